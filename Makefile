@@ -1,0 +1,55 @@
+# The commands a developer uses. `make run` and `make test` install whatever is missing first.
+BUILD       ?= build
+GENERATOR   ?= Ninja
+FUZZ_SECONDS ?= 30
+CMAKE       := cmake
+CONFIGURE    = $(CMAKE) -S . -G $(GENERATOR) -Wno-dev
+
+.PHONY: all bootstrap configure build run test bench sanitize fuzz format clean
+
+all: build
+
+bootstrap:
+	@./scripts/bootstrap.sh
+
+configure: bootstrap
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@$(CMAKE) --build $(BUILD)
+
+run: build
+	@$(BUILD)/src/tools/kovtool dump $(BUILD)/samples/sample.kov
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j2
+
+# AddressSanitizer with UndefinedBehaviorSanitizer over every test, then ThreadSanitizer over the
+# tests that run threads.
+sanitize: bootstrap
+	@$(CONFIGURE) -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=address >/dev/null
+	@$(CMAKE) --build $(BUILD)-asan
+	@ctest --test-dir $(BUILD)-asan --output-on-failure -j2
+	@$(CONFIGURE) -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=thread >/dev/null
+	@$(CMAKE) --build $(BUILD)-tsan
+	@ctest --test-dir $(BUILD)-tsan --output-on-failure -j2 -L threads
+
+bench: bootstrap
+	@$(CONFIGURE) -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DKORVANE_TESTS=OFF >/dev/null
+	@$(CMAKE) --build $(BUILD)-bench
+	@for b in $(BUILD)-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# A short run of the capture file reader under libFuzzer (clang), seeded with the sample capture.
+fuzz: bootstrap
+	@CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON -DKORVANE_TESTS=OFF >/dev/null
+	@$(CMAKE) --build $(BUILD)-fuzz
+	@mkdir -p $(BUILD)-fuzz/corpus
+	@cp $(BUILD)-fuzz/samples/sample.kov $(BUILD)-fuzz/corpus/
+	@$(BUILD)-fuzz/tests/fuzz/fuzz_capture_file_reader -max_total_time=$(FUZZ_SECONDS) \
+	    -rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 $(BUILD)-fuzz/corpus
+
+format:
+	@find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	@rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-bench $(BUILD)-fuzz

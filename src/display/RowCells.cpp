@@ -1,0 +1,55 @@
+#include "RowCells.h"
+
+#include <cstdio>
+
+#include "CKorvaneDoc.h"
+#include "CKovBloc.h"
+
+namespace korvane::rowCells {
+
+std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc) {
+    std::int64_t ticks = 0;
+    (void)doc.GetElapsedTicks(row, ticks);
+    // A foreign file may bring a frequency of 0; the quotient is then shown as the C library
+    // prints an infinite or undefined number, never a crash.
+    const double seconds = static_cast<double>(ticks) / static_cast<double>(doc.counterFrequency);
+    char text[512];  // room for the largest double in fixed notation
+    std::snprintf(text, sizeof text, "%12.9lf", seconds);
+    return text;
+}
+
+std::string CellText(const CKovBloc& row, int column, const CKorvaneDoc& doc) {
+    switch (column) {
+        case kPort:
+            return std::to_string(row.port);
+        case kEvent:
+            return row.GetEventText();
+        case kError:
+            return row.GetErrorText();
+        case kState:
+            return row.GetStateText();
+        case kHexa:
+            return row.GetHexText();
+        case kText:
+            return row.GetAsciiText();
+        case kWarning:
+            return row.warning;
+        case kTime:
+            return TimeText(row, doc);
+        default:
+            return {};
+    }
+}
+
+std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc) {
+    std::string text;
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column > 0) {
+            text += '\t';
+        }
+        text += CellText(row, column, doc);
+    }
+    return text;
+}
+
+}  // namespace korvane::rowCells

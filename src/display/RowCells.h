@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace korvane {
+
+class CKovBloc;
+class CKorvaneDoc;
+
+// The eight cells of a display row, as the list shows them and as Copy puts them on the
+// clipboard.
+namespace rowCells {
+
+enum Column : int { kPort, kEvent, kError, kState, kHexa, kText, kWarning, kTime };
+inline constexpr int kColumnCount = 8;
+
+// The text of one cell; an unknown column gives an empty text.
+[[nodiscard]] std::string CellText(const CKovBloc& row, int column, const CKorvaneDoc& doc);
+
+// Seconds since the document's first record, "%12.9lf" (0 while the document holds no record).
+[[nodiscard]] std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc);
+
+// The eight cells in column order, a TAB before every cell but the first, no line end.
+[[nodiscard]] std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc);
+
+}  // namespace rowCells
+}  // namespace korvane

@@ -1,0 +1,110 @@
+#include "CKovBloc.h"
+
+#include <algorithm>
+
+#include "CommBits.h"
+#include "TickCounter.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+
+[[nodiscard]] bool IsJoinableEvent(std::uint32_t mask) {
+    return mask == event::kRxChar || mask == (event::kRxChar | event::kRxFlag);
+}
+
+[[nodiscard]] bool IsLineEnd(std::uint8_t byte) { return byte == kCr || byte == kLf; }
+
+}  // namespace
+
+CKovBloc::CKovBloc() : CKovBloc(CurrentTickCounter().Now()) {}
+
+CKovBloc::CKovBloc(std::int64_t ticks) : startTicks(ticks), endTicks(ticks) {}
+
+CKovBloc::CKovBloc(const CKovBloc& other)
+    : warning(other.warning),
+      port(other.port),
+      comStatFlags(other.comStatFlags),
+      inQueue(other.inQueue),
+      outQueue(other.outQueue),
+      modemStatus(other.modemStatus),
+      eventMask(other.eventMask),
+      errorMask(other.errorMask),
+      startTicks(other.startTicks),
+      endTicks(other.endTicks) {
+    if (other.HasBytes()) {
+        SetData(other.data.get(), other.length);
+    }
+}
+
+std::unique_ptr<CKovBloc> CKovBloc::Clone() const { return std::make_unique<CKovBloc>(*this); }
+
+void CKovBloc::SetData(const std::uint8_t* bytes, std::uint32_t count) {
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::copy_n(bytes, count, buffer.get());
+    data = std::move(buffer);
+    length = count;
+}
+
+bool CKovBloc::CanAppend(const CKovBloc& next) const {
+    return port == next.port && IsJoinableEvent(eventMask) && IsJoinableEvent(next.eventMask);
+}
+
+void CKovBloc::Append(const CKovBloc& next) {
+    const std::uint32_t ownLength = data ? length : 0;
+    const std::uint32_t nextLength = next.data ? next.length : 0;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(ownLength) + nextLength);
+    std::copy_n(data.get(), ownLength, buffer.get());
+    std::copy_n(next.data.get(), nextLength, buffer.get() + ownLength);
+    data = std::move(buffer);
+    length = ownLength + nextLength;
+    warning += next.warning;
+    endTicks = next.startTicks;
+}
+
+std::unique_ptr<CKovBloc> CKovBloc::SplitAt(std::uint32_t position) {
+    if (!HasBytes() || position >= length) {
+        return nullptr;
+    }
+    auto piece = std::make_unique<CKovBloc>(endTicks);
+    piece->port = port;
+    piece->errorMask = errorMask;
+    piece->eventMask = eventMask;
+    piece->warning = "SBB";
+    piece->SetData(data.get() + position, length - position);
+    length = position;
+    return piece;
+}
+
+std::unique_ptr<CKovBloc> CKovBloc::SplitAfterLineEnd() {
+    if (!HasBytes()) {
+        return nullptr;
+    }
+    bool seen = false;
+    std::uint32_t lastLineEnd = 0;
+    int inARow = 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (IsLineEnd(data[i])) {
+            seen = true;
+            lastLineEnd = i;
+            if (++inARow == 2) {
+                break;
+            }
+        } else {
+            if (inARow == 1) {
+                break;
+            }
+            inARow = 0;
+        }
+    }
+    if (!seen) {
+        return nullptr;
+    }
+    return SplitAt(lastLineEnd + 1);  // null when the line end closes the data
+}
+
+}  // namespace korvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace korvane {
+
+// One captured item: what one wake-up of a channel's capture thread learned from its port (event
+// mask, line errors and status block, modem lines, the bytes read), stamped with the tick counter.
+// The fields are plain members: the capture thread fills them, the display and the file code read
+// them. Records reach the document once filled and are never changed there; the display joins and
+// cuts its own copies.
+class CKovBloc {
+public:
+    // The bytes received with this event; null when the record carries none. The buffer may be
+    // longer than `length` after a split: only the first `length` bytes count.
+    std::unique_ptr<std::uint8_t[]> data;
+    std::uint32_t length = 0;
+    std::string warning;
+    std::int32_t port = 0;  // COM port number of the capturing port
+    // The port's status block: flags word, input and output queue counts.
+    std::uint32_t comStatFlags = 0;
+    std::uint32_t inQueue = 0;
+    std::uint32_t outQueue = 0;
+    std::uint32_t modemStatus = 0;
+    std::uint32_t eventMask = 0;
+    std::uint32_t errorMask = 0;
+    std::int64_t startTicks = 0;
+    std::int64_t endTicks = 0;  // time of the last piece joined in; never stored
+
+    // Stamped with the current tick counter; no bytes, empty warning, every mask and count 0.
+    CKovBloc();
+    // Stamped with the given tick value instead of the counter.
+    explicit CKovBloc(std::int64_t ticks);
+    // Copies every field; the copy owns a buffer of exactly `length` bytes, or none when the
+    // source holds no bytes.
+    CKovBloc(const CKovBloc& other);
+    CKovBloc& operator=(const CKovBloc&) = delete;
+    CKovBloc(CKovBloc&&) noexcept = default;
+    CKovBloc& operator=(CKovBloc&&) noexcept = default;
+    ~CKovBloc() = default;
+
+    [[nodiscard]] std::unique_ptr<CKovBloc> Clone() const;
+
+    // Replaces the bytes with a copy of `count` bytes; a count of 0 leaves an empty, non-null
+    // buffer.
+    void SetData(const std::uint8_t* bytes, std::uint32_t count);
+
+    // True when `next` may be joined onto this record: same port, and both event masks are
+    // exactly "character received", alone or with "event character received".
+    [[nodiscard]] bool CanAppend(const CKovBloc& next) const;
+    // Joins the bytes and warning of `next` onto this record; endTicks becomes next's startTicks.
+    void Append(const CKovBloc& next);
+    // Cuts the bytes at `position`; the returned piece holds the bytes from there on, carries the
+    // warning "SBB" and this record's endTicks as its time. Null (and nothing changed) when there
+    // are no bytes or the position is not below `length`.
+    [[nodiscard]] std::unique_ptr<CKovBloc> SplitAt(std::uint32_t position);
+    // Splits right after the first line end (CR or LF, or two of them in a row) when bytes follow
+    // it; null otherwise.
+    [[nodiscard]] std::unique_ptr<CKovBloc> SplitAfterLineEnd();
+
+    // The texts of the Event, Error, State, Hexa and Text columns.
+    [[nodiscard]] std::string GetEventText() const;
+    [[nodiscard]] std::string GetErrorText() const;
+    [[nodiscard]] std::string GetStateText() const;
+    [[nodiscard]] std::string GetHexText() const;
+    [[nodiscard]] std::string GetAsciiText() const;
+
+    [[nodiscard]] bool HasBytes() const { return data != nullptr && length != 0; }
+};
+
+}  // namespace korvane

@@ -1,0 +1,117 @@
+// The five text renderings of a capture record: the Event, Error, State, Hexa and Text cells.
+#include <cctype>
+#include <cstdio>
+
+#include "CKovBloc.h"
+#include "CommBits.h"
+
+namespace korvane {
+
+namespace {
+
+struct BitName {
+    std::uint32_t bit;
+    const char* name;
+};
+
+// Names in the order they are shown, which is not the order of the bits.
+constexpr BitName kEventNames[] = {
+    {event::kRxChar, " EV_RXCHAR |"}, {event::kCts, " EV_CTS |"},   {event::kDsr, " EV_DSR |"},
+    {event::kRing, " EV_RING |"},     {event::kRlsd, " EV_RLSD |"}, {event::kRxFlag, " EV_RXFLAG |"},
+};
+
+constexpr BitName kErrorNames[] = {
+    {lineError::kRxParity, " Parity Error |"}, {lineError::kFrame, " Frame Error |"},
+    {lineError::kBreak, " CE_BREAK |"},        {lineError::kDns, " CE_DNS |"},
+    {lineError::kIoe, " CE_IOE |"},            {lineError::kMode, " CE_MODE |"},
+    {lineError::kOop, "CE_OOP Error|"},        {lineError::kOverrun, "CE_OVERRUN |"},
+    {lineError::kPto, "CE_PTO |"},             {lineError::kRxOver, "CE_RXOVER |"},
+    {lineError::kTxFull, "CE_TXFULL |"},
+};
+
+template <std::size_t N>
+void AppendNames(std::string& text, std::uint32_t mask, const BitName (&names)[N]) {
+    for (const BitName& entry : names) {
+        if ((mask & entry.bit) != 0) {
+            text += entry.name;
+        }
+    }
+}
+
+[[nodiscard]] char Letter(std::uint32_t value, std::uint32_t bit, char upper) {
+    return (value & bit) != 0 ? upper : static_cast<char>(std::tolower(upper));
+}
+
+}  // namespace
+
+std::string CKovBloc::GetEventText() const {
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, " (%04X) ", eventMask);
+    std::string text = prefix;
+    AppendNames(text, eventMask, kEventNames);
+    if ((eventMask & event::kErr) != 0 || eventMask == 0) {
+        text += " EV_ERR |";
+    }
+    return text;
+}
+
+std::string CKovBloc::GetErrorText() const {
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, " (%4X) ", errorMask);
+    std::string text = prefix;
+    AppendNames(text, errorMask, kErrorNames);
+    return text;
+}
+
+std::string CKovBloc::GetStateText() const {
+    // The queue counts are unsigned and shown as such, so that a count from a damaged file never
+    // shows as a negative number.
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%c%c%c|%c%c%c%c%c%c%c %u %u ",
+                  Letter(modemStatus, modemLine::kCtsOn, 'C'),
+                  Letter(modemStatus, modemLine::kDsrOn, 'D'),
+                  Letter(modemStatus, modemLine::kRingOn, 'B'),
+                  Letter(modemStatus, modemLine::kRlsdOn, 'R'),
+                  Letter(comStatFlags, comStat::kCtsHold, 'C'),
+                  Letter(comStatFlags, comStat::kDsrHold, 'D'),
+                  Letter(comStatFlags, comStat::kRlsdHold, 'R'),
+                  Letter(comStatFlags, comStat::kXoffHold, 'X'),
+                  Letter(comStatFlags, comStat::kXoffSent, 'Y'),
+                  Letter(comStatFlags, comStat::kEof, 'E'), Letter(comStatFlags, comStat::kTxim, 'T'),
+                  inQueue, outQueue);
+    return text;
+}
+
+std::string CKovBloc::GetHexText() const {
+    if (!HasBytes()) {
+        return {};
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(length) * 3, ' ');
+    for (std::uint32_t i = 0; i < length; ++i) {
+        text[3 * i] = kDigits[data[i] >> 4];
+        text[3 * i + 1] = kDigits[data[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string CKovBloc::GetAsciiText() const {
+    if (!HasBytes()) {
+        return {};
+    }
+    // Bytes 0x20-0x7E stand for themselves and control bytes become full stops whatever the
+    // locale. A byte from 0x80 up is kept as it is where the C library's current locale calls it
+    // printable as a single-byte character (a Latin-1 locale, say), and becomes a full stop
+    // otherwise; in a UTF-8 locale every such byte is a full stop, so the text is always valid.
+    std::string text(length, '.');
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint8_t byte = data[i];
+        const bool printable = byte >= 0x80 ? std::isprint(byte) != 0 : (byte >= 0x20 && byte < 0x7F);
+        if (printable) {
+            text[i] = static_cast<char>(byte);
+        }
+    }
+    return text;
+}
+
+}  // namespace korvane

@@ -1,0 +1,47 @@
+#include "Kovtool.h"
+
+#include "ToolSupport.h"
+
+namespace korvane::kovtool {
+
+namespace {
+
+constexpr const char* kUsageText =
+    "Usage: kovtool COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "Works with Korvane capture files (.kov) without a window.\n"
+    "\n"
+    "Commands:\n"
+    "  dump     print every display row of a capture, one line per row\n"
+    "  info     print a capture file's header, line settings and record count\n"
+    "  convert  rewrite a capture file of any version in the current format\n"
+    "\n"
+    "'kovtool COMMAND --help' describes a command.\n";
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << kUsageText;
+        return kUsage;
+    }
+    const std::string& command = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "-h" || command == "--help" || command == "help") {
+        out << kUsageText;
+        return kSuccess;
+    }
+    if (command == "dump") {
+        return RunDump(rest, out, err);
+    }
+    if (command == "info") {
+        return RunInfo(rest, out, err);
+    }
+    if (command == "convert") {
+        return RunConvert(rest, out, err);
+    }
+    err << "kovtool: unknown command '" << command << "'\n" << kUsageText;
+    return kUsage;
+}
+
+}  // namespace korvane::kovtool

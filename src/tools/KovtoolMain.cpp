@@ -1,0 +1,15 @@
+#include <iostream>
+
+#include "Kovtool.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const int status = korvane::kovtool::Run(args, std::cout, std::cerr);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "kovtool: cannot write the output\n";
+        return korvane::kovtool::kFailure;
+    }
+    return status;
+}

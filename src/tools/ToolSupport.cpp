@@ -1,0 +1,32 @@
+#include "ToolSupport.h"
+
+#include <algorithm>
+
+#include "CaptureFile.h"
+#include "CaptureFileError.h"
+#include "Kovtool.h"
+
+namespace korvane::kovtool {
+
+bool WantsHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& arg) { return arg == "-h" || arg == "--help"; });
+}
+
+int UsageError(std::ostream& err, const std::string& command, const std::string& message) {
+    err << "kovtool " << command << ": " << message << "\n"
+        << "Try 'kovtool " << command << " --help'.\n";
+    return kUsage;
+}
+
+std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc& doc,
+                                           LineSettingsAccess& lines, std::ostream& err) {
+    try {
+        return CaptureFile::Open(path, doc, lines);
+    } catch (const CaptureFileError& error) {
+        err << "kovtool: " << path << ": " << error.Describe() << "\n";
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvane::kovtool

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "CKorvaneDoc.h"
+#include "CaptureFileReader.h"
+#include "CaptureFileWriter.h"
+#include "FakeTickCounter.h"
+#include "FileImage.h"
+#include "ScopedTickCounter.h"
+#include "StoredLineSettings.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using test::MakeRecord;
+
+class CKorvaneDocTest : public testing::Test {
+protected:
+    test::FakeTickCounter counter{0, 3'579'545};
+    ScopedTickCounter scoped{counter};
+    std::mutex applicationLock;
+    CKorvaneDoc doc{applicationLock};
+};
+
+TEST_F(CKorvaneDocTest, NewDocumentTakesThisMachinesFrequency) {
+    EXPECT_EQ(doc.counterFrequency, 3'579'545);
+    doc.counterFrequency = 10;
+    doc.AddCapturedRecord(MakeRecord(1, 1));
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.counterFrequency, 3'579'545);
+    EXPECT_TRUE(doc.allRecords.empty());
+}
+
+TEST_F(CKorvaneDocTest, ElapsedTicksCountFromTheOldestRecord) {
+    const auto probe = MakeRecord(1, 1, {}, 500);
+    std::int64_t ticks = -1;
+    EXPECT_FALSE(doc.GetElapsedTicks(*probe, ticks));
+    EXPECT_EQ(ticks, 0);
+
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 200));
+    doc.AddCapturedRecord(MakeRecord(2, 1, {}, 350));
+    EXPECT_TRUE(doc.GetElapsedTicks(*doc.allRecords[0], ticks));
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(doc.GetElapsedTicks(*doc.allRecords[1], ticks));
+    EXPECT_EQ(ticks, 150);
+    EXPECT_TRUE(doc.GetElapsedTicks(*probe, ticks));
+    EXPECT_EQ(ticks, 300);
+}
+
+TEST_F(CKorvaneDocTest, CapturedRecordsEnterBothListsInOrderAndClearingEmptiesBoth) {
+    for (int i = 0; i < 5; ++i) {
+        doc.AddCapturedRecord(MakeRecord(i, 1));
+    }
+    doc.transientRecords.pop_front();  // the display took the first one
+    ASSERT_EQ(doc.allRecords.size(), 5u);
+    ASSERT_EQ(doc.transientRecords.size(), 4u);
+    EXPECT_EQ(doc.transientRecords.front(), doc.allRecords[1].get());
+    EXPECT_EQ(doc.transientRecords.back(), doc.allRecords[4].get());
+    doc.DeleteContents();
+    EXPECT_TRUE(doc.allRecords.empty());
+    EXPECT_TRUE(doc.transientRecords.empty());
+}
+
+TEST_F(CKorvaneDocTest, ClearingTakesTheApplicationLockFirst) {
+    std::unique_lock held(applicationLock);
+    std::atomic<bool> cleared{false};
+    std::thread clearing([&] {
+        doc.DeleteContents();
+        cleared = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(cleared.load());
+    // While clearing waits for the application lock, documentLock is still free.
+    EXPECT_TRUE(doc.documentLock.try_lock());
+    doc.documentLock.unlock();
+    held.unlock();
+    clearing.join();
+    EXPECT_TRUE(cleared.load());
+}
+
+TEST_F(CKorvaneDocTest, RecordsCapturedDuringClearsNeverLandInAHalfEmptiedList) {
+    constexpr int kRecords = 20000;
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            doc.AddCapturedRecord(MakeRecord(1, 1, {}, i));
+        }
+        done = true;
+    });
+    while (!done) {
+        doc.DeleteContents();
+        std::this_thread::yield();
+    }
+    capture.join();
+    const std::lock_guard lock(doc.documentLock);
+    ASSERT_EQ(doc.transientRecords.size(), doc.allRecords.size());
+    for (std::size_t i = 0; i < doc.allRecords.size(); ++i) {
+        ASSERT_EQ(doc.transientRecords[i], doc.allRecords[i].get());
+        if (i > 0) {
+            ASSERT_EQ(doc.allRecords[i]->startTicks, doc.allRecords[i - 1]->startTicks + 1);
+        }
+    }
+}
+
+// Line settings whose first read happens while the save holds documentLock; a capture thread
+// started there must wait until the save is over.
+class CapturingDuringSave final : public LineSettingsAccess {
+public:
+    explicit CapturingDuringSave(CKorvaneDoc& doc) : doc_(doc) {}
+    ~CapturingDuringSave() override {
+        if (capture_.joinable()) {
+            capture_.join();
+        }
+    }
+    [[nodiscard]] LineSettings GetLineSettings(int channel) const override {
+        if (channel == 0) {
+            capture_ = std::thread([this] {
+                doc_.AddCapturedRecord(MakeRecord(2, 1, {}, 99));
+                appended_ = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            appendedDuringSave_ = appended_.load();
+        }
+        return {};
+    }
+    void SetLineSettings(int, const LineSettings&) override {}
+    void Join() { capture_.join(); }
+
+    mutable std::atomic<bool> appended_{false};
+    mutable bool appendedDuringSave_ = false;
+
+private:
+    CKorvaneDoc& doc_;
+    mutable std::thread capture_;
+};
+
+TEST_F(CKorvaneDocTest, RecordCapturedDuringASaveComesAfterItAndIsNotInTheFile) {
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 1));
+    CapturingDuringSave lines(doc);
+    test::MemorySink sink;
+    CaptureFileWriter::Write(doc, lines, sink);
+    lines.Join();
+    EXPECT_FALSE(lines.appendedDuringSave_);
+    EXPECT_EQ(doc.allRecords.size(), 2u);
+
+    std::mutex otherLock;
+    CKorvaneDoc saved(otherLock);
+    StoredLineSettings savedLines;
+    CaptureFileReader::Read(sink.bytes, saved, savedLines);
+    ASSERT_EQ(saved.allRecords.size(), 1u);
+    EXPECT_EQ(saved.allRecords[0]->port, 1);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "FileImage.h"
+#include "Kovtool.h"
+
+namespace korvane {
+namespace {
+
+using test::FileImage;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result Kovtool(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = kovtool::Run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Two records a quarter of a second apart at 1 GHz: a line error with a detection warning on
+// COM1, then "OK\r\n" on COM2 with CTS and DSR on and 4 bytes in the input queue.
+FileImage SmallCapture() {
+    FileImage image;
+    image.HexBytes("02 00 00 00 00 4B 00 00 07 02 00 00 4B 00 00 07 02 00").U64(1'000'000'000);
+    image.U16(2).ClassEntry(6);
+    image.U32(1).U32(0).U32(0).U32(0).U32(0).U32(0x0080).U32(0x0004);
+    image.U8(11).Text("19200 7-E-0").U32(0).U64(7'000'000'000);
+    image.HexBytes("01 80").U32(2).U32(4).Text("OK\r\n").U32(0).U32(4).U32(0).U32(0x0001).U32(0);
+    image.U8(0).U32(0x30).U64(7'250'000'000);
+    return image;
+}
+
+class KovtoolTest : public testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        test::WriteFile(dir / name, bytes);
+        return (dir / name).string();
+    }
+    test::TempDir dir;
+};
+
+TEST_F(KovtoolTest, DumpPrintsOneTabSeparatedLinePerRecord) {
+    const std::string path = Write("small.kov", SmallCapture().bytes());
+    for (const auto& args : {std::vector<std::string>{"dump", path},
+                             std::vector<std::string>{"dump", "--mode", "expert", path}}) {
+        const Result r = Kovtool(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out,
+                  "1\t (0080)  EV_ERR |\t (   4)  Parity Error |\tcdbr|cdrxyet 0 0 \t\t\t"
+                  "19200 7-E-0\t 0.000000000\n"
+                  "2\t (0001)  EV_RXCHAR |\t (   0) \tCDbr|cdrxyet 4 0 \t4F 4B 0D 0A \tOK..\t\t"
+                  " 0.250000000\n");
+    }
+}
+
+TEST_F(KovtoolTest, DamagedOrMissingFilePrintsOneLineOnStandardErrorOnly) {
+    auto bytes = SmallCapture().bytes();
+    bytes.resize(94);  // the second record's entry is missing
+    const std::string path = Write("cut.kov", bytes);
+    Result r = Kovtool({"dump", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kovtool: " + path + ": unexpected end of file at byte 94\n");
+
+    auto badClass = SmallCapture().bytes();
+    badClass[40] = 'x';
+    r = Kovtool({"info", Write("class.kov", badClass)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kovtool: " + (dir / "class.kov").string() +
+                         ": bad class (class CKovBlxc) at byte 28\n");
+
+    r = Kovtool({"dump", (dir / "missing.kov").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kovtool: " + (dir / "missing.kov").string() +
+                         ": cannot open: No such file or directory\n");
+}
+
+TEST_F(KovtoolTest, InfoDescribesHeaderSettingsAndRecords) {
+    Result r = Kovtool({"info", Write("small.kov", SmallCapture().bytes())});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "file: " + (dir / "small.kov").string() +
+                         "\n"
+                         "header version: 2\n"
+                         "channel 1: 19200 7-E-0\n"
+                         "channel 2: 19200 7-E-0\n"
+                         "counter frequency: 1000000000\n"
+                         "records: 2\n"
+                         "record schema: 6\n");
+
+    FileImage old;
+    old.HexBytes("00 00 00 00 00 00");
+    r = Kovtool({"info", Write("old.kov", old.bytes())});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("header version: 0\nchannel 1: not stored\nchannel 2: not stored\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("records: 0\nrecord schema: none (no records)\n"), std::string::npos);
+
+    r = Kovtool({"info", Write("empty.kov", {})});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("empty file (0 bytes)"), std::string::npos);
+}
+
+TEST_F(KovtoolTest, ConvertOfACurrentFileGivesTheSameBytes) {
+    const auto original = SmallCapture().bytes();
+    const std::string in = Write("small.kov", original);
+    const std::string out = (dir / "copy.kov").string();
+    const Result r = Kovtool({"convert", in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(out), original);
+}
+
+TEST_F(KovtoolTest, ConvertWritesOldFilesInTheCurrentFormat) {
+    // Version 1 at 1200 7-E-0, one record of schema 3 with its 4-byte field.
+    FileImage old;
+    old.HexBytes("01 00 00 00 B0 04 00 00 07 02 00 B0 04 00 00 07 02 00 01 00");
+    old.ClassEntry(3).HexBytes(
+        "02 00 00 00 01 00 00 00 41 00 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00"
+        " 01 57 DD DD DD DD");
+    const std::string out = (dir / "new.kov").string();
+    ASSERT_EQ(Kovtool({"convert", Write("old.kov", old.bytes()), out}).status, 0);
+    FileImage expected;
+    expected.HexBytes("02 00 00 00 B0 04 00 00 07 02 00 B0 04 00 00 07 02 00")
+        .U64(1'000'000'000)  // this machine's frequency, which the old file did not hold
+        .U16(1)
+        .ClassEntry(6)
+        .HexBytes("02 00 00 00 01 00 00 00 41 00 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00"
+                  " 00 00 00 00 01 57 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(test::ReadFile(out), expected.bytes());
+}
+
+TEST_F(KovtoolTest, ConvertOfADamagedFileWritesNothing) {
+    auto bytes = SmallCapture().bytes();
+    bytes.resize(60);
+    const std::string out = (dir / "out.kov").string();
+    const Result r = Kovtool({"convert", Write("cut.kov", bytes), out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(KovtoolArguments, WrongArgumentsAreRefusedWithStatusTwo) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        {"frobnicate"},
+        {"dump"},
+        {"dump", "a.kov", "b.kov"},
+        {"dump", "--mode"},
+        {"dump", "--mode", "hex", "a.kov"},
+        {"dump", "--colour", "a.kov"},
+        {"info"},
+        {"info", "a.kov", "b.kov"},
+        {"convert", "a.kov"},
+        {"convert", "a.kov", "b.kov", "c.kov"},
+        {"convert", "-x", "a.kov", "b.kov"},
+    };
+    for (const auto& args : wrong) {
+        const Result r = Kovtool(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST(KovtoolArguments, HelpForTheToolAndEachCommand) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"dump", "--help"}, {"info", "-h"}, {"convert", "--help"}}) {
+        const Result r = Kovtool(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Usage: kovtool", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace
+}  // namespace korvane
