@@ -1,0 +1,114 @@
+// Save and load of a capture of one million records with 16 data bytes each, beside a raw write
+// and read of the same number of bytes in the same run; and the resident memory per loaded record.
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "CKorvaneDoc.h"
+#include "CaptureFile.h"
+#include "StoredLineSettings.h"
+
+namespace {
+
+using namespace korvane;
+using bench::BestSeconds;
+using bench::ResidentBytes;
+
+constexpr std::size_t kRecords = 1'000'000;
+constexpr int kRuns = 3;
+
+void FillCapture(CKorvaneDoc& doc) {
+    std::uint8_t bytes[16];
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(i) * 1000);
+        record->port = 1 + static_cast<int>(i % 2);
+        record->eventMask = 1;
+        for (std::size_t b = 0; b < sizeof bytes; ++b) {
+            bytes[b] = static_cast<std::uint8_t>(i + b);
+        }
+        record->SetData(bytes, sizeof bytes);
+        doc.AddCapturedRecord(std::move(record));
+    }
+}
+
+void RawWrite(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t chunk = std::min<std::size_t>(256 * 1024, bytes.size() - done);
+        done += static_cast<std::size_t>(::write(fd, bytes.data() + done, chunk));
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::vector<std::uint8_t> RawRead(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> image(std::filesystem::file_size(path));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    for (std::size_t done = 0; done < image.size();) {
+        const ssize_t got = ::read(fd, image.data() + done, image.size() - done);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return image;
+}
+
+}  // namespace
+
+int main() {
+    const auto dir = std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto capturePath = dir / "capture.kov";
+    const auto rawPath = dir / "raw.bin";
+    StoredLineSettings lines;
+    std::mutex applicationLock;
+
+    double saveSeconds = 0;
+    {
+        CKorvaneDoc doc(applicationLock);
+        FillCapture(doc);
+        saveSeconds = BestSeconds(kRuns, [&] { CaptureFile::Save(capturePath, doc, lines); });
+    }
+    const std::vector<std::uint8_t> image = RawRead(capturePath);
+    const double megabytes = static_cast<double>(image.size()) / 1e6;
+    const double rawWriteSeconds = BestSeconds(kRuns, [&] { RawWrite(rawPath, image); });
+
+    double loadSeconds = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        CKorvaneDoc doc(applicationLock);
+        loadSeconds = std::min(run == 0 ? 1e300 : loadSeconds,
+                               BestSeconds(1, [&] { CaptureFile::Open(capturePath, doc, lines); }));
+    }
+    const double rawReadSeconds = BestSeconds(kRuns, [&] { (void)RawRead(rawPath).size(); });
+
+    ::malloc_trim(0);
+    const long before = ResidentBytes();
+    long residentPerRecord = 0;
+    {
+        CKorvaneDoc doc(applicationLock);
+        CaptureFile::Open(capturePath, doc, lines);
+        ::malloc_trim(0);
+        residentPerRecord = (ResidentBytes() - before) / static_cast<long>(kRecords);
+    }
+    std::filesystem::remove_all(dir);
+
+    std::printf("capture file: %zu records of 16 data bytes, %.1f MB\n", kRecords, megabytes);
+    std::printf("save: %10.0f records/s %8.1f MB/s | raw write %8.1f MB/s | save/raw %.2f\n",
+                kRecords / saveSeconds, megabytes / saveSeconds, megabytes / rawWriteSeconds,
+                rawWriteSeconds / saveSeconds);
+    std::printf("load: %10.0f records/s %8.1f MB/s | raw read  %8.1f MB/s | load/raw %.2f\n",
+                kRecords / loadSeconds, megabytes / loadSeconds, megabytes / rawReadSeconds,
+                rawReadSeconds / loadSeconds);
+    std::printf("memory: %ld bytes resident per loaded record (%zu bytes of it in the file)\n",
+                residentPerRecord, image.size() / kRecords);
+    return 0;
+}
