@@ -65,7 +65,8 @@ std::vector<std::uint8_t> RawRead(const std::filesystem::path& path) {
 }  // namespace
 
 int main() {
-    const auto dir = std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto capturePath = dir / "capture.kov";
     const auto rawPath = dir / "raw.bin";

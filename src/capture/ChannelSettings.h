@@ -39,7 +39,9 @@ inline constexpr bool kDefaultSynchroniseSpeed = true;
 // The default line settings are those of a default-constructed LineSettings: 9600 8-O-0.
 
 // COM port number that a channel (0 for Channel 1, 1 for Channel 2) opens by default.
-[[nodiscard]] constexpr std::int32_t DefaultPortNumber(int channel) { return channel + 1; }
+[[nodiscard]] constexpr std::int32_t DefaultPortNumber(int channel) {
+    return channel + 1;
+}
 
 // "N", "O", "E", "M" or "S". A parity code above 4 (only a damaged or foreign capture file brings
 // one, and it is taken as it stands) shows as "?" so that the summary still has its shape.

@@ -22,9 +22,17 @@ std::uint64_t ByteReader::Little(unsigned width) {
     return value;
 }
 
-std::uint8_t ByteReader::U8() { return static_cast<std::uint8_t>(Little(1)); }
-std::uint16_t ByteReader::U16() { return static_cast<std::uint16_t>(Little(2)); }
-std::uint32_t ByteReader::U32() { return static_cast<std::uint32_t>(Little(4)); }
-std::uint64_t ByteReader::U64() { return Little(8); }
+std::uint8_t ByteReader::U8() {
+    return static_cast<std::uint8_t>(Little(1));
+}
+std::uint16_t ByteReader::U16() {
+    return static_cast<std::uint16_t>(Little(2));
+}
+std::uint32_t ByteReader::U32() {
+    return static_cast<std::uint32_t>(Little(4));
+}
+std::uint64_t ByteReader::U64() {
+    return Little(8);
+}
 
 }  // namespace korvane

@@ -8,7 +8,7 @@ namespace korvane {
 // Reads little-endian numbers and byte runs from a file image, never past its end: a read that
 // does not fit throws CaptureFileError (EndOfFile) with the offset of the field it began.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     [[nodiscard]] std::uint8_t U8();
@@ -24,7 +24,7 @@ public:
     [[nodiscard]] std::uint64_t Offset() const { return offset_; }
     [[nodiscard]] std::uint64_t Remaining() const { return bytes_.size() - offset_; }
 
-private:
+  private:
     [[nodiscard]] std::uint64_t Little(unsigned width);
 
     std::span<const std::uint8_t> bytes_;

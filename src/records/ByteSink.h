@@ -7,7 +7,7 @@ namespace korvane {
 
 // Where a capture file's bytes go: a file on disk, or memory in tests. Write throws on failure.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     virtual void Write(const std::uint8_t* bytes, std::size_t count) = 0;
 };

@@ -6,7 +6,9 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 }
 
-ByteWriter::ByteWriter(ByteSink& sink) : sink_(sink) { buffer_.reserve(kBufferSize); }
+ByteWriter::ByteWriter(ByteSink& sink) : sink_(sink) {
+    buffer_.reserve(kBufferSize);
+}
 
 void ByteWriter::Little(std::uint64_t value, unsigned width) {
     if (buffer_.size() + width > kBufferSize) {

@@ -10,7 +10,7 @@ namespace korvane {
 // Writes little-endian numbers and byte runs to a sink through a buffer of its own; Flush hands
 // the buffered bytes over.
 class ByteWriter {
-public:
+  public:
     explicit ByteWriter(ByteSink& sink);
     ByteWriter(const ByteWriter&) = delete;
     ByteWriter& operator=(const ByteWriter&) = delete;
@@ -24,7 +24,7 @@ public:
     void Bytes(const std::uint8_t* bytes, std::size_t count);
     void Flush();
 
-private:
+  private:
     void Little(std::uint64_t value, unsigned width);
 
     ByteSink& sink_;

@@ -14,7 +14,7 @@ namespace korvane {
 // AddCapturedRecord; everybody else reads or changes the two lists only while holding
 // documentLock.
 class CKorvaneDoc {
-public:
+  public:
     // Owns every record of the capture. Indexable, so that any of millions of rows is reached at
     // once; appending never moves a record.
     std::deque<std::unique_ptr<CKovBloc>> allRecords;
@@ -47,7 +47,7 @@ public:
 
     [[nodiscard]] std::mutex& ApplicationLock() const { return applicationLock_; }
 
-private:
+  private:
     std::mutex& applicationLock_;
 };
 

@@ -16,7 +16,9 @@ constexpr std::uint8_t kLf = 0x0A;
     return mask == event::kRxChar || mask == (event::kRxChar | event::kRxFlag);
 }
 
-[[nodiscard]] bool IsLineEnd(std::uint8_t byte) { return byte == kCr || byte == kLf; }
+[[nodiscard]] bool IsLineEnd(std::uint8_t byte) {
+    return byte == kCr || byte == kLf;
+}
 
 }  // namespace
 
@@ -40,7 +42,9 @@ CKovBloc::CKovBloc(const CKovBloc& other)
     }
 }
 
-std::unique_ptr<CKovBloc> CKovBloc::Clone() const { return std::make_unique<CKovBloc>(*this); }
+std::unique_ptr<CKovBloc> CKovBloc::Clone() const {
+    return std::make_unique<CKovBloc>(*this);
+}
 
 void CKovBloc::SetData(const std::uint8_t* bytes, std::uint32_t count) {
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(count);

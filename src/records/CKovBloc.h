@@ -12,7 +12,7 @@ namespace korvane {
 // them. Records reach the document once filled and are never changed there; the display joins and
 // cuts its own copies.
 class CKovBloc {
-public:
+  public:
     // The bytes received with this event; null when the record carries none. The buffer may be
     // longer than `length` after a split: only the first `length` bytes count.
     std::unique_ptr<std::uint8_t[]> data;

@@ -16,16 +16,22 @@ struct BitName {
 
 // Names in the order they are shown, which is not the order of the bits.
 constexpr BitName kEventNames[] = {
-    {event::kRxChar, " EV_RXCHAR |"}, {event::kCts, " EV_CTS |"},   {event::kDsr, " EV_DSR |"},
-    {event::kRing, " EV_RING |"},     {event::kRlsd, " EV_RLSD |"}, {event::kRxFlag, " EV_RXFLAG |"},
+    {event::kRxChar, " EV_RXCHAR |"}, {event::kCts, " EV_CTS |"},
+    {event::kDsr, " EV_DSR |"},       {event::kRing, " EV_RING |"},
+    {event::kRlsd, " EV_RLSD |"},     {event::kRxFlag, " EV_RXFLAG |"},
 };
 
 constexpr BitName kErrorNames[] = {
-    {lineError::kRxParity, " Parity Error |"}, {lineError::kFrame, " Frame Error |"},
-    {lineError::kBreak, " CE_BREAK |"},        {lineError::kDns, " CE_DNS |"},
-    {lineError::kIoe, " CE_IOE |"},            {lineError::kMode, " CE_MODE |"},
-    {lineError::kOop, "CE_OOP Error|"},        {lineError::kOverrun, "CE_OVERRUN |"},
-    {lineError::kPto, "CE_PTO |"},             {lineError::kRxOver, "CE_RXOVER |"},
+    {lineError::kRxParity, " Parity Error |"},
+    {lineError::kFrame, " Frame Error |"},
+    {lineError::kBreak, " CE_BREAK |"},
+    {lineError::kDns, " CE_DNS |"},
+    {lineError::kIoe, " CE_IOE |"},
+    {lineError::kMode, " CE_MODE |"},
+    {lineError::kOop, "CE_OOP Error|"},
+    {lineError::kOverrun, "CE_OVERRUN |"},
+    {lineError::kPto, "CE_PTO |"},
+    {lineError::kRxOver, "CE_RXOVER |"},
     {lineError::kTxFull, "CE_TXFULL |"},
 };
 
@@ -67,18 +73,15 @@ std::string CKovBloc::GetStateText() const {
     // The queue counts are unsigned and shown as such, so that a count from a damaged file never
     // shows as a negative number.
     char text[64];
-    std::snprintf(text, sizeof text, "%c%c%c%c|%c%c%c%c%c%c%c %u %u ",
-                  Letter(modemStatus, modemLine::kCtsOn, 'C'),
-                  Letter(modemStatus, modemLine::kDsrOn, 'D'),
-                  Letter(modemStatus, modemLine::kRingOn, 'B'),
-                  Letter(modemStatus, modemLine::kRlsdOn, 'R'),
-                  Letter(comStatFlags, comStat::kCtsHold, 'C'),
-                  Letter(comStatFlags, comStat::kDsrHold, 'D'),
-                  Letter(comStatFlags, comStat::kRlsdHold, 'R'),
-                  Letter(comStatFlags, comStat::kXoffHold, 'X'),
-                  Letter(comStatFlags, comStat::kXoffSent, 'Y'),
-                  Letter(comStatFlags, comStat::kEof, 'E'), Letter(comStatFlags, comStat::kTxim, 'T'),
-                  inQueue, outQueue);
+    std::snprintf(
+        text, sizeof text, "%c%c%c%c|%c%c%c%c%c%c%c %u %u ",
+        Letter(modemStatus, modemLine::kCtsOn, 'C'), Letter(modemStatus, modemLine::kDsrOn, 'D'),
+        Letter(modemStatus, modemLine::kRingOn, 'B'), Letter(modemStatus, modemLine::kRlsdOn, 'R'),
+        Letter(comStatFlags, comStat::kCtsHold, 'C'), Letter(comStatFlags, comStat::kDsrHold, 'D'),
+        Letter(comStatFlags, comStat::kRlsdHold, 'R'),
+        Letter(comStatFlags, comStat::kXoffHold, 'X'),
+        Letter(comStatFlags, comStat::kXoffSent, 'Y'), Letter(comStatFlags, comStat::kEof, 'E'),
+        Letter(comStatFlags, comStat::kTxim, 'T'), inQueue, outQueue);
     return text;
 }
 
@@ -106,7 +109,8 @@ std::string CKovBloc::GetAsciiText() const {
     std::string text(length, '.');
     for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint8_t byte = data[i];
-        const bool printable = byte >= 0x80 ? std::isprint(byte) != 0 : (byte >= 0x20 && byte < 0x7F);
+        const bool printable =
+            byte >= 0x80 ? std::isprint(byte) != 0 : (byte >= 0x20 && byte < 0x7F);
         if (printable) {
             text[i] = static_cast<char>(byte);
         }

@@ -31,7 +31,7 @@ using Cause = CaptureFileError::Cause;
 
 // Owns a file descriptor.
 class FileHandle {
-public:
+  public:
     explicit FileHandle(int fd) : fd_(fd) {}
     ~FileHandle() {
         if (fd_ >= 0) {
@@ -43,7 +43,7 @@ public:
     [[nodiscard]] int get() const { return fd_; }
     [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
 
-private:
+  private:
     int fd_;
 };
 
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
 }
 
 class FileSink final : public ByteSink {
-public:
+  public:
     explicit FileSink(int fd) : fd_(fd) {}
     void Write(const std::uint8_t* bytes, std::size_t count) override {
         while (count > 0) {
@@ -99,7 +99,7 @@ public:
         }
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -11,7 +11,7 @@ class LineSettingsAccess;
 
 // Opening and saving capture files on disk.
 class CaptureFile {
-public:
+  public:
     // Replaces the document's content with the file's. A file that cannot be read at all leaves
     // the document as it was; a file of 0 bytes gives an empty capture and changes no line
     // setting; a damaged file leaves an empty capture with this machine's counter frequency

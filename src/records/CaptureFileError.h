@@ -9,7 +9,7 @@ namespace korvane {
 // Why a capture file could not be read or written. A damaged file names the cause and the byte
 // offset where reading stopped: the first byte of the field or entry that could not be read.
 class CaptureFileError : public std::runtime_error {
-public:
+  public:
     enum class Cause {
         EndOfFile,    // the file ends before a field, a text or a record's bytes are complete
         BadClass,     // a class entry names a class other than CKovBloc
@@ -31,7 +31,7 @@ public:
 
     [[nodiscard]] static const char* CauseName(Cause cause);
 
-private:
+  private:
     Cause cause_;
     std::uint64_t offset_;
     std::string detail_;

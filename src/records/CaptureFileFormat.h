@@ -12,9 +12,9 @@ inline constexpr std::uint16_t kCurrentSchema = 6;
 inline constexpr std::string_view kClassName = "CKovBloc";
 
 inline constexpr std::uint16_t kNullTag = 0x0000;
-inline constexpr std::uint16_t kBigObjectTag = 0x7FFF;    // followed by a 32-bit tag
-inline constexpr std::uint16_t kClassTag = 0x8000;        // flag of a class reference
-inline constexpr std::uint16_t kNewClassTag = 0xFFFF;     // a class entry follows
+inline constexpr std::uint16_t kBigObjectTag = 0x7FFF;     // followed by a 32-bit tag
+inline constexpr std::uint16_t kClassTag = 0x8000;         // flag of a class reference
+inline constexpr std::uint16_t kNewClassTag = 0xFFFF;      // a class entry follows
 inline constexpr std::uint32_t kBigClassTag = 0x80000000;  // class flag of a 32-bit tag
 
 // Lengths: a count below 0xFFFF is a u16; 0xFFFF escapes to a u32, whose 0xFFFFFFFF escapes to a

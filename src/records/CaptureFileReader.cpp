@@ -56,7 +56,7 @@ std::string WideToText(const std::uint8_t* units, std::uint64_t count) {
 }
 
 class RecordStreamReader {
-public:
+  public:
     explicit RecordStreamReader(ByteReader& in) : in_(in) {}
 
     [[nodiscard]] std::uint64_t ReadCount() {
@@ -82,17 +82,20 @@ public:
         if (tag == kBigObjectTag) {
             const std::uint32_t bigTag = in_.U32();
             if ((bigTag & kBigClassTag) == 0) {
-                throw CaptureFileError(Cause::BadIndex, tagOffset, "reference to an earlier object");
+                throw CaptureFileError(Cause::BadIndex, tagOffset,
+                                       "reference to an earlier object");
             }
             classIndex = bigTag & ~kBigClassTag;
         } else if ((tag & kClassTag) != 0) {
             classIndex = tag & ~kClassTag;
         } else {
-            throw CaptureFileError(Cause::BadIndex, tagOffset,
-                                   tag == kNullTag ? "null object" : "reference to an earlier object");
+            throw CaptureFileError(
+                Cause::BadIndex, tagOffset,
+                tag == kNullTag ? "null object" : "reference to an earlier object");
         }
-        const auto entry = std::find_if(classes_.begin(), classes_.end(),
-                                        [classIndex](const ClassEntry& c) { return c.index == classIndex; });
+        const auto entry =
+            std::find_if(classes_.begin(), classes_.end(),
+                         [classIndex](const ClassEntry& c) { return c.index == classIndex; });
         if (entry == classes_.end()) {
             throw CaptureFileError(Cause::BadIndex, tagOffset,
                                    "no class entry " + std::to_string(classIndex));
@@ -137,7 +140,7 @@ public:
         return record;
     }
 
-private:
+  private:
     struct ClassEntry {
         std::uint64_t index;
         std::uint16_t schema;

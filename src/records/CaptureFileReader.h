@@ -13,7 +13,7 @@ class LineSettingsAccess;
 // Reads a capture file of any header version (0-2, above 2 read as 2) and record schema (0-6,
 // above 6 read as 6) into a document.
 class CaptureFileReader {
-public:
+  public:
     // Reads the file image while holding documentLock: gives the header's line settings to the
     // channels, takes the counter frequency (this machine's for files without one), and appends
     // every record to the tail of allRecords (not to the transient queue). Throws

@@ -8,7 +8,7 @@ namespace korvane {
 // for its settings, loading gives each channel the settings stored in the file. The capture
 // engine implements it with the channels' devices; tools and tests with StoredLineSettings.
 class LineSettingsAccess {
-public:
+  public:
     static constexpr int kChannelCount = 2;
 
     virtual ~LineSettingsAccess() = default;

@@ -8,7 +8,7 @@ namespace korvane {
 
 // Line settings of two channels held as plain values, for programs without serial devices.
 class StoredLineSettings final : public LineSettingsAccess {
-public:
+  public:
     [[nodiscard]] LineSettings GetLineSettings(int channel) const override {
         return channels_.at(static_cast<std::size_t>(channel));
     }
@@ -16,7 +16,7 @@ public:
         channels_.at(static_cast<std::size_t>(channel)) = settings;
     }
 
-private:
+  private:
     std::array<LineSettings, kChannelCount> channels_{};
 };
 

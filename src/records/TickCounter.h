@@ -7,7 +7,7 @@ namespace korvane {
 // The high-resolution counter that stamps every capture record. Values are ticks of a monotonic
 // clock; Frequency() says how many ticks make one second.
 class TickCounter {
-public:
+  public:
     virtual ~TickCounter() = default;
     [[nodiscard]] virtual std::int64_t Now() const = 0;
     [[nodiscard]] virtual std::int64_t Frequency() const = 0;

@@ -28,9 +28,10 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kSuccess;
     }
     if (args.size() != 1 || (args[0].size() > 1 && args[0][0] == '-')) {
-        return UsageError(err, "info", args.empty() ? "no capture file given"
-                                       : args.size() > 1 ? "only one file can be described"
-                                                         : "unknown option '" + args[0] + "'");
+        return UsageError(err, "info",
+                          args.empty()      ? "no capture file given"
+                          : args.size() > 1 ? "only one file can be described"
+                                            : "unknown option '" + args[0] + "'");
     }
     std::mutex applicationLock;
     CKorvaneDoc doc(applicationLock);

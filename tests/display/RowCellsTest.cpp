@@ -13,7 +13,7 @@ using test::Hex;
 using test::MakeRecord;
 
 class RowCellsTest : public testing::Test {
-protected:
+  protected:
     std::mutex applicationLock;
     CKorvaneDoc doc{applicationLock};
 };

@@ -5,18 +5,18 @@
 #include <mutex>
 #include <span>
 
+#include "ByteSink.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFileError.h"
 #include "CaptureFileReader.h"
 #include "CaptureFileWriter.h"
-#include "ByteSink.h"
 #include "RowCells.h"
 #include "StoredLineSettings.h"
 
 namespace {
 
 class CountingSink final : public korvane::ByteSink {
-public:
+  public:
     void Write(const std::uint8_t*, std::size_t count) override { written += count; }
     std::size_t written = 0;
 };

@@ -20,7 +20,7 @@ namespace {
 using test::MakeRecord;
 
 class CKorvaneDocTest : public testing::Test {
-protected:
+  protected:
     test::FakeTickCounter counter{0, 3'579'545};
     ScopedTickCounter scoped{counter};
     std::mutex applicationLock;
@@ -110,7 +110,7 @@ TEST_F(CKorvaneDocTest, RecordsCapturedDuringClearsNeverLandInAHalfEmptiedList) 
 // Line settings whose first read happens while the save holds documentLock; a capture thread
 // started there must wait until the save is over.
 class CapturingDuringSave final : public LineSettingsAccess {
-public:
+  public:
     explicit CapturingDuringSave(CKorvaneDoc& doc) : doc_(doc) {}
     ~CapturingDuringSave() override {
         if (capture_.joinable()) {
@@ -134,7 +134,7 @@ public:
     mutable std::atomic<bool> appended_{false};
     mutable bool appendedDuringSave_ = false;
 
-private:
+  private:
     CKorvaneDoc& doc_;
     mutable std::thread capture_;
 };

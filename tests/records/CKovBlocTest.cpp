@@ -198,10 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LineEndCase{"41 42 0D 0D 43 44", "41 42 0D 0D", "43 44"},
                     LineEndCase{"41 42 0D 0A 0D 0A 43 44", "41 42 0D 0A", "0D 0A 43 44"},
                     LineEndCase{"41 0D 42 0A 43", "41 0D", "42 0A 43"},
-                    LineEndCase{"0A 41 42", "0A", "41 42"},
-                    LineEndCase{"41 42 0D 0A", "", nullptr},
-                    LineEndCase{"41 42 0D", "", nullptr},
-                    LineEndCase{"41 42 43 44", "", nullptr}));
+                    LineEndCase{"0A 41 42", "0A", "41 42"}, LineEndCase{"41 42 0D 0A", "", nullptr},
+                    LineEndCase{"41 42 0D", "", nullptr}, LineEndCase{"41 42 43 44", "", nullptr}));
 
 TEST(CKovBlocSplitAfterLineEnd, RecordWithoutBytesGivesNothing) {
     auto record = MakeRecord(1, 1);

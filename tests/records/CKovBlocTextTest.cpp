@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StateText,
                                          StateCase{0x30, 0x01, 12, 0, "CDbr|Cdrxyet 12 0 "},
                                          StateCase{0xF0, 0x7F, 1, 2, "CDBR|CDRXYET 1 2 "},
                                          StateCase{0x40, 0x28, 0, 300, "cdBr|cdrXyEt 0 300 "},
-                                         StateCase{0, 0, 4000000000u, 0, "cdbr|cdrxyet 4000000000 0 "}));
+                                         StateCase{0, 0, 4000000000u, 0,
+                                                   "cdbr|cdrxyet 4000000000 0 "}));
 
 TEST(BytesText, HexAndTextOfData) {
     auto record = MakeRecord(1, 1, Hex("48 65 6C 6C 6F 0D 0A"));

@@ -26,8 +26,8 @@ struct DamageCase {
 };
 
 // Offsets: the header without count is 26 bytes, the count 2; a class entry takes 28-41, so the
-// first record's port is at 42, its length at 46 and its bytes from 50. A record without bytes has its
-// warning at 70.
+// first record's port is at 42, its length at 46 and its bytes from 50. A record without bytes has
+// its warning at 70.
 std::vector<DamageCase> DamageCases() {
     std::vector<DamageCase> cases;
     auto add = [&](const char* name, FileImage image, Cause cause, std::uint64_t offset) {
@@ -37,8 +37,9 @@ std::vector<DamageCase> DamageCases() {
     add("ends inside the line settings", FileImage().HexBytes("01 00 00 00 80 25 00 00 08"),
         Cause::EndOfFile, 9);
     add("ends before the record count", FileImage().DefaultHeader(), Cause::EndOfFile, 26);
-    add("ends inside the class name", FileImage().DefaultHeader().U16(1).HexBytes("FF FF 06 00 08 00 43 4B"),
-        Cause::EndOfFile, 34);
+    add("ends inside the class name",
+        FileImage().DefaultHeader().U16(1).HexBytes("FF FF 06 00 08 00 43 4B"), Cause::EndOfFile,
+        34);
     add("ends inside a record's bytes",
         FileImage().DefaultHeader().U16(1).ClassEntry(6).U32(1).U32(10).Text("AB"),
         Cause::EndOfFile, 50);
@@ -48,21 +49,58 @@ std::vector<DamageCase> DamageCases() {
     add("more records counted than stored",
         FileImage().DefaultHeader().U16(2).ClassEntry(6).Body6(1, "A", 1), Cause::EndOfFile, 84);
     add("64-bit count of records far beyond the file",
-        FileImage().DefaultHeader().HexBytes("FF FF FF FF FF FF").U64(~0ull).ClassEntry(6).Body6(1, "A", 1),
+        FileImage()
+            .DefaultHeader()
+            .HexBytes("FF FF FF FF FF FF")
+            .U64(~0ull)
+            .ClassEntry(6)
+            .Body6(1, "A", 1),
         Cause::EndOfFile, 32 + 8 + 14 + 42);
     add("text length far beyond the file",
-        FileImage().DefaultHeader().U16(1).ClassEntry(6).U32(1).U32(0).U32(0).U32(0).U32(0)
-            .U32(1).U32(0).HexBytes("FF FF FF FF FF FF FF").U64(1ull << 62),
+        FileImage()
+            .DefaultHeader()
+            .U16(1)
+            .ClassEntry(6)
+            .U32(1)
+            .U32(0)
+            .U32(0)
+            .U32(0)
+            .U32(0)
+            .U32(1)
+            .U32(0)
+            .HexBytes("FF FF FF FF FF FF FF")
+            .U64(1ull << 62),
         Cause::EndOfFile, 85);
     add("wide text length far beyond the file",
-        FileImage().DefaultHeader().U16(1).ClassEntry(6).U32(1).U32(0).U32(0).U32(0).U32(0)
-            .U32(1).U32(0).HexBytes("FF FE FF FF FF FF 00 00 00 80"),
+        FileImage()
+            .DefaultHeader()
+            .U16(1)
+            .ClassEntry(6)
+            .U32(1)
+            .U32(0)
+            .U32(0)
+            .U32(0)
+            .U32(0)
+            .U32(1)
+            .U32(0)
+            .HexBytes("FF FE FF FF FF FF 00 00 00 80"),
         Cause::EndOfFile, 80);
     add("wide text marked twice",
-        FileImage().DefaultHeader().U16(1).ClassEntry(6).U32(1).U32(0).U32(0).U32(0).U32(0)
-            .U32(1).U32(0).HexBytes("FF FE FF FF FE FF 01 41 00"),
+        FileImage()
+            .DefaultHeader()
+            .U16(1)
+            .ClassEntry(6)
+            .U32(1)
+            .U32(0)
+            .U32(0)
+            .U32(0)
+            .U32(0)
+            .U32(1)
+            .U32(0)
+            .HexBytes("FF FE FF FF FE FF 01 41 00"),
         Cause::BadText, 73);
-    add("class of another name", FileImage().DefaultHeader().U16(1).ClassEntry(6, "CKovBlod").Body6(1, "A", 1),
+    add("class of another name",
+        FileImage().DefaultHeader().U16(1).ClassEntry(6, "CKovBlod").Body6(1, "A", 1),
         Cause::BadClass, 28);
     add("class name of another length", FileImage().DefaultHeader().U16(1).ClassEntry(6, "CObject"),
         Cause::BadClass, 28);
@@ -76,7 +114,8 @@ std::vector<DamageCase> DamageCases() {
         FileImage().DefaultHeader().U16(2).ClassEntry(6).Body6(1, "A", 1).HexBytes("02 80"),
         Cause::BadIndex, 84);
     add("long reference to an earlier record",
-        FileImage().DefaultHeader().U16(2).ClassEntry(6).Body6(1, "A", 1).HexBytes("FF 7F 02 00 00 00"),
+        FileImage().DefaultHeader().U16(2).ClassEntry(6).Body6(1, "A", 1).HexBytes(
+            "FF 7F 02 00 00 00"),
         Cause::BadIndex, 84);
     return cases;
 }
@@ -131,7 +170,8 @@ TEST(DamagedFileOpen, LeavesAnEmptyCaptureWithTheHeaderSettingsApplied) {
     } catch (const CaptureFileError& error) {
         EXPECT_EQ(error.cause(), Cause::EndOfFile);
         EXPECT_EQ(error.offset(), image.size());
-        EXPECT_EQ(error.Describe(), "unexpected end of file at byte " + std::to_string(image.size()));
+        EXPECT_EQ(error.Describe(),
+                  "unexpected end of file at byte " + std::to_string(image.size()));
     }
     EXPECT_TRUE(doc.allRecords.empty());
     EXPECT_TRUE(doc.transientRecords.empty());

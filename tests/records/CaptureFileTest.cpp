@@ -22,7 +22,7 @@ using test::MakeRecord;
 using test::RecordBytes;
 
 class CaptureFileTest : public testing::Test {
-protected:
+  protected:
     std::vector<std::uint8_t> Save() {
         test::MemorySink sink;
         CaptureFileWriter::Write(doc, lines, sink);
@@ -62,14 +62,14 @@ TEST_F(CaptureFileTest, OneRecordOfThreeBytesIs86Bytes) {
     doc.AddCapturedRecord(std::move(record));
     EXPECT_EQ(Save(), Hex("02 00 00 00 80 25 00 00 08 01 00 80 25 00 00 08 01 00"
                           " 00 CA 9A 3B 00 00 00 00"
-                          " 01 00"                                   // one record
+                          " 01 00"                                      // one record
                           " FF FF 06 00 08 00 43 4B 6F 76 42 6C 6F 63"  // class entry "CKovBloc"
-                          " 01 00 00 00 03 00 00 00 41 42 43"        // port, length, bytes
-                          " 01 00 00 00 02 00 00 00 03 00 00 00"     // status block
-                          " 01 00 00 00 00 00 00 00"                 // event and error masks
-                          " 00"                                      // empty warning
-                          " 30 00 00 00"                             // modem lines
-                          " 08 07 06 05 04 03 02 01"));              // start ticks
+                          " 01 00 00 00 03 00 00 00 41 42 43"           // port, length, bytes
+                          " 01 00 00 00 02 00 00 00 03 00 00 00"        // status block
+                          " 01 00 00 00 00 00 00 00"                    // event and error masks
+                          " 00"                                         // empty warning
+                          " 30 00 00 00"                                // modem lines
+                          " 08 07 06 05 04 03 02 01"));                 // start ticks
 }
 
 TEST_F(CaptureFileTest, LaterRecordsReferToTheClassEntry) {
@@ -187,9 +187,11 @@ TEST_F(CaptureFileTest, HeaderVersionsDecideWhatTheFileGives) {
         {"01 00 00 00 B0 04 00 00 07 02 00 B0 04 00 00 07 02 00", {1200, 7, 2, 0}, 555},
         {"01 00 00 00 60 09 00 00 05 09 07 60 09 00 00 05 09 07", {2400, 5, 9, 7}, 555},
         {"02 00 00 00 60 09 00 00 08 00 02 60 09 00 00 08 00 02 10 27 00 00 00 00 00 00",
-         {2400, 8, 0, 2}, 10000},
+         {2400, 8, 0, 2},
+         10000},
         {"07 00 00 00 60 09 00 00 08 00 02 60 09 00 00 08 00 02 10 27 00 00 00 00 00 00",
-         {2400, 8, 0, 2}, 10000},
+         {2400, 8, 0, 2},
+         10000},
     };
     test::FakeTickCounter machine(0, 555);
     ScopedTickCounter onThisMachine(machine);
@@ -252,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RecordSchema,
     testing::Values(
         SchemaCase{0, "", 0, 0, "", 0, 0},
-        SchemaCase{1, "01 00 00 00 02 00 00 00 03 00 00 00 01 00 00 00 04 00 00 00", 1, 4, "", 0, 0},
+        SchemaCase{1, "01 00 00 00 02 00 00 00 03 00 00 00 01 00 00 00 04 00 00 00", 1, 4, "", 0,
+                   0},
         SchemaCase{2, "01 00 00 00 02 00 00 00 03 00 00 00 01 00 00 00 04 00 00 00 01 57", 1, 4,
                    "W", 0, 0},
         SchemaCase{3,
@@ -291,8 +294,10 @@ TEST_F(CaptureFileTest, StatusBlockOfSchemaOneIsReadInOrder) {
 TEST_F(CaptureFileTest, WideWarningIsReadAsUtf8) {
     FileImage image;
     image.DefaultHeader().U16(1).ClassEntry(6);
-    image.HexBytes("01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00");
-    image.HexBytes("FF FE FF 05 41 00 E9 00 AC 20 3D D8 00 DE");  // A, e acute, euro, U+1F600 (2 units)
+    image.HexBytes(
+        "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00");
+    image.HexBytes(
+        "FF FE FF 05 41 00 E9 00 AC 20 3D D8 00 DE");  // A, e acute, euro, U+1F600 (2 units)
     image.HexBytes("00 00 00 00 07 00 00 00 00 00 00 00");
     Load(image.bytes());
     EXPECT_EQ(doc.allRecords.at(0)->warning, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
@@ -373,7 +378,7 @@ TEST_F(CaptureFileTest, FileThatCannotBeOpenedLeavesTheCaptureAsItWas) {
 
 // Line settings that fail while the file is being written, as a full disk would.
 class FailingLineSettings final : public LineSettingsAccess {
-public:
+  public:
     [[nodiscard]] LineSettings GetLineSettings(int channel) const override {
         if (channel == 1) {
             throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, "disk full");

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <stdlib.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace korvane::test {
 
 // Builds capture file images by hand, field by field, little-endian.
 class FileImage {
-public:
+  public:
     FileImage& U8(std::uint8_t v) { return Little(v, 1); }
     FileImage& U16(std::uint16_t v) { return Little(v, 2); }
     FileImage& U32(std::uint32_t v) { return Little(v, 4); }
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     [[nodiscard]] std::size_t size() const { return bytes_.size(); }
 
-private:
+  private:
     FileImage& Little(std::uint64_t v, int width) {
         for (int i = 0; i < width; ++i) {
             bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -59,7 +59,7 @@ private:
 };
 
 class MemorySink final : public ByteSink {
-public:
+  public:
     void Write(const std::uint8_t* data, std::size_t count) override {
         bytes.insert(bytes.end(), data, data + count);
     }
@@ -68,9 +68,10 @@ public:
 
 // A directory of its own for one test, removed afterwards.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempDir() {
@@ -84,13 +85,14 @@ public:
     }
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {

@@ -37,7 +37,7 @@ FileImage SmallCapture() {
 }
 
 class KovtoolTest : public testing::Test {
-protected:
+  protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         test::WriteFile(dir / name, bytes);
         return (dir / name).string();
@@ -132,8 +132,9 @@ TEST_F(KovtoolTest, ConvertWritesOldFilesInTheCurrentFormat) {
         .U64(1'000'000'000)  // this machine's frequency, which the old file did not hold
         .U16(1)
         .ClassEntry(6)
-        .HexBytes("02 00 00 00 01 00 00 00 41 00 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00"
-                  " 00 00 00 00 01 57 00 00 00 00 00 00 00 00 00 00 00 00");
+        .HexBytes(
+            "02 00 00 00 01 00 00 00 41 00 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00"
+            " 00 00 00 00 01 57 00 00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_EQ(test::ReadFile(out), expected.bytes());
 }
 

@@ -22,7 +22,7 @@ constexpr std::int64_t kOrigin = 7'200'000'000'000;  // two hours after the mach
 constexpr std::int64_t kMillisecond = 1'000'000;
 
 class SampleBuilder {
-public:
+  public:
     explicit SampleBuilder(CKorvaneDoc& doc) : doc_(doc) {}
 
     void LineError(int port, double atMs, std::uint32_t errors, const std::string& warning) {
@@ -46,7 +46,7 @@ public:
         doc_.AddCapturedRecord(std::move(record));
     }
 
-private:
+  private:
     std::unique_ptr<CKovBloc> Make(int port, double atMs, std::uint32_t events) {
         auto record =
             std::make_unique<CKovBloc>(kOrigin + static_cast<std::int64_t>(atMs * kMillisecond));
