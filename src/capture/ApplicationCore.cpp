@@ -1,0 +1,40 @@
+#include "ApplicationCore.h"
+
+namespace korvane {
+
+ApplicationCore::ApplicationCore(PortServices& services) : device1_(services), device2_(services) {
+    device1_.SetOwner(this);
+    device2_.SetOwner(this);
+}
+
+ApplicationCore::~ApplicationCore() {
+    StopChannels();
+}
+
+void ApplicationCore::SynchroniseSpeedFrom(const CKorvaneDevice& device, const PortState& state) {
+    if (!synchroniseSpeed) {
+        return;
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+        if (enabled[static_cast<std::size_t>(channel)] && &Device(channel) != &device) {
+            Device(channel).ApplyPortState(state);
+        }
+    }
+}
+
+void ApplicationCore::StopChannels() {
+    device1_.stopRequested = true;
+    device2_.stopRequested = true;
+    device1_.Close();
+    device2_.Close();
+}
+
+LineSettings ApplicationCore::GetLineSettings(int channel) const {
+    return Device(channel).GetLineSettings();
+}
+
+void ApplicationCore::SetLineSettings(int channel, const LineSettings& settings) {
+    Device(channel).SetLineSettings(settings);
+}
+
+}  // namespace korvane

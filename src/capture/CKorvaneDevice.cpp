@@ -1,0 +1,212 @@
+#include "CKorvaneDevice.h"
+
+#include <system_error>
+
+#include "ApplicationCore.h"
+#include "CaptureThread.h"
+#include "ChannelSettings.h"
+#include "CommBits.h"
+#include "PortServices.h"
+#include "ProtocolDetection.h"
+
+namespace korvane {
+
+CKorvaneDevice::CKorvaneDevice(PortServices& services) : services_(services) {}
+
+CKorvaneDevice::~CKorvaneDevice() {
+    Close();
+}
+
+bool CKorvaneDevice::Open(std::int32_t portNumber) {
+    if (IsOpen()) {
+        return false;
+    }
+    openedPort = portNumber;
+    const std::string path =
+        owner_ != nullptr ? owner_->ResolveDevice(portNumber) : DeviceMap().Resolve(portNumber);
+    std::string error;
+    std::unique_ptr<SerialPort> port = path.empty() ? nullptr : services_.Open(path, error);
+
+    const std::lock_guard lock(deviceLock_);
+    devicePath_ = path;
+    if (!port) {
+        lastError_ = path.empty() ? "no such port" : error;
+        return false;
+    }
+    if (!port->SetupQueues(kQueueSize, kQueueSize)) {
+        lastError_ = "the driver refused its queue sizes";
+        return false;
+    }
+    // A read of n queued bytes ends within 10 + 5n ms.
+    PortTimeouts timeouts = port->GetTimeouts();
+    timeouts.readTotalMultiplier = 5;
+    timeouts.readTotalConstant = 10;
+    (void)port->SetTimeouts(timeouts);
+
+    PortState state = port->GetState();
+    state.line = line_;
+    state.xonLimit = 100;
+    state.xoffLimit = 100;
+    state.binary = true;
+    state.parityCheck = true;
+    state.ctsOutputFlow = false;
+    state.dsrOutputFlow = false;
+    state.dtrControl = LineControl::Disabled;
+    state.dsrSensitivity = false;
+    state.xonXoffOutput = false;
+    state.xonXoffInput = false;
+    state.errorCharReplacement = false;
+    state.rtsControl = LineControl::Disabled;
+    state.abortOnError = false;
+    const bool accepted = port->SetState(state);
+    summary_ = FormatSettings(state.line);
+    if (!accepted) {
+        port->Purge(purge::kClearBoth);
+        lastError_ = "the port refused the line settings " + summary_;
+        return false;
+    }
+    lastError_.clear();
+    portHandle_ = std::move(port);
+    return true;
+}
+
+bool CKorvaneDevice::Close() {
+    if (captureThread_) {
+        StopCapture();
+    }
+    std::unique_ptr<SerialPort> closing;
+    {
+        const std::lock_guard lock(deviceLock_);
+        closing = std::move(portHandle_);
+    }
+    if (closing) {
+        closing->Purge(purge::kClearBoth);
+    }
+    return true;
+}
+
+LineSettings CKorvaneDevice::GetLineSettings() const {
+    const std::lock_guard lock(deviceLock_);
+    return line_;
+}
+
+void CKorvaneDevice::SetLineSettings(const LineSettings& settings) {
+    const std::lock_guard lock(deviceLock_);
+    line_ = settings;
+    if (portHandle_) {
+        PortState state = portHandle_->GetState();
+        state.line = settings;
+        (void)portHandle_->SetState(state);
+    }
+}
+
+std::uint32_t CKorvaneDevice::EventMask() const {
+    return kBaseEventMask | (dsrAware ? event::kDsr : 0) | (ctsAware ? event::kCts : 0);
+}
+
+bool CKorvaneDevice::SetEventMask() {
+    if (SerialPort* port = Port()) {
+        port->SetEventMask(EventMask());
+    }
+    return true;
+}
+
+bool CKorvaneDevice::StartCapture() {
+    if (captureThread_ || !IsOpen()) {
+        return false;
+    }
+    stopRequested = false;
+    captureEnded_ = false;
+    // Threads run at the normal priority: raising it needs privileges a desktop user lacks, and
+    // the port drivers buffer what arrives while the thread waits for the processor.
+    try {
+        captureThread_.emplace([this] {
+            CaptureThreadProc(*this);
+            captureEnded_ = true;
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool CKorvaneDevice::StopCapture() {
+    if (!captureThread_) {
+        return true;
+    }
+    stopRequested = true;
+    if (SerialPort* port = Port()) {
+        port->SetEventMask(0);  // ends a pending wait at once
+    }
+    captureThread_->join();
+    captureThread_.reset();
+    stopRequested = false;
+    return true;
+}
+
+std::string CKorvaneDevice::StepLineSettings() {
+    PortState state;
+    std::string summary;
+    {
+        const std::lock_guard lock(deviceLock_);
+        if (!portHandle_) {
+            return summary_;
+        }
+        state = portHandle_->GetState();
+        const LineSettings next = NextDetectionSettings(state.line);
+        line_.parity = next.parity;
+        line_.byteSize = next.byteSize;
+        if (next.baudRate != state.line.baudRate) {  // the combinations wrapped: next speed
+            line_.baudRate = next.baudRate;
+        }
+        state.line = next;
+        state.errorCharReplacement = false;
+        state.parityCheck = true;
+        (void)portHandle_->SetState(state);
+        portHandle_->Purge(purge::kAll);
+        summary_ = FormatSettings(state.line);
+        summary = summary_;
+    }
+    // Outside this device's lock: the other channel's device takes its own.
+    if (owner_ != nullptr) {
+        owner_->SynchroniseSpeedFrom(*this, state);
+    }
+    return summary;
+}
+
+void CKorvaneDevice::ApplyPortState(const PortState& state) {
+    const std::lock_guard lock(deviceLock_);
+    line_ = state.line;
+    if (portHandle_) {
+        (void)portHandle_->SetState(state);
+        portHandle_->Purge(purge::kAll);
+    }
+    summary_ = FormatSettings(state.line);
+}
+
+bool CKorvaneDevice::IsOpen() const {
+    const std::lock_guard lock(deviceLock_);
+    return portHandle_ != nullptr;
+}
+
+std::string CKorvaneDevice::Summary() const {
+    const std::lock_guard lock(deviceLock_);
+    return summary_;
+}
+
+std::string CKorvaneDevice::DevicePath() const {
+    const std::lock_guard lock(deviceLock_);
+    return devicePath_;
+}
+
+std::string CKorvaneDevice::LastError() const {
+    const std::lock_guard lock(deviceLock_);
+    return lastError_;
+}
+
+SerialPort* CKorvaneDevice::Port() const {
+    const std::lock_guard lock(deviceLock_);
+    return portHandle_.get();
+}
+
+}  // namespace korvane

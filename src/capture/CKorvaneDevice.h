@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "LineSettings.h"
+#include "PortState.h"
+#include "SerialPort.h"
+
+namespace korvane {
+
+class ApplicationCore;
+class PortServices;
+
+// One channel's serial port: opens and configures it with the channel's line settings, runs the
+// channel's capture thread, applies new line settings to the open port, and closes it.
+//
+// The line settings, the summary and every change of the open port's state are guarded by the
+// device's own lock, so that a detection step of this channel's capture thread, a synchronisation
+// from the other channel's thread and a load or save on the window's thread never interleave.
+// Lock order: the application lock, then documentLock, then a device's lock; a device never takes
+// another device's lock while holding its own.
+class CKorvaneDevice {
+  public:
+    // Events always armed: character received, event character, carrier detect, line error, ring.
+    static constexpr std::uint32_t kBaseEventMask = 0x01A3;
+    static constexpr std::uint32_t kQueueSize = 2048;
+
+    explicit CKorvaneDevice(PortServices& services);
+    ~CKorvaneDevice();  // as Close
+    CKorvaneDevice(const CKorvaneDevice&) = delete;
+    CKorvaneDevice& operator=(const CKorvaneDevice&) = delete;
+
+    void SetOwner(ApplicationCore* owner) { owner_ = owner; }
+    [[nodiscard]] ApplicationCore* Owner() const { return owner_; }
+
+    // Opens the port that the COM number maps to and configures it; false when the device is
+    // already open, the port cannot be opened or it refuses the line settings (LastError says
+    // why). The number is kept as openedPort even when opening fails.
+    [[nodiscard]] bool Open(std::int32_t portNumber);
+    // Stops the capture thread, discards the port's queues and closes it. Safe when closed.
+    bool Close();
+
+    [[nodiscard]] LineSettings GetLineSettings() const;
+    // Stores the settings and applies them to the open port at once; the summary is kept.
+    void SetLineSettings(const LineSettings& settings);
+
+    // Arms the port's events: the base mask, plus DSR and CTS changes when asked for.
+    bool SetEventMask();
+    [[nodiscard]] std::uint32_t EventMask() const;
+
+    // Starts the capture thread; false when one runs already or it cannot be created.
+    [[nodiscard]] bool StartCapture();
+    // Asks the capture thread to end, ends its pending wait and waits for it to leave.
+    bool StopCapture();
+
+    // One detection step on this port (capture thread only); returns the new summary.
+    std::string StepLineSettings();
+    // Makes a port state of the other channel this channel's state.
+    void ApplyPortState(const PortState& state);
+
+    [[nodiscard]] bool IsOpen() const;
+    [[nodiscard]] bool IsCapturing() const { return captureThread_.has_value(); }
+    // True once the capture thread has left by itself (its port is gone) or after a stop.
+    [[nodiscard]] bool CaptureEnded() const { return captureEnded_; }
+    [[nodiscard]] std::string Summary() const;
+    [[nodiscard]] std::string DevicePath() const;
+    [[nodiscard]] std::string LastError() const;
+    // The open port, for the capture thread, which runs only while the port is open.
+    [[nodiscard]] SerialPort* Port() const;
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<std::int32_t> openedPort{0};
+    std::atomic<bool> dsrAware{false};
+    std::atomic<bool> ctsAware{false};
+    std::atomic<bool> protocolDetection{true};
+
+  private:
+    PortServices& services_;
+    ApplicationCore* owner_ = nullptr;
+    std::optional<std::thread> captureThread_;  // window's thread only
+    std::atomic<bool> captureEnded_{false};
+
+    mutable std::mutex deviceLock_;
+    std::unique_ptr<SerialPort> portHandle_;
+    LineSettings line_;
+    std::string summary_;
+    std::string devicePath_;
+    std::string lastError_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,126 @@
+#include "CaptureThread.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+
+#include "ApplicationCore.h"
+#include "CKorvaneDevice.h"
+#include "CKorvaneDoc.h"
+#include "CKovBloc.h"
+#include "CommBits.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int kDropAfterStep = 5;          // events dropped after a detection step
+constexpr std::uint32_t kReadLimit = 255;  // bytes read per event
+constexpr std::chrono::milliseconds kReadWait{1000};
+constexpr std::uint32_t kModemEvents = event::kCts | event::kDsr | event::kRing | event::kRlsd;
+
+void HandOver(CKorvaneDevice& device, std::unique_ptr<CKovBloc> record) {
+    ApplicationCore* owner = device.Owner();
+    if (CKorvaneDoc* doc = owner != nullptr ? owner->GetCaptureDoc() : nullptr) {
+        doc->AddCapturedRecord(std::move(record));
+    }
+}
+
+void ReadErrors(SerialPort& port, CKovBloc& record) {
+    std::uint32_t errors = 0;
+    ComStat status;
+    if (port.ClearError(errors, status)) {
+        record.comStatFlags = status.flags;
+        record.inQueue = status.inQueue;
+        record.outQueue = status.outQueue;
+        record.errorMask = errors;
+    }
+}
+
+// The line-error path: the errors and, with protocol detection on, one detection step whose new
+// settings become the record's warning. Returns the number of events to drop next.
+int HandleLineError(CKorvaneDevice& device, SerialPort& port, CKovBloc& record) {
+    ReadErrors(port, record);
+    if (!device.protocolDetection) {
+        return 0;
+    }
+    const std::uint32_t errors = record.errorMask;
+    bool known = true;
+    if ((errors & lineError::kRxParity) != 0) {
+    } else if ((errors & lineError::kBreak) != 0) {
+        port.ClearBreak();
+    } else if ((errors & lineError::kFrame) == 0) {
+        known = false;
+    }
+    const std::string summary = device.StepLineSettings();
+    record.warning = known ? summary : "Unknown Error" + summary;
+    return kDropAfterStep;
+}
+
+void HandleCharacters(SerialPort& port, CKovBloc& record, std::array<std::uint8_t, 256>& buffer) {
+    ReadErrors(port, record);
+    const std::uint32_t wanted = std::min(record.inQueue, kReadLimit);
+    if (wanted == 0) {
+        return;
+    }
+    // The port completes or abandons the read before returning, so the buffer is free again.
+    if (const auto got = port.Read(buffer.data(), wanted, kReadWait)) {
+        record.SetData(buffer.data(), *got);
+    }
+}
+
+}  // namespace
+
+void CaptureThreadProc(CKorvaneDevice& device) {
+    SerialPort* port = device.Port();
+    if (port == nullptr) {
+        return;
+    }
+    std::array<std::uint8_t, 256> buffer{};
+    device.SetEventMask();
+    int skipCount = 0;
+    while (!device.stopRequested) {
+        const WaitResult wait = port->WaitEvent();
+        if (device.stopRequested) {
+            break;
+        }
+        if (skipCount > 0 && !wait.failed) {
+            --skipCount;
+            std::uint32_t errors = 0;
+            ComStat status;
+            (void)port->ClearError(errors, status);
+            port->Purge(purge::kAll);
+            continue;
+        }
+        auto record = std::make_unique<CKovBloc>();
+        record->port = device.openedPort;
+        record->eventMask = wait.events;
+        if (wait.failed) {
+            // The port is gone (an unplugged adapter): say so once and end the thread, which
+            // would otherwise wake up again and again. Close Ports still closes the device.
+            ReadErrors(*port, *record);
+            record->errorMask |= lineError::kIoe;
+            record->warning = "Port lost: " + wait.failure;
+            HandOver(device, std::move(record));
+            break;
+        }
+        const std::uint32_t events = wait.events;
+        if ((events & event::kErr) != 0 || events == 0) {
+            skipCount = HandleLineError(device, *port, *record);
+        } else {
+            if ((events & (event::kRxChar | event::kRxFlag)) != 0) {
+                HandleCharacters(*port, *record, buffer);
+            }
+            if ((events & kModemEvents) != 0) {
+                std::uint32_t lines = 0;
+                if (port->GetModemStatus(lines)) {
+                    record->modemStatus = lines;
+                }
+            }
+        }
+        HandOver(device, std::move(record));
+    }
+}
+
+}  // namespace korvane

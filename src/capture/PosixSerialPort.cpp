@@ -1,0 +1,399 @@
+#include "PosixSerialPort.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "ChannelSettings.h"
+#include "CommBits.h"
+#include "Termios2.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int kModemTickMs = 10;
+constexpr int kCounterTickMs = 100;
+constexpr std::uint32_t kModemEventBits = event::kCts | event::kDsr | event::kRlsd | event::kRing;
+
+std::string OpenError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+            return "no such device";
+        case EACCES:
+        case EPERM:
+            return "permission denied (the user may need to be in the dialout group)";
+        case EBUSY:
+            return "in use by another program";
+        default:
+            return std::strerror(error);
+    }
+}
+
+std::uint32_t ModemLinesFrom(int bits) {
+    return ((bits & TIOCM_CTS) != 0 ? modemLine::kCtsOn : 0) |
+           ((bits & TIOCM_DSR) != 0 ? modemLine::kDsrOn : 0) |
+           ((bits & TIOCM_RI) != 0 ? modemLine::kRingOn : 0) |
+           ((bits & TIOCM_CD) != 0 ? modemLine::kRlsdOn : 0);
+}
+
+}  // namespace
+
+std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
+                                                       std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = OpenError(errno);
+        return nullptr;
+    }
+    auto fail = [&](const std::string& why) {
+        error = why;
+        ::close(fd);
+        return nullptr;
+    };
+    if (!::isatty(fd)) {
+        return fail("not a serial device");
+    }
+    // Exclusive use: an advisory lock that other serial programs honour, then the tty's own
+    // exclusive mode (which root bypasses).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return fail(errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
+    }
+    (void)::ioctl(fd, TIOCEXCL);
+    if (!termios2::MakeRaw(fd)) {
+        return fail("cannot configure the device: " + std::string(std::strerror(errno)));
+    }
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        return fail(std::strerror(errno));
+    }
+    std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(fd, wakeFd));
+    return port;
+}
+
+PosixSerialPort::PosixSerialPort(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {
+    (void)termios2::ReadLine(fd_, state_.line);
+    int bits = 0;
+    modemWorks_ = ::ioctl(fd_, TIOCMGET, &bits) == 0;
+    modemLines_ = modemWorks_ ? ModemLinesFrom(bits) : 0;
+    struct serial_icounter_struct icount {};
+    countersWork_ = ::ioctl(fd_, TIOCGICOUNT, &icount) == 0;
+    if (countersWork_) {
+        counters_ = {icount.cts,     icount.dsr,    icount.rng, icount.dcd,        icount.frame,
+                     icount.overrun, icount.parity, icount.brk, icount.buf_overrun};
+    }
+}
+
+PosixSerialPort::~PosixSerialPort() {
+    (void)::ioctl(fd_, TIOCNXCL);
+    ::close(wakeFd_);
+    ::close(fd_);
+}
+
+bool PosixSerialPort::SetupQueues(std::uint32_t inputSize, std::uint32_t) {
+    // The kernel's queues have fixed sizes; the port's own receive buffer never holds less than
+    // a megabyte, so the asked size only ever raises it.
+    const std::lock_guard lock(mutex_);
+    inputLimit_ = std::max(inputLimit_, inputSize);
+    return true;
+}
+
+PortTimeouts PosixSerialPort::GetTimeouts() const {
+    const std::lock_guard lock(mutex_);
+    return timeouts_;
+}
+
+bool PosixSerialPort::SetTimeouts(const PortTimeouts& timeouts) {
+    const std::lock_guard lock(mutex_);
+    timeouts_ = timeouts;
+    return true;
+}
+
+PortState PosixSerialPort::GetState() const {
+    const std::lock_guard lock(mutex_);
+    return state_;
+}
+
+bool PosixSerialPort::SetState(const PortState& state) {
+    const std::lock_guard lock(mutex_);
+    if (!IsAcceptedLine(state.line) || !termios2::ApplyLine(fd_, state)) {
+        return false;
+    }
+    // DTR and RTS held as asked; a pty has neither and ignores it.
+    const int dtr = TIOCM_DTR;
+    const int rts = TIOCM_RTS;
+    (void)::ioctl(fd_, state.dtrControl == LineControl::Disabled ? TIOCMBIC : TIOCMBIS, &dtr);
+    if (state.rtsControl != LineControl::Handshake) {
+        (void)::ioctl(fd_, state.rtsControl == LineControl::Disabled ? TIOCMBIC : TIOCMBIS, &rts);
+    }
+    state_ = state;
+    return true;
+}
+
+void PosixSerialPort::SetEventMask(std::uint32_t mask) {
+    const std::lock_guard lock(mutex_);
+    mask_ = mask;
+    ++maskGeneration_;
+    Wake();
+}
+
+void PosixSerialPort::Wake() const {
+    const std::uint64_t one = 1;
+    (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void PosixSerialPort::DrainWakeups() const {
+    std::uint64_t count = 0;
+    (void)!::read(wakeFd_, &count, sizeof count);
+}
+
+void PosixSerialPort::MarkGone(const std::string& reason) {
+    if (!gone_) {
+        gone_ = true;
+        goneReason_ = reason;
+    }
+}
+
+void PosixSerialPort::AddErrors(std::uint32_t errors) {
+    if (errors != 0) {
+        errors_ |= errors;
+        errorEvent_ = true;
+    }
+}
+
+void PosixSerialPort::FillFromDriver() {
+    if (gone_) {
+        return;
+    }
+    std::uint8_t raw[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd_, raw, sizeof raw);
+        if (got > 0) {
+            const std::size_t before = input_.size();
+            const ParityMarkParser::Marks marks =
+                marks_.Feed(raw, static_cast<std::size_t>(got), input_);
+            if (input_.size() > inputLimit_) {
+                input_.resize(std::max(before, static_cast<std::size_t>(inputLimit_)));
+                AddErrors(lineError::kRxOver);
+            }
+            if (!countersWork_) {
+                const std::uint32_t markError =
+                    state_.line.parity != parity::kNone ? lineError::kRxParity : lineError::kFrame;
+                AddErrors((marks.errorBytes != 0 ? markError : 0) |
+                          (marks.breaks != 0 ? lineError::kBreak : 0));
+            }
+            if (static_cast<std::size_t>(got) < sizeof raw) {
+                return;
+            }
+            continue;
+        }
+        if (got == 0) {
+            // With VMIN and VTIME at 0 a raw tty reads 0 bytes when it has none; only after a
+            // hang-up does it mean the device is gone.
+            if (hungUp_) {
+                MarkGone("the device hung up");
+            }
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN) {
+            MarkGone(std::strerror(errno));
+        }
+        return;
+    }
+}
+
+void PosixSerialPort::PollCounters() {
+    if (!countersWork_) {
+        return;
+    }
+    struct serial_icounter_struct now {};
+    if (::ioctl(fd_, TIOCGICOUNT, &now) != 0) {
+        countersWork_ = false;
+        return;
+    }
+    AddErrors((now.frame != counters_.frame ? lineError::kFrame : 0) |
+              (now.parity != counters_.parity ? lineError::kRxParity : 0) |
+              (now.brk != counters_.brk ? lineError::kBreak : 0) |
+              (now.overrun != counters_.overrun ? lineError::kOverrun : 0) |
+              (now.buf_overrun != counters_.bufOverrun ? lineError::kRxOver : 0));
+    modemEvents_ |= (now.cts != counters_.cts ? event::kCts : 0) |
+                    (now.dsr != counters_.dsr ? event::kDsr : 0) |
+                    (now.dcd != counters_.dcd ? event::kRlsd : 0) |
+                    (now.rng != counters_.rng ? event::kRing : 0);
+    counters_ = {now.cts,     now.dsr,    now.rng, now.dcd,        now.frame,
+                 now.overrun, now.parity, now.brk, now.buf_overrun};
+}
+
+void PosixSerialPort::PollModemLines() {
+    if (!modemWorks_ || (mask_ & kModemEventBits) == 0) {
+        return;
+    }
+    int bits = 0;
+    if (::ioctl(fd_, TIOCMGET, &bits) != 0) {
+        modemWorks_ = false;
+        return;
+    }
+    const std::uint32_t lines = ModemLinesFrom(bits);
+    const std::uint32_t changed = lines ^ modemLines_;
+    modemLines_ = lines;
+    modemEvents_ |= ((changed & modemLine::kCtsOn) != 0 ? event::kCts : 0) |
+                    ((changed & modemLine::kDsrOn) != 0 ? event::kDsr : 0) |
+                    ((changed & modemLine::kRlsdOn) != 0 ? event::kRlsd : 0) |
+                    ((changed & modemLine::kRingOn) != 0 ? event::kRing : 0);
+}
+
+std::uint32_t PosixSerialPort::PendingEvents() const {
+    std::uint32_t events = modemEvents_;
+    if (!input_.empty()) {
+        events |= event::kRxChar;
+        if (state_.eventChar != 0 &&
+            std::find(input_.begin(), input_.end(), static_cast<std::uint8_t>(state_.eventChar)) !=
+                input_.end()) {
+            events |= event::kRxFlag;
+        }
+    }
+    if (errorEvent_) {
+        events |= event::kErr;
+    }
+    return events & mask_;
+}
+
+void PosixSerialPort::PollDevice(std::unique_lock<std::mutex>& lock, int timeoutMs) {
+    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    lock.unlock();
+    const int ready = ::poll(fds, 2, timeoutMs);
+    lock.lock();
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        DrainWakeups();
+    }
+    if (ready > 0 && (fds[0].revents & (POLLERR | POLLNVAL)) != 0) {
+        MarkGone((fds[0].revents & POLLNVAL) != 0 ? "the device was closed" : "device error");
+    }
+    if (ready > 0 && (fds[0].revents & POLLHUP) != 0) {
+        hungUp_ = true;  // gone once the bytes still queued are read
+    }
+}
+
+WaitResult PosixSerialPort::WaitEvent() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t generation = maskGeneration_;
+    DrainWakeups();  // a mask change before the wait does not end it
+    WaitResult result;
+    for (;;) {
+        if (mask_ == 0 || generation != maskGeneration_) {
+            return result;
+        }
+        FillFromDriver();
+        PollCounters();
+        PollModemLines();
+        if (const std::uint32_t events = PendingEvents(); events != 0) {
+            result.events = events;
+            modemEvents_ &= ~events;
+            if ((events & event::kErr) != 0) {
+                errorEvent_ = false;
+            }
+            return result;
+        }
+        if (gone_) {
+            result.failed = true;
+            result.failure = goneReason_;
+            return result;
+        }
+        const bool watchModem = modemWorks_ && (mask_ & kModemEventBits) != 0;
+        PollDevice(lock, watchModem ? kModemTickMs : countersWork_ ? kCounterTickMs : -1);
+    }
+}
+
+bool PosixSerialPort::ClearError(std::uint32_t& errors, ComStat& status) {
+    const std::lock_guard lock(mutex_);
+    FillFromDriver();
+    PollCounters();
+    errors = errors_;
+    errors_ = 0;
+    status = {};
+    int pending = 0;
+    status.inQueue =
+        static_cast<std::uint32_t>(input_.size()) +
+        (::ioctl(fd_, TIOCINQ, &pending) == 0 ? static_cast<std::uint32_t>(pending) : 0);
+    int outgoing = 0;
+    status.outQueue =
+        ::ioctl(fd_, TIOCOUTQ, &outgoing) == 0 ? static_cast<std::uint32_t>(outgoing) : 0;
+    return true;
+}
+
+std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::uint32_t count,
+                                                   std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(mutex_);
+    const std::uint64_t generation = abortGeneration_;
+    // As a driver does: the read ends when `count` bytes are there or the total time-out
+    // (constant + multiplier per byte) has passed.
+    const std::chrono::milliseconds total{
+        static_cast<std::uint64_t>(timeouts_.readTotalConstant) +
+        static_cast<std::uint64_t>(timeouts_.readTotalMultiplier) * count};
+    const auto deadline = Clock::now() + std::min(total == total.zero() ? limit : total, limit);
+    for (;;) {
+        FillFromDriver();
+        if (abortGeneration_ != generation) {
+            return std::nullopt;
+        }
+        const auto now = Clock::now();
+        if (input_.size() >= count || gone_ || now >= deadline) {
+            const auto taken =
+                static_cast<std::uint32_t>(std::min<std::size_t>(count, input_.size()));
+            std::copy_n(input_.begin(), taken, buffer);
+            input_.erase(input_.begin(), input_.begin() + taken);
+            return taken;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        PollDevice(lock, static_cast<int>(std::max<std::int64_t>(1, left.count())));
+    }
+}
+
+bool PosixSerialPort::GetModemStatus(std::uint32_t& status) {
+    const std::lock_guard lock(mutex_);
+    int bits = 0;
+    if (!modemWorks_ || ::ioctl(fd_, TIOCMGET, &bits) != 0) {
+        status = 0;
+        return false;
+    }
+    status = ModemLinesFrom(bits);
+    return true;
+}
+
+void PosixSerialPort::ClearBreak() {
+    (void)::ioctl(fd_, TIOCCBRK);
+}
+
+void PosixSerialPort::Purge(std::uint32_t flags) {
+    const std::lock_guard lock(mutex_);
+    if ((flags & purge::kRxClear) != 0) {
+        (void)::tcflush(fd_, TCIFLUSH);
+        input_.clear();
+        marks_.Reset();
+    }
+    if ((flags & purge::kTxClear) != 0) {
+        (void)::tcflush(fd_, TCOFLUSH);
+    }
+    if ((flags & (purge::kRxAbort | purge::kTxAbort)) != 0) {
+        ++abortGeneration_;
+        Wake();
+    }
+}
+
+}  // namespace korvane

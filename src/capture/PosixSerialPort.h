@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ParityMarkParser.h"
+#include "SerialPort.h"
+
+namespace korvane {
+
+// A Linux serial device (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, by-id links, ptys) on termios
+// and ioctls. Everything the driver delivers is read into the port's own receive buffer, from
+// which reads, queue counts and the un-escaping of error marks work. The event wait is poll() on
+// the device and an eventfd that mask changes and purges write to.
+//
+// Line errors come from the driver's error counters (TIOCGICOUNT) where it keeps them; otherwise
+// from the marks in the byte stream, which cannot tell parity from framing errors: a marked byte
+// counts as a parity error while the line uses parity and as a framing error without parity, and
+// a marked NUL counts as a break. Modem lines are compared on a 10 ms tick while their events are
+// armed. What a driver cannot do (modem lines and counters on a pty) is left out quietly.
+class PosixSerialPort final : public SerialPort {
+  public:
+    // Opens the device for exclusive use; null with `error` saying why it cannot be opened.
+    [[nodiscard]] static std::unique_ptr<PosixSerialPort> Open(const std::string& path,
+                                                               std::string& error);
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    [[nodiscard]] bool SetupQueues(std::uint32_t inputSize, std::uint32_t outputSize) override;
+    [[nodiscard]] PortTimeouts GetTimeouts() const override;
+    bool SetTimeouts(const PortTimeouts& timeouts) override;
+    [[nodiscard]] PortState GetState() const override;
+    [[nodiscard]] bool SetState(const PortState& state) override;
+    void SetEventMask(std::uint32_t mask) override;
+    [[nodiscard]] WaitResult WaitEvent() override;
+    [[nodiscard]] bool ClearError(std::uint32_t& errors, ComStat& status) override;
+    [[nodiscard]] std::optional<std::uint32_t> Read(std::uint8_t* buffer, std::uint32_t count,
+                                                    std::chrono::milliseconds limit) override;
+    [[nodiscard]] bool GetModemStatus(std::uint32_t& status) override;
+    void ClearBreak() override;
+    void Purge(std::uint32_t flags) override;
+
+  private:
+    PosixSerialPort(int fd, int wakeFd);
+
+    // All with mutex_ held.
+    void FillFromDriver();
+    void PollCounters();
+    void PollModemLines();
+    [[nodiscard]] std::uint32_t PendingEvents() const;
+    void AddErrors(std::uint32_t errors);
+    void MarkGone(const std::string& reason);
+    void Wake() const;
+    void DrainWakeups() const;
+    // Waits for the device or a wake-up, at most timeoutMs (-1: no limit); releases the lock
+    // meanwhile.
+    void PollDevice(std::unique_lock<std::mutex>& lock, int timeoutMs);
+
+    const int fd_;
+    const int wakeFd_;
+    mutable std::mutex mutex_;
+    PortState state_;
+    PortTimeouts timeouts_;
+    std::uint32_t inputLimit_ = 1 << 20;
+    std::deque<std::uint8_t> input_;
+    ParityMarkParser marks_;
+    std::uint32_t errors_ = 0;
+    bool errorEvent_ = false;
+    std::uint32_t mask_ = 0;
+    std::uint64_t maskGeneration_ = 0;
+    std::uint64_t abortGeneration_ = 0;
+    bool modemWorks_ = false;
+    std::uint32_t modemLines_ = 0;
+    std::uint32_t modemEvents_ = 0;
+    bool countersWork_ = false;
+    struct Counters {
+        int cts = 0, dsr = 0, rng = 0, dcd = 0, frame = 0, overrun = 0, parity = 0, brk = 0,
+            bufOverrun = 0;
+    } counters_;
+    bool hungUp_ = false;
+    bool gone_ = false;
+    std::string goneReason_;
+};
+
+}  // namespace korvane

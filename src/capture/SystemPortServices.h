@@ -1,0 +1,14 @@
+#pragma once
+
+#include "PortServices.h"
+
+namespace korvane {
+
+// Opens "sim:" devices on the simulated backend and every other path as a Linux serial device.
+class SystemPortServices final : public PortServices {
+  public:
+    [[nodiscard]] std::unique_ptr<SerialPort> Open(const std::string& device,
+                                                   std::string& error) override;
+};
+
+}  // namespace korvane

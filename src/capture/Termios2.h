@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PortState.h"
+
+// Line configuration through TCGETS2/TCSETS2, which set any speed (there is no B14400 or B56000).
+// Kept apart because the kernel's termbits header cannot be included with <termios.h>.
+namespace korvane::termios2 {
+
+// Raw mode: no line editing, echo, signals, output processing or software flow control; reads
+// return at once; the carrier is ignored; bytes with errors and breaks are marked in the stream.
+[[nodiscard]] bool MakeRaw(int fd);
+
+// Speed, byte size, parity, stop bits and flow control of the state; false when refused.
+[[nodiscard]] bool ApplyLine(int fd, const PortState& state);
+
+// The line settings the driver holds now.
+[[nodiscard]] bool ReadLine(int fd, LineSettings& line);
+
+}  // namespace korvane::termios2

@@ -1,0 +1,186 @@
+// The capture engine on the kernel's own tty path, through pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+#include <thread>
+
+#include "ApplicationCore.h"
+#include "CKorvaneDoc.h"
+#include "CommBits.h"
+#include "PosixSerialPort.h"
+#include "PseudoTerminal.h"
+#include "SystemPortServices.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PtyCapture : public testing::Test {
+  protected:
+    PtyCapture() {
+        core.SetCaptureDoc(&doc);
+        core.enabled[1] = false;
+        core.portNumber[0] = 7;
+        core.deviceMap.Set(7, pty.SlavePath());
+    }
+    ~PtyCapture() override { core.StopChannels(); }
+
+    void Start() {
+        ASSERT_FALSE(pty.SlavePath().empty());
+        ASSERT_TRUE(core.Device(0).Open(7)) << core.Device(0).LastError();
+        ASSERT_TRUE(core.Device(0).StartCapture());
+    }
+
+    // The bytes captured so far, in order; checks every record on the way.
+    std::vector<std::uint8_t> Captured() {
+        std::vector<std::uint8_t> bytes;
+        const std::lock_guard lock(doc.documentLock);
+        for (const auto& record : doc.allRecords) {
+            EXPECT_EQ(record->port, 7);
+            EXPECT_LE(record->length, 255u);
+            if (record->data) {
+                bytes.insert(bytes.end(), record->data.get(), record->data.get() + record->length);
+            }
+        }
+        return bytes;
+    }
+
+    // Waits (real time: this is the kernel's path) until `count` bytes were captured.
+    bool WaitForBytes(std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (Captured().size() >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    test::PseudoTerminal pty;
+    SystemPortServices services;
+    ApplicationCore core{services};
+    CKorvaneDoc doc{core.applicationLock};
+};
+
+TEST_F(PtyCapture, BytesArriveCompleteAndInOrderFFIncluded) {
+    Start();
+    std::vector<std::uint8_t> sent(200'000);
+    std::mt19937 random(42);
+    for (auto& byte : sent) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (int i = 0; i < 300; ++i) {
+        sent[static_cast<std::size_t>(i) * 600] = 0xFF;  // doubled by the line discipline
+        sent[static_cast<std::size_t>(i) * 600 + 1] = 0xFF;
+    }
+    std::thread writer([&] { pty.WriteAll(sent.data(), sent.size()); });
+    writer.join();
+    ASSERT_TRUE(WaitForBytes(sent.size()));
+    EXPECT_EQ(Captured(), sent);
+    const std::lock_guard lock(doc.documentLock);
+    for (const auto& record : doc.allRecords) {
+        EXPECT_EQ(record->eventMask, event::kRxChar);
+        EXPECT_EQ(record->errorMask, 0u);
+    }
+}
+
+TEST_F(PtyCapture, VanishedDeviceLosesNothingAndDoesNotSpin) {
+    Start();
+    const std::string text = "goodbye\r\n";
+    pty.WriteAll(text.data(), text.size());
+    ASSERT_TRUE(WaitForBytes(text.size()));
+    pty.CloseMaster();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!core.Device(0).CaptureEnded() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(core.Device(0).CaptureEnded());  // the thread left: no spinning
+    std::size_t records = 0;
+    {
+        const std::lock_guard lock(doc.documentLock);
+        records = doc.allRecords.size();
+        ASSERT_GE(records, 2u);
+        EXPECT_EQ(doc.allRecords.back()->warning.rfind("Port lost: ", 0), 0u);
+        EXPECT_EQ(doc.allRecords.back()->errorMask & lineError::kIoe, lineError::kIoe);
+    }
+    const auto bytes = Captured();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    core.StopChannels();
+    EXPECT_FALSE(core.Device(0).IsOpen());
+    EXPECT_EQ(doc.allRecords.size(), records);
+}
+
+TEST_F(PtyCapture, StopEndsAPendingWaitPromptly) {
+    Start();
+    auto stopped = std::async(std::launch::async, [&] { core.StopChannels(); });
+    EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);
+    stopped.wait();
+    EXPECT_FALSE(core.Device(0).IsOpen());
+}
+
+TEST(PosixSerialPort, ChangingTheEventMaskEndsAWaitAtOnce) {
+    test::PseudoTerminal pty;
+    std::string error;
+    auto port = PosixSerialPort::Open(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr) << error;
+    port->SetEventMask(0x01A3);
+    auto waiting = std::async(std::launch::async, [&] { return port->WaitEvent(); });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);  // nothing to report yet
+    port->SetEventMask(0x01A3);
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    const WaitResult result = waiting.get();
+    EXPECT_EQ(result.events, 0u);
+    EXPECT_FALSE(result.failed);
+}
+
+TEST(PosixSerialPort, SecondOpenOfAHeldPortFails) {
+    test::PseudoTerminal pty;
+    std::string error;
+    auto first = PosixSerialPort::Open(pty.SlavePath(), error);
+    ASSERT_NE(first, nullptr) << error;
+    auto second = PosixSerialPort::Open(pty.SlavePath(), error);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(error, "in use by another program");
+    first.reset();
+    EXPECT_NE(PosixSerialPort::Open(pty.SlavePath(), error), nullptr) << error;
+}
+
+TEST(PosixSerialPort, PathsThatAreNoSerialPortsAreRefused) {
+    std::string error;
+    EXPECT_EQ(PosixSerialPort::Open("/dev/does-not-exist", error), nullptr);
+    EXPECT_EQ(error, "no such device");
+    const auto file = std::filesystem::temp_directory_path() / "korvane-not-a-tty";
+    std::ofstream(file) << "x";
+    EXPECT_EQ(PosixSerialPort::Open(file.string(), error), nullptr);
+    EXPECT_EQ(error, "not a serial device");
+    std::filesystem::remove(file);
+}
+
+TEST(PosixSerialPort, KeepsTheStateItWasGivenAndRefusesImpossibleStopBits) {
+    test::PseudoTerminal pty;
+    std::string error;
+    auto port = PosixSerialPort::Open(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr) << error;
+    PortState state = port->GetState();
+    for (const LineSettings line : {LineSettings{14400, 7, 2, 2}, LineSettings{56000, 6, 3, 0},
+                                    LineSettings{110, 5, 4, 1}, LineSettings{57600, 8, 0, 0}}) {
+        state.line = line;
+        ASSERT_TRUE(port->SetState(state));
+        EXPECT_EQ(port->GetState().line, line);  // a pty forces 8 bits, but the state is kept
+    }
+    const PortState kept = port->GetState();
+    for (const LineSettings line : {LineSettings{9600, 8, 0, 1}, LineSettings{9600, 5, 0, 2}}) {
+        state.line = line;
+        EXPECT_FALSE(port->SetState(state));
+        EXPECT_EQ(port->GetState(), kept);
+    }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace korvane::test {
+
+// A pseudo-terminal pair: tests write to the master, the port under test opens the slave.
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+            slavePath_ = ::ptsname(master_);
+        }
+    }
+    ~PseudoTerminal() { CloseMaster(); }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    [[nodiscard]] const std::string& SlavePath() const { return slavePath_; }
+    [[nodiscard]] int Master() const { return master_; }
+
+    // Writes everything, waiting while the terminal's queues are full.
+    bool WriteAll(const void* bytes, std::size_t count) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        while (count > 0) {
+            const ssize_t written = ::write(master_, p, count);
+            if (written < 0) {
+                return false;
+            }
+            p += written;
+            count -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+    void CloseMaster() {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+
+  private:
+    int master_ = -1;
+    std::string slavePath_;
+};
+
+}  // namespace korvane::test
