@@ -13,12 +13,14 @@ namespace korvane {
 namespace {
 
 constexpr std::int64_t kMillisecond = 1'000'000;
-constexpr std::int64_t kCycle = 100 * kMillisecond;        // one query and its answer
-constexpr std::int64_t kAnswerDelay = 12 * kMillisecond;   // the instrument thinks
-constexpr std::int64_t kLookAhead = 50 * kMillisecond;     // the line is written ahead of the clock
-constexpr auto kTick = std::chrono::milliseconds(4);       // a driver delivers every few ms
+constexpr std::int64_t kCycle = 100 * kMillisecond;       // one query and its answer
+constexpr std::int64_t kAnswerDelay = 12 * kMillisecond;  // the instrument thinks
+constexpr std::int64_t kLookAhead = 50 * kMillisecond;    // the line is written ahead of the clock
+constexpr auto kTick = std::chrono::milliseconds(4);      // a driver delivers every few ms
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // The instrument's reading in cycle n: a slow sine around 1.2 V.
 std::string Reading(int n) {

@@ -15,12 +15,12 @@ namespace korvane {
 
 // The built-in demo link: a terminal querying a measuring instrument ten times a second over a
 // line at 19200 bits per second, 7 bits, even parity, one stop bit, heard through a tap:
-// "sim:demo1" hears the terminal's commands, "sim:demo2" the instrument's CR LF answers. The instrument's carrier,
-// DSR and CTS lines change now and then. Every byte travels as bits on a UartLine, so a port
-// listening at other settings hears line errors and garbage until protocol detection finds the
-// link's settings. The conversation is the same on every run.
+// "sim:demo1" hears the terminal's commands, "sim:demo2" the instrument's CR LF answers. The
+// instrument's carrier, DSR and CTS lines change now and then. Every byte travels as bits on a
+// UartLine, so a port listening at other settings hears line errors and garbage until protocol
+// detection finds the link's settings. The conversation is the same on every run.
 class DemoLink {
-public:
+  public:
     static constexpr const char* kTerminalDevice = "sim:demo1";
     static constexpr const char* kInstrumentDevice = "sim:demo2";
     static constexpr LineSettings kLinkSettings{19200, 7, 2, 0};
@@ -41,13 +41,13 @@ public:
     [[nodiscard]] SimulatedEndpoint& Terminal() { return *terminalPort_; }
     [[nodiscard]] SimulatedEndpoint& Instrument() { return *instrumentPort_; }
 
-private:
+  private:
     void ScheduleUntil(std::int64_t horizon);
     static void Deliver(UartLine& line, SimulatedEndpoint& port, std::int64_t now);
 
     std::shared_ptr<SimulatedEndpoint> terminalPort_;
     std::shared_ptr<SimulatedEndpoint> instrumentPort_;
-    std::mutex mutex_;  // the lines and the script
+    std::mutex mutex_;   // the lines and the script
     UartLine commands_;  // terminal to instrument, heard by sim:demo1
     UartLine answers_;   // instrument to terminal, heard by sim:demo2
     std::int64_t nextCycle_ = 0;

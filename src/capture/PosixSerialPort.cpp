@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kModemTickMs = 10;
 constexpr int kCounterTickMs = 100;
+constexpr std::size_t kFillLevel = 64 * 1024;  // the own receive buffer reads no further
 constexpr std::uint32_t kModemEventBits = event::kCts | event::kDsr | event::kRlsd | event::kRing;
 
 std::string OpenError(int error) {
@@ -102,12 +103,8 @@ PosixSerialPort::~PosixSerialPort() {
     ::close(fd_);
 }
 
-bool PosixSerialPort::SetupQueues(std::uint32_t inputSize, std::uint32_t) {
-    // The kernel's queues have fixed sizes; the port's own receive buffer never holds less than
-    // a megabyte, so the asked size only ever raises it.
-    const std::lock_guard lock(mutex_);
-    inputLimit_ = std::max(inputLimit_, inputSize);
-    return true;
+bool PosixSerialPort::SetupQueues(std::uint32_t, std::uint32_t) {
+    return true;  // the kernel's queues have fixed sizes
 }
 
 PortTimeouts PosixSerialPort::GetTimeouts() const {
@@ -178,16 +175,13 @@ void PosixSerialPort::FillFromDriver() {
         return;
     }
     std::uint8_t raw[4096];
-    for (;;) {
+    // Bytes beyond the own buffer's fill level stay in the kernel, whose flow control then holds
+    // the sender back (a pty writer waits; a UART driver counts an overrun).
+    while (input_.size() < kFillLevel) {
         const ssize_t got = ::read(fd_, raw, sizeof raw);
         if (got > 0) {
-            const std::size_t before = input_.size();
             const ParityMarkParser::Marks marks =
                 marks_.Feed(raw, static_cast<std::size_t>(got), input_);
-            if (input_.size() > inputLimit_) {
-                input_.resize(std::max(before, static_cast<std::size_t>(inputLimit_)));
-                AddErrors(lineError::kRxOver);
-            }
             if (!countersWork_) {
                 const std::uint32_t markError =
                     state_.line.parity != parity::kNone ? lineError::kRxParity : lineError::kFrame;

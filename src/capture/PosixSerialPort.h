@@ -65,7 +65,6 @@ class PosixSerialPort final : public SerialPort {
     mutable std::mutex mutex_;
     PortState state_;
     PortTimeouts timeouts_;
-    std::uint32_t inputLimit_ = 1 << 20;
     std::deque<std::uint8_t> input_;
     ParityMarkParser marks_;
     std::uint32_t errors_ = 0;

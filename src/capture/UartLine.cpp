@@ -83,9 +83,11 @@ std::int64_t UartLine::SendBreak(std::int64_t at, std::int64_t duration) {
 }
 
 bool UartLine::IsLowAt(double time) const {
-    const auto after = std::upper_bound(
-        lows_.begin(), lows_.end(), time,
-        [](double t, const std::pair<std::int64_t, std::int64_t>& low) { return t < static_cast<double>(low.first); });
+    const auto after =
+        std::upper_bound(lows_.begin(), lows_.end(), time,
+                         [](double t, const std::pair<std::int64_t, std::int64_t>& low) {
+                             return t < static_cast<double>(low.first);
+                         });
     if (after == lows_.begin()) {
         return false;
     }

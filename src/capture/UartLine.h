@@ -18,7 +18,7 @@ namespace korvane {
 // happens to have the same length sees plausible but wrong bytes, as on real wire.
 // Times are in nanoseconds.
 class UartLine {
-public:
+  public:
     // Sends the bytes back to back from `at`, or from the end of what is already on the line;
     // returns the time the last stop bit ends.
     std::int64_t Send(std::int64_t at, const std::vector<std::uint8_t>& bytes,
@@ -27,11 +27,12 @@ public:
     std::int64_t SendBreak(std::int64_t at, std::int64_t duration);
 
     // The frames that a receiver at `settings` completes before `until`, in order.
-    [[nodiscard]] std::vector<ReceivedByte> Receive(std::int64_t until, const LineSettings& settings);
+    [[nodiscard]] std::vector<ReceivedByte> Receive(std::int64_t until,
+                                                    const LineSettings& settings);
 
     [[nodiscard]] bool IsLowAt(double time) const;
 
-private:
+  private:
     void AddLow(std::int64_t begin, std::int64_t end);
 
     std::deque<std::pair<std::int64_t, std::int64_t>> lows_;  // [begin, end), ordered, disjoint

@@ -15,6 +15,7 @@ constexpr const char* kUsageText =
     "  dump     print every display row of a capture, one line per row\n"
     "  info     print a capture file's header, line settings and record count\n"
     "  convert  rewrite a capture file of any version in the current format\n"
+    "  capture  capture one or two serial ports (or the built-in demo link) into a file\n"
     "\n"
     "'kovtool COMMAND --help' describes a command.\n";
 
@@ -39,6 +40,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (command == "convert") {
         return RunConvert(rest, out, err);
+    }
+    if (command == "capture") {
+        return RunCapture(rest, out, err);
     }
     err << "kovtool: unknown command '" << command << "'\n" << kUsageText;
     return kUsage;

@@ -18,5 +18,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::kovtool

@@ -80,7 +80,7 @@ TEST(UartLine, LongLowLineIsABreak) {
 }
 
 class DemoLinkCapture : public testing::Test {
-protected:
+  protected:
     DemoLinkCapture() {
         core.SetCaptureDoc(&doc);
         core.deviceMap.Set(1, DemoLink::kTerminalDevice);

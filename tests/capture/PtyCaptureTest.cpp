@@ -70,7 +70,7 @@ class PtyCapture : public testing::Test {
 
 TEST_F(PtyCapture, BytesArriveCompleteAndInOrderFFIncluded) {
     Start();
-    std::vector<std::uint8_t> sent(200'000);
+    std::vector<std::uint8_t> sent(3 * 1024 * 1024);  // far more than any buffer on the way
     std::mt19937 random(42);
     for (auto& byte : sent) {
         byte = static_cast<std::uint8_t>(random());

@@ -1,0 +1,143 @@
+// Capture from a pseudo-terminal written as fast as it accepts, beside a plain read() loop on a
+// pseudo-terminal in the same run; and how long stopping a capture takes.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ApplicationCore.h"
+#include "BenchSupport.h"
+#include "CKorvaneDoc.h"
+#include "PseudoTerminal.h"
+#include "SystemPortServices.h"
+
+namespace {
+
+using namespace korvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBytes = 16 * 1024 * 1024;
+
+std::vector<std::uint8_t> Payload() {
+    std::vector<std::uint8_t> bytes(kBytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] =
+            static_cast<std::uint8_t>((i * 7) % 255);  // no FF: every byte is one on the wire
+    }
+    return bytes;
+}
+
+// Seconds for a plain read() loop to take kBytes from a raw pty slave.
+double PlainReadSeconds(const std::vector<std::uint8_t>& payload) {
+    test::PseudoTerminal pty;
+    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    const auto start = Clock::now();
+    std::thread writer([&] { pty.WriteAll(payload.data(), payload.size()); });
+    std::vector<std::uint8_t> buffer(4096);
+    std::size_t total = 0;
+    while (total < payload.size()) {
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 1000);
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        total += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    const std::chrono::duration<double> took = Clock::now() - start;
+    writer.join();
+    ::close(fd);
+    return took.count();
+}
+
+struct CaptureFigures {
+    double seconds = 0;
+    std::size_t bytes = 0;
+    std::size_t records = 0;
+};
+
+CaptureFigures Capture(const std::vector<std::uint8_t>& payload) {
+    test::PseudoTerminal pty;
+    SystemPortServices services;
+    ApplicationCore core(services);
+    CKorvaneDoc doc(core.applicationLock);
+    core.SetCaptureDoc(&doc);
+    core.enabled[1] = false;
+    core.deviceMap.Set(1, pty.SlavePath());
+    core.Device(0).protocolDetection = false;
+    if (!core.Device(0).Open(1) || !core.Device(0).StartCapture()) {
+        std::fprintf(stderr, "cannot open the pty: %s\n", core.Device(0).LastError().c_str());
+        return {};
+    }
+    const auto start = Clock::now();
+    std::thread writer([&] { pty.WriteAll(payload.data(), payload.size()); });
+    CaptureFigures figures;
+    std::size_t counted = 0;  // records already added up
+    while (figures.bytes < payload.size() && Clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const std::lock_guard lock(doc.documentLock);
+        for (; counted < doc.allRecords.size(); ++counted) {
+            figures.bytes += doc.allRecords[counted]->length;
+        }
+    }
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.records = counted;
+    writer.join();
+    core.StopChannels();
+    return figures;
+}
+
+// Median time from the stop request until the capture thread has left, with the thread waiting.
+double StopLatencySeconds() {
+    test::PseudoTerminal pty;
+    SystemPortServices services;
+    ApplicationCore core(services);
+    core.enabled[1] = false;
+    core.deviceMap.Set(1, pty.SlavePath());
+    std::vector<double> samples;
+    for (int i = 0; i < 21; ++i) {
+        if (!core.Device(0).Open(1) || !core.Device(0).StartCapture()) {
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto start = Clock::now();
+        core.Device(0).StopCapture();
+        samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        core.Device(0).Close();
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    const auto payload = Payload();
+    double baseline = 1e300;
+    CaptureFigures best;
+    for (int run = 0; run < 3; ++run) {
+        baseline = std::min(baseline, PlainReadSeconds(payload));
+        const CaptureFigures figures = Capture(payload);
+        if (best.seconds == 0 || figures.seconds < best.seconds) {
+            best = figures;
+        }
+    }
+    const double megabytes = static_cast<double>(kBytes) / 1e6;
+    std::printf("pty capture of %.1f MB written as fast as the pty accepts it\n", megabytes);
+    std::printf(
+        "capture: %8.1f MB/s %10.0f records/s, %zu of %zu bytes (%s) | plain read() %8.1f MB/s | "
+        "capture/read %.2f\n",
+        megabytes / best.seconds, static_cast<double>(best.records) / best.seconds, best.bytes,
+        kBytes, best.bytes == kBytes ? "no loss" : "LOSS", megabytes / baseline,
+        baseline / best.seconds);
+    std::printf("stop latency: %.3f ms (median of 21 stops of a waiting capture thread)\n",
+                StopLatencySeconds() * 1e3);
+    return 0;
+}
