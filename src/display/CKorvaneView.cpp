@@ -1,0 +1,221 @@
+#include "CKorvaneView.h"
+
+#include <mutex>
+#include <vector>
+
+#include "CKorvaneDoc.h"
+#include "CommBits.h"
+#include "ListControl.h"
+#include "RedrawBatch.h"
+#include "RowCells.h"
+
+namespace korvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// True while a loop that has done `done` items of its `count` may go on: always below the count,
+// and beyond it while the call has used less than its budget.
+bool MayContinue(int done, int count, Clock::time_point start, std::chrono::microseconds budget) {
+    return done < count || Clock::now() - start < budget;
+}
+
+class WaitCursor {
+public:
+    explicit WaitCursor(ListControl& control) : control_(control) { control_.ShowWaitCursor(true); }
+    ~WaitCursor() { control_.ShowWaitCursor(false); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    ListControl& control_;
+};
+
+}  // namespace
+
+CKorvaneView::CKorvaneView(CKorvaneDoc& doc, ListControl& control) : doc_(doc), control_(control) {}
+
+void CKorvaneView::SetDisplayMode(DisplayMode mode) {
+    displayMode_ = mode;
+    mergeData_ = mode != kExpert;
+    splitLines_ = mode == kAscii;
+    clearOnError_ = mode != kExpert;
+    RebuildDisplay();
+}
+
+bool CKorvaneView::AddRecord(std::unique_ptr<CKovBloc> record) {
+    if (displayList_.empty()) {
+        AppendRow(std::move(record));
+        return false;
+    }
+    bool joined = false;
+    if (mergeData_ && displayList_.back()->CanAppend(*record)) {
+        std::unique_ptr<CKovBloc> last = std::move(displayList_.back());
+        displayList_.pop_back();
+        control_.SetItemCount(displayList_.size(), ListControl::kNoInvalidateAll);
+        last->Append(*record);
+        record = std::move(last);
+        joined = true;
+    }
+    if (splitLines_) {
+        while (auto rest = record->SplitAfterLineEnd()) {
+            AppendRow(std::move(record));
+            record = std::move(rest);
+        }
+    }
+    if (displayMode_ == kAscii || displayMode_ == kBinary) {
+        const std::int32_t length = displayMode_ == kAscii ? asciiBlocLength_ : binaryBlocLength_;
+        // A length of 0 never cuts (it would cut off every byte forever); a negative length
+        // never cuts either, as the cut compares it unsigned with the row's length.
+        if (length != 0) {
+            while (auto rest = record->SplitAt(static_cast<std::uint32_t>(length))) {
+                AppendRow(std::move(record));
+                record = std::move(rest);
+            }
+        }
+    }
+    AppendRow(std::move(record));
+    return joined;
+}
+
+void CKorvaneView::AppendRow(std::unique_ptr<CKovBloc> piece) {
+    if (displayMode_ != kExpert && (piece->eventMask & event::kRxChar) == 0) {
+        return;
+    }
+    if (clearOnError_ && (piece->eventMask & event::kErr) != 0) {
+        ClearDisplay(false);
+        return;
+    }
+    displayList_.push_back(std::move(piece));
+    control_.SetItemCount(displayList_.size(),
+                          ListControl::kNoInvalidateAll | ListControl::kNoScroll);
+}
+
+void CKorvaneView::ClearDisplay(bool alsoPending) {
+    control_.DeleteAllItems();
+    control_.SetItemCount(0, ListControl::kNoInvalidateAll);
+    if (alsoPending) {
+        pendingList_.clear();
+    }
+    displayList_.clear();
+}
+
+std::string CKorvaneView::CellText(std::size_t row, int column) const {
+    return rowCells::CellText(RowAt(row), column, doc_);
+}
+
+Rgb CKorvaneView::GetRowTextColour(std::size_t row) const {
+    return RowAt(row).port == 1 ? kPortOneColour : kOtherPortColour;
+}
+
+const CKovBloc* CKorvaneView::TakeTransient(bool& emptied) {
+    const std::lock_guard lock(doc_.documentLock);
+    if (doc_.transientRecords.empty()) {
+        emptied = true;
+        return nullptr;
+    }
+    const CKovBloc* head = doc_.transientRecords.front();
+    doc_.transientRecords.pop_front();
+    emptied = doc_.transientRecords.empty();
+    return head;
+}
+
+void CKorvaneView::OnUpdate() {
+    const auto start = Clock::now();
+    bool empty = false;
+    {
+        const std::lock_guard lock(doc_.documentLock);
+        empty = doc_.transientRecords.empty();
+    }
+    if (pendingList_.empty()) {
+        RedrawBatch batch(control_, true);
+        bool emptied = empty;
+        for (int done = 0; !emptied && MayContinue(done, kLiveBatch, start, budget_); ++done) {
+            // The copy is made after the lock is released: the record stays in the document,
+            // which deletes records only on this thread.
+            if (const CKovBloc* head = TakeTransient(emptied)) {
+                AddRecord(head->Clone());
+            }
+        }
+        return;
+    }
+    // A replay runs: queue copies behind it, so that rows keep the order of capture.
+    bool emptied = empty;
+    for (int done = 0; !emptied && MayContinue(done, kQueuedBatch, start, budget_); ++done) {
+        if (const CKovBloc* head = TakeTransient(emptied)) {
+            pendingList_.push_back(head->Clone());
+        }
+    }
+}
+
+void CKorvaneView::OnTimer(int id) {
+    if (id != kReplayTimer) {
+        return;
+    }
+    if (pendingList_.empty()) {
+        control_.KillTimer(kReplayTimer);
+        replayTimerRunning_ = false;
+        return;
+    }
+    const auto start = Clock::now();
+    RedrawBatch batch(control_, refreshTimerRunning_());
+    for (int done = 0; !pendingList_.empty() && MayContinue(done, kReplayBatch, start, budget_);
+         ++done) {
+        std::unique_ptr<CKovBloc> next = std::move(pendingList_.front());
+        pendingList_.pop_front();
+        AddRecord(std::move(next));
+    }
+}
+
+void CKorvaneView::RebuildDisplay() {
+    const WaitCursor wait(control_);
+    ClearDisplay(true);
+    // The records still waiting in the transient queue are replayed with all the others; they
+    // leave the queue in the same step, so that no later update shows them a second time.
+    std::vector<const CKovBloc*> records;
+    {
+        const std::lock_guard lock(doc_.documentLock);
+        records.reserve(doc_.allRecords.size());
+        for (const auto& record : doc_.allRecords) {
+            records.push_back(record.get());
+        }
+        doc_.transientRecords.clear();
+    }
+    // Copied outside the lock, so that capture threads do not wait for a large capture: records
+    // are never changed once in the document and are deleted only on this thread.
+    for (const CKovBloc* record : records) {
+        pendingList_.push_back(record->Clone());
+    }
+    if (!pendingList_.empty()) {
+        control_.StartTimer(kReplayTimer, kTimerPeriodMs);
+        replayTimerRunning_ = true;
+    }
+}
+
+void CKorvaneView::OnInitialUpdate() {
+    OnUpdate();
+    RebuildDisplay();
+}
+
+void CKorvaneView::SetAsciiBlocLength(std::int32_t length) {
+    if (length == asciiBlocLength_) {
+        return;
+    }
+    asciiBlocLength_ = length;
+    if (displayMode_ == kAscii) {
+        RebuildDisplay();
+    }
+}
+
+void CKorvaneView::SetBinaryBlocLength(std::int32_t length) {
+    if (length == binaryBlocLength_) {
+        return;
+    }
+    binaryBlocLength_ = length;
+    if (displayMode_ == kBinary) {
+        RebuildDisplay();
+    }
+}
+
+}  // namespace korvane

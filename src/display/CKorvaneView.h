@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CKovBloc.h"
+#include "DisplayColumns.h"
+
+namespace korvane {
+
+class CKorvaneDoc;
+class ListControl;
+
+// The capture list's rows and how they follow the capture: the display rows (copies of records,
+// joined and cut by the display mode), the copies waiting to become rows during a replay, the
+// live update from the document's transient queue, the replay after a rebuild, and the cell
+// texts and colours of each row. Plain logic: the list on screen and the timers are reached
+// through a ListControl. Everything runs on the window's thread.
+class CKorvaneView {
+public:
+    enum DisplayMode : std::int32_t { kExpert = 0, kAscii = 1, kBinary = 2 };
+    static constexpr int kReplayTimer = 111;
+    static constexpr int kTimerPeriodMs = 50;
+    static constexpr int kLiveBatch = 100;    // records per live update at least
+    static constexpr int kQueuedBatch = 200;  // records queued per update during a replay
+    static constexpr int kReplayBatch = 100;  // copies per replay tick at least
+    static constexpr std::chrono::milliseconds kDefaultBudget{10};
+
+    CKorvaneView(CKorvaneDoc& doc, ListControl& control);
+    ~CKorvaneView() = default;
+    CKorvaneView(const CKorvaneView&) = delete;
+    CKorvaneView& operator=(const CKorvaneView&) = delete;
+
+    // The three mode commands: each sets its mode and rebuilds, also when it is the active one.
+    void OnExpertMode() { SetDisplayMode(kExpert); }
+    void OnAsciiMode() { SetDisplayMode(kAscii); }
+    void OnBinaryMode() { SetDisplayMode(kBinary); }
+
+    // Turns a record copy into zero or more rows; true when it was joined onto the last row.
+    bool AddRecord(std::unique_ptr<CKovBloc> record);
+    // The last step of every piece: dropped, clearing the display, or added as a row.
+    void AppendRow(std::unique_ptr<CKovBloc> piece);
+    void ClearDisplay(bool alsoPending);
+
+    // Rows are indexable: any of millions of rows is reached at once, so no cache of the rows
+    // about to be painted is needed. Throws std::out_of_range for a row that does not exist.
+    [[nodiscard]] const CKovBloc& RowAt(std::size_t row) const { return *displayList_.at(row); }
+    [[nodiscard]] std::size_t RowCount() const { return displayList_.size(); }
+    [[nodiscard]] std::string CellText(std::size_t row, int column) const;
+    [[nodiscard]] Rgb GetRowTextColour(std::size_t row) const;
+
+    // Live update (the application's refresh timer and Force Update).
+    void OnUpdate();
+    // The replay timer's tick.
+    void OnTimer(int id);
+    // Shows the whole capture again: clears every row and replays a copy of every record.
+    void RebuildDisplay();
+    void OnInitialUpdate();
+    void SetAsciiBlocLength(std::int32_t length);
+    void SetBinaryBlocLength(std::int32_t length);
+
+    [[nodiscard]] DisplayMode displayMode() const { return displayMode_; }
+    [[nodiscard]] bool mergeData() const { return mergeData_; }
+    [[nodiscard]] bool splitLines() const { return splitLines_; }
+    [[nodiscard]] bool clearOnError() const { return clearOnError_; }
+    [[nodiscard]] std::int32_t asciiBlocLength() const { return asciiBlocLength_; }
+    [[nodiscard]] std::int32_t binaryBlocLength() const { return binaryBlocLength_; }
+    [[nodiscard]] std::size_t PendingCount() const { return pendingList_.size(); }
+    [[nodiscard]] bool IsReplaying() const { return !pendingList_.empty() || replayTimerRunning_; }
+    [[nodiscard]] CKorvaneDoc& Document() const { return doc_; }
+
+    // Each update and tick goes on past its count of records while it has used less than this.
+    void SetTimeBudget(std::chrono::microseconds budget) { budget_ = budget; }
+    // Whether the application's refresh timer runs; replay ticks follow new rows only then.
+    void SetRefreshTimerProbe(std::function<bool()> probe) { refreshTimerRunning_ = std::move(probe); }
+
+private:
+    void SetDisplayMode(DisplayMode mode);
+    // The record at the head of the transient queue, taken off it; null when the queue is empty.
+    // `emptied` tells whether the queue is empty afterwards.
+    [[nodiscard]] const CKovBloc* TakeTransient(bool& emptied);
+
+    CKorvaneDoc& doc_;
+    ListControl& control_;
+    std::deque<std::unique_ptr<CKovBloc>> displayList_;
+    std::deque<std::unique_ptr<CKovBloc>> pendingList_;
+    DisplayMode displayMode_ = kAscii;
+    bool mergeData_ = true;
+    bool splitLines_ = true;
+    bool clearOnError_ = true;
+    std::int32_t binaryBlocLength_ = 16;
+    std::int32_t asciiBlocLength_ = 48;
+    bool replayTimerRunning_ = false;
+    std::chrono::microseconds budget_ = kDefaultBudget;
+    std::function<bool()> refreshTimerRunning_ = [] { return false; };
+};
+
+}  // namespace korvane

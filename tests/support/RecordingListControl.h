@@ -1,0 +1,52 @@
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "ListControl.h"
+
+namespace korvane::test {
+
+// A list that remembers what the row model told it.
+class RecordingListControl final : public ListControl {
+public:
+    void SetItemCount(std::size_t count, unsigned) override { itemCount = count; }
+    void DeleteAllItems() override {
+        itemCount = 0;
+        ++deleteAllCalls;
+    }
+    [[nodiscard]] std::size_t ItemCount() const override { return itemCount; }
+    [[nodiscard]] std::size_t TopIndex() const override { return top; }
+    [[nodiscard]] std::size_t CountPerPage() const override { return perPage; }
+    void EnsureVisible(std::size_t row, bool) override {
+        ensuredVisible.push_back(row);
+        if (row >= top + perPage) {
+            top = row + 1 - perPage;
+        }
+    }
+    void SetRedraw(bool on) override { redrawCalls.push_back(on); }
+    void StartTimer(int id, int periodMs) override {
+        timers.insert(id);
+        timerPeriod = periodMs;
+        ++timerStarts;
+    }
+    void KillTimer(int id) override {
+        timers.erase(id);
+        ++timerKills;
+    }
+    void ShowWaitCursor(bool on) override { waitCursor = on; }
+
+    std::size_t itemCount = 0;
+    std::size_t top = 0;
+    std::size_t perPage = 20;
+    int deleteAllCalls = 0;
+    std::vector<std::size_t> ensuredVisible;
+    std::vector<bool> redrawCalls;
+    std::set<int> timers;
+    int timerPeriod = 0;
+    int timerStarts = 0;
+    int timerKills = 0;
+    bool waitCursor = false;
+};
+
+}  // namespace korvane::test
