@@ -147,6 +147,55 @@ TEST_F(KovtoolTest, ConvertOfADamagedFileWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// COM1 sends "AB" then "\r\nCDEFG", COM2 reports a DSR change in between, at 1 kHz.
+FileImage ModesCapture() {
+    FileImage image;
+    image.DefaultHeader().U16(3).ClassEntry(6);
+    image.Body6(1, "AB", 0).HexBytes("01 80");
+    image.U32(2).U32(0).U32(0).U32(0).U32(0).U32(0x0010).U32(0).U8(0).U32(0x20).U64(500'000'000);
+    image.HexBytes("01 80").Body6(1, "\r\nCDEFG", 1'000'000'000);
+    return image;
+}
+
+TEST_F(KovtoolTest, DumpShowsTheRowsOfEachMode) {
+    const std::string path = Write("modes.kov", ModesCapture().bytes());
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> hexa;  // the Hexa cell of each row
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--mode", "expert"}, {"41 42 ", "", "0D 0A 43 44 45 46 47 "}, {"", "", ""}},
+        {{"--mode", "ascii"}, {"41 42 0D 0A ", "43 44 45 46 47 "}, {"", "SBB"}},
+        {{"--mode", "ascii", "--ascii-bloc", "3"}, {"41 42 0D 0A ", "43 44 45 ", "46 47 "},
+         {"", "SBB", "SBB"}},
+        {{"--mode", "binary", "--binary-bloc", "3"}, {"41 42 0D ", "0A 43 44 ", "45 46 47 "},
+         {"", "SBB", "SBB"}},
+        {{"--mode", "binary", "--binary-bloc", "0"}, {"41 42 0D 0A 43 44 45 46 47 "}, {""}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"dump"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(path);
+        const Result r = Kovtool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> hexa;
+        std::vector<std::string> warnings;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            std::istringstream fields(line);
+            for (std::string cell; std::getline(fields, cell, '\t');) {
+                cells.push_back(cell);
+            }
+            ASSERT_EQ(cells.size(), 8u) << line;
+            hexa.push_back(cells[4]);
+            warnings.push_back(cells[6]);
+        }
+        EXPECT_EQ(hexa, c.hexa) << testing::PrintToString(c.args);
+        EXPECT_EQ(warnings, c.warnings) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(KovtoolArguments, WrongArgumentsAreRefusedWithStatusTwo) {
     const std::vector<std::vector<std::string>> wrong = {
         {},
@@ -155,6 +204,8 @@ TEST(KovtoolArguments, WrongArgumentsAreRefusedWithStatusTwo) {
         {"dump", "a.kov", "b.kov"},
         {"dump", "--mode"},
         {"dump", "--mode", "hex", "a.kov"},
+        {"dump", "--ascii-bloc", "many", "a.kov"},
+        {"dump", "--binary-bloc"},
         {"dump", "--colour", "a.kov"},
         {"info"},
         {"info", "a.kov", "b.kov"},
