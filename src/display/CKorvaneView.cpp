@@ -22,13 +22,13 @@ bool MayContinue(int done, int count, Clock::time_point start, std::chrono::micr
 }
 
 class WaitCursor {
-public:
+  public:
     explicit WaitCursor(ListControl& control) : control_(control) { control_.ShowWaitCursor(true); }
     ~WaitCursor() { control_.ShowWaitCursor(false); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
-private:
+  private:
     ListControl& control_;
 };
 

@@ -21,7 +21,7 @@ class ListControl;
 // texts and colours of each row. Plain logic: the list on screen and the timers are reached
 // through a ListControl. Everything runs on the window's thread.
 class CKorvaneView {
-public:
+  public:
     enum DisplayMode : std::int32_t { kExpert = 0, kAscii = 1, kBinary = 2 };
     static constexpr int kReplayTimer = 111;
     static constexpr int kTimerPeriodMs = 50;
@@ -76,9 +76,11 @@ public:
     // Each update and tick goes on past its count of records while it has used less than this.
     void SetTimeBudget(std::chrono::microseconds budget) { budget_ = budget; }
     // Whether the application's refresh timer runs; replay ticks follow new rows only then.
-    void SetRefreshTimerProbe(std::function<bool()> probe) { refreshTimerRunning_ = std::move(probe); }
+    void SetRefreshTimerProbe(std::function<bool()> probe) {
+        refreshTimerRunning_ = std::move(probe);
+    }
 
-private:
+  private:
     void SetDisplayMode(DisplayMode mode);
     // The record at the head of the transient queue, taken off it; null when the queue is empty.
     // `emptied` tells whether the queue is empty afterwards.

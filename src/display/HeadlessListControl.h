@@ -6,7 +6,7 @@ namespace korvane {
 
 // A list without a screen, for programs that build the rows without showing them.
 class HeadlessListControl final : public ListControl {
-public:
+  public:
     void SetItemCount(std::size_t count, unsigned) override { count_ = count; }
     void DeleteAllItems() override { count_ = 0; }
     [[nodiscard]] std::size_t ItemCount() const override { return count_; }
@@ -18,7 +18,7 @@ public:
     void KillTimer(int) override {}
     void ShowWaitCursor(bool) override {}
 
-private:
+  private:
     std::size_t count_ = 0;
 };
 

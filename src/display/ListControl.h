@@ -8,7 +8,7 @@ namespace korvane {
 // list stores no rows: it knows only how many there are and asks for cell texts when it paints.
 // The Qt list implements it; tests use a recording fake.
 class ListControl {
-public:
+  public:
     // Flags of SetItemCount.
     static constexpr unsigned kNoInvalidateAll = 1;  // repaint only what changed
     static constexpr unsigned kNoScroll = 2;         // keep the scroll position

@@ -10,13 +10,13 @@ class ListControl;
 // follows the newest row when asked to and the row that was last before the batch was on screen
 // (the row just below the last fully visible one counts as on screen), or the list was empty.
 class RedrawBatch {
-public:
+  public:
     RedrawBatch(ListControl& control, bool autoScroll);
     ~RedrawBatch();
     RedrawBatch(const RedrawBatch&) = delete;
     RedrawBatch& operator=(const RedrawBatch&) = delete;
 
-private:
+  private:
     ListControl& control_;
     bool autoScroll_;
     long long lastIndex_;

@@ -8,11 +8,13 @@ std::string ShortenToFit(const std::string& text, int width, int margin,
         return text;
     }
     static constexpr std::string_view kEllipsis = "...";
-    auto shortened = [&](std::size_t keep) { return text.substr(0, keep) + std::string(kEllipsis); };
+    auto shortened = [&](std::size_t keep) {
+        return text.substr(0, keep) + std::string(kEllipsis);
+    };
     auto fits = [&](std::size_t keep) { return measure(shortened(keep)) + margin <= width; };
     // The longest start of the text that fits with the ellipsis, found by halving (widths grow
     // with the number of characters); at least the first character.
-    std::size_t low = 1;                // the answer when nothing longer fits
+    std::size_t low = 1;                 // the answer when nothing longer fits
     std::size_t high = text.size() - 1;  // the longest candidate
     while (low < high) {
         const std::size_t middle = low + (high - low + 1) / 2;

@@ -68,7 +68,8 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
     }
     if (mode != "expert" && mode != "ascii" && mode != "binary") {
-        return UsageError(err, "dump", "unknown mode '" + mode + "' (expected: expert, ascii, binary)");
+        return UsageError(err, "dump",
+                          "unknown mode '" + mode + "' (expected: expert, ascii, binary)");
     }
     if (path.empty()) {
         return UsageError(err, "dump", "no capture file given");

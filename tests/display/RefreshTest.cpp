@@ -14,7 +14,7 @@ namespace {
 using test::MakeRecord;
 
 class Refresh : public testing::Test {
-protected:
+  protected:
     Refresh() {
         view.SetTimeBudget(std::chrono::microseconds(0));  // the exact counts of each call
         view.SetRefreshTimerProbe([this] { return refreshTimerRunning; });

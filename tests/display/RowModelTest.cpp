@@ -24,7 +24,7 @@ std::vector<std::uint8_t> Letters(std::size_t count, char first = 'a') {
 }
 
 class RowModel : public testing::Test {
-protected:
+  protected:
     RowModel() { view.SetTimeBudget(std::chrono::microseconds(0)); }
 
     void Mode(CKorvaneView::DisplayMode mode) {
@@ -115,8 +115,21 @@ TEST_F(RowModel, AsciiCutsOnlyTheLastLineAtTheBlocLength) {
         std::vector<std::size_t> rows;
     } cases[] = {
         {Letters(100), {48, 48, 4}},
-        {[] { auto b = Letters(98); b.push_back('\r'); b.push_back('\n'); return b; }(), {48, 48, 4}},
-        {[] { auto b = Letters(60); b.push_back('\r'); b.push_back('\n'); auto t = Letters(10); b.insert(b.end(), t.begin(), t.end()); return b; }(),
+        {[] {
+             auto b = Letters(98);
+             b.push_back('\r');
+             b.push_back('\n');
+             return b;
+         }(),
+         {48, 48, 4}},
+        {[] {
+             auto b = Letters(60);
+             b.push_back('\r');
+             b.push_back('\n');
+             auto t = Letters(10);
+             b.insert(b.end(), t.begin(), t.end());
+             return b;
+         }(),
          {62, 10}},
     };
     for (const auto& c : cases) {

@@ -27,8 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShortenToFitTable,
                                          FitCase{"abcdef", 92, 12, "abcdef"},
                                          FitCase{"abcdefgh", 75, 12, "abc..."},
                                          FitCase{"abcdef", 5, 4, "a..."},  // narrower than a char
-                                         FitCase{"x", 5, 4, "x..."},
-                                         FitCase{"", 0, 12, ""}));
+                                         FitCase{"x", 5, 4, "x..."}, FitCase{"", 0, 12, ""}));
 
 }  // namespace
 }  // namespace korvane

@@ -9,7 +9,7 @@ namespace korvane::test {
 
 // A list that remembers what the row model told it.
 class RecordingListControl final : public ListControl {
-public:
+  public:
     void SetItemCount(std::size_t count, unsigned) override { itemCount = count; }
     void DeleteAllItems() override {
         itemCount = 0;

@@ -166,9 +166,11 @@ TEST_F(KovtoolTest, DumpShowsTheRowsOfEachMode) {
     } cases[] = {
         {{"--mode", "expert"}, {"41 42 ", "", "0D 0A 43 44 45 46 47 "}, {"", "", ""}},
         {{"--mode", "ascii"}, {"41 42 0D 0A ", "43 44 45 46 47 "}, {"", "SBB"}},
-        {{"--mode", "ascii", "--ascii-bloc", "3"}, {"41 42 0D 0A ", "43 44 45 ", "46 47 "},
+        {{"--mode", "ascii", "--ascii-bloc", "3"},
+         {"41 42 0D 0A ", "43 44 45 ", "46 47 "},
          {"", "SBB", "SBB"}},
-        {{"--mode", "binary", "--binary-bloc", "3"}, {"41 42 0D ", "0A 43 44 ", "45 46 47 "},
+        {{"--mode", "binary", "--binary-bloc", "3"},
+         {"41 42 0D ", "0A 43 44 ", "45 46 47 "},
          {"", "SBB", "SBB"}},
         {{"--mode", "binary", "--binary-bloc", "0"}, {"41 42 0D 0A 43 44 45 46 47 "}, {""}},
     };

@@ -1,0 +1,94 @@
+#include "CListViewEx.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+#include "FullRowDelegate.h"
+
+namespace korvane {
+
+CListViewEx::CListViewEx(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    setItemDelegate(new FullRowDelegate(*this));  // owned by this view
+}
+
+QColor CListViewEx::GetRowTextColour(int) const {
+    return palette().color(QPalette::Text);
+}
+
+QColor CListViewEx::GetRowBackColour(int) const {
+    return palette().color(QPalette::Base);
+}
+
+bool CListViewEx::IsRowHighlighted(int row) const {
+    return selectionModel() != nullptr && selectionModel()->isRowSelected(row, rootIndex()) &&
+           (hasFocus() || showSelectionAlways_);
+}
+
+void CListViewEx::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (model() == nullptr || model()->rowCount(rootIndex()) == 0) {
+        return;
+    }
+    // The highlight goes on past the last column to the right edge of the viewport.
+    QPainter painter(viewport());
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    const int right = columnViewportPosition(lastColumn) + columnWidth(lastColumn);
+    const int width = viewport()->width();
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) {
+        last = model()->rowCount(rootIndex()) - 1;
+    }
+    for (int row = first; row <= last; ++row) {
+        const int top = rowViewportPosition(row);
+        const int height = rowHeight(row);
+        if (right < width) {
+            painter.fillRect(
+                QRect(right, top, width - right, height),
+                IsRowHighlighted(row) ? palette().highlight().color() : GetRowBackColour(row));
+        }
+        if (hasFocus() && currentIndex().isValid() && currentIndex().row() == row) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = QRect(0, top, std::max(width, right), height);
+            focus.backgroundColor = palette().highlight().color();
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+}
+
+void CListViewEx::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    RepaintSelection(event);
+}
+
+void CListViewEx::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    RepaintSelection(event);
+}
+
+void CListViewEx::RepaintSelection(QFocusEvent*) {
+    // Focus moving to one of the list's own children (an editor) changes nothing on screen.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && focused != this && isAncestorOf(focused)) {
+        return;
+    }
+    viewport()->update();
+}
+
+}  // namespace korvane

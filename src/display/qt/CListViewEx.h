@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QTableView>
+
+namespace korvane {
+
+// A report list that draws its rows itself: a selected row is highlighted across its whole width
+// out to the right edge of the viewport, each row may have its own text and background colours,
+// texts too wide for their column are shortened with "..." (2 pixels in from the edges of the
+// first column with a 4-pixel margin, 6 pixels in from the edges of the others with a 12-pixel
+// margin; a shortened text is always left-aligned), and the focused row gets a focus rectangle
+// around the whole highlight. Several rows can be selected.
+class CListViewEx : public QTableView {
+    Q_OBJECT
+  public:
+    explicit CListViewEx(QWidget* parent = nullptr);
+
+    // Colours of an unselected row.
+    [[nodiscard]] virtual QColor GetRowTextColour(int row) const;
+    [[nodiscard]] virtual QColor GetRowBackColour(int row) const;
+
+    // Whether the selection shows while the list does not have the focus.
+    void SetShowSelectionAlways(bool always) { showSelectionAlways_ = always; }
+    [[nodiscard]] bool ShowSelectionAlways() const { return showSelectionAlways_; }
+    // Whether a selected row is drawn highlighted now.
+    [[nodiscard]] bool IsRowHighlighted(int row) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void RepaintSelection(QFocusEvent* event);
+
+    bool showSelectionAlways_ = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,122 @@
+#include "CaptureListControl.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <algorithm>
+
+#include "CaptureTableModel.h"
+
+namespace korvane {
+
+CaptureListControl::CaptureListControl(QTableView& view, CaptureTableModel& model,
+                                       std::function<void(int)> onTimer)
+    : QObject(&view), view_(view), model_(model), onTimer_(std::move(onTimer)) {}
+
+void CaptureListControl::SetItemCount(std::size_t count, unsigned) {
+    lowestChanged_ = std::min({lowestChanged_, count, count_});
+    count_ = count;
+    if (!redrawOff_) {
+        Announce();
+    }
+}
+
+void CaptureListControl::DeleteAllItems() {
+    cleared_ = true;
+    count_ = 0;
+    lowestChanged_ = 0;
+    if (!redrawOff_) {
+        Announce();
+    }
+}
+
+void CaptureListControl::Announce() {
+    const int count = static_cast<int>(count_);
+    if (cleared_) {
+        model_.AnnounceReset(count);
+    } else {
+        // Rows are only ever appended, or the last ones taken off and added again by a join.
+        const int lowest = static_cast<int>(std::min(lowestChanged_, announced_));
+        if (count < static_cast<int>(announced_)) {
+            model_.AnnounceRemovedFrom(count);
+        }
+        model_.AnnounceChanged(lowest, std::min(count, static_cast<int>(announced_)) - 1);
+        model_.AnnounceAppended(count);
+    }
+    announced_ = count_;
+    lowestChanged_ = count_;
+    cleared_ = false;
+}
+
+std::size_t CaptureListControl::TopIndex() const {
+    const int top = view_.rowAt(0);
+    return top < 0 ? 0 : static_cast<std::size_t>(top);
+}
+
+std::size_t CaptureListControl::CountPerPage() const {
+    const int rowHeight = std::max(1, view_.verticalHeader()->defaultSectionSize());
+    return static_cast<std::size_t>(std::max(0, view_.viewport()->height() / rowHeight));
+}
+
+void CaptureListControl::EnsureVisible(std::size_t row, bool) {
+    if (redrawOff_) {
+        scrollTo_ = row;  // once the view knows the row
+        return;
+    }
+    ScrollTo(row);
+}
+
+void CaptureListControl::ScrollTo(std::size_t row) {
+    // Whole rows, vertically only: the horizontal position stays where the user left it. The
+    // view scrolls one row per scroll-bar step, so the bar's value is the top row.
+    view_.doItemsLayout();  // the scroll bar's range must know the rows just announced
+    const std::size_t top = TopIndex();
+    const std::size_t perPage = std::max<std::size_t>(1, CountPerPage());
+    QScrollBar* bar = view_.verticalScrollBar();
+    if (row < top) {
+        bar->setValue(static_cast<int>(row));
+    } else if (row >= top + perPage) {
+        bar->setValue(static_cast<int>(row + 1 - perPage));
+    }
+}
+
+void CaptureListControl::SetRedraw(bool on) {
+    if (!on) {
+        redrawOff_ = true;
+        view_.setUpdatesEnabled(false);
+        return;
+    }
+    redrawOff_ = false;
+    Announce();
+    if (scrollTo_) {
+        ScrollTo(*scrollTo_);
+        scrollTo_.reset();
+    }
+    view_.setUpdatesEnabled(true);
+}
+
+void CaptureListControl::StartTimer(int id, int periodMs) {
+    QTimer*& timer = timers_[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);  // owned by this object
+        connect(timer, &QTimer::timeout, this, [this, id] { onTimer_(id); });
+    }
+    timer->start(periodMs);
+}
+
+void CaptureListControl::KillTimer(int id) {
+    if (const auto found = timers_.find(id); found != timers_.end()) {
+        found->second->stop();
+    }
+}
+
+void CaptureListControl::ShowWaitCursor(bool on) {
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+}  // namespace korvane
