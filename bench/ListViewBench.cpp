@@ -1,0 +1,82 @@
+// The time until a capture of one million records is fully shown in the list (offscreen), and the
+// longest pause of the event loop meanwhile, beside the row model building the same rows without
+// a window in the same run.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "BenchSupport.h"
+#include "CKorvaneDoc.h"
+#include "CKorvaneView.h"
+#include "CaptureListView.h"
+#include "CommBits.h"
+#include "HeadlessListControl.h"
+
+namespace {
+
+using namespace korvane;
+
+constexpr std::size_t kRecords = 1'000'000;
+
+void Fill(CKorvaneDoc& doc) {
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(i) * 1000);
+        record->port = 1 + static_cast<int>((i / 3) % 2);
+        record->eventMask = event::kRxChar;
+        const char* text = i % 4 == 3 ? "MEAS:VOLT? 1234\n" : "MEAS:VOLT? 1234 ";
+        record->SetData(reinterpret_cast<const std::uint8_t*>(text), 16);
+        doc.AddCapturedRecord(std::move(record));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    Fill(doc);
+
+    // Baseline: the same replay without a window.
+    const double headless = bench::BestSeconds(1, [&] {
+        HeadlessListControl list;
+        CKorvaneView rows(doc, list);
+        rows.RebuildDisplay();
+        while (rows.IsReplaying()) {
+            rows.OnTimer(CKorvaneView::kReplayTimer);
+        }
+    });
+
+    CaptureListView view(doc);
+    view.resize(1200, 800);
+    view.show();
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestPause = 0;
+    QTimer probe;  // ticks whenever the event loop is free
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+        if (!view.Rows().IsReplaying()) {
+            QApplication::quit();
+        }
+    });
+    clock.start();
+    view.Rows().RebuildDisplay();  // copies the capture at once: part of the first pause
+    probe.start(1);
+    QApplication::exec();
+    const double shown = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    std::printf(
+        "list view: %zu records fully shown in %.2f s (%zu rows), longest event-loop pause %.1f ms "
+        "| "
+        "row model alone %.2f s | alone/view %.2f\n",
+        kRecords, shown, view.Rows().RowCount(), static_cast<double>(longestPause) / 1e6, headless,
+        headless / shown);
+    return 0;
+}
