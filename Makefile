@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 30
 CMAKE       := cmake
 CONFIGURE    = $(CMAKE) -S . -G $(GENERATOR) -Wno-dev
 
-.PHONY: all bootstrap configure build run test bench sanitize fuzz format clean
+.PHONY: all bootstrap configure build run install test bench sanitize fuzz format clean
 
 all: build
 
@@ -18,8 +18,17 @@ configure: bootstrap
 build: configure
 	@$(CMAKE) --build $(BUILD)
 
+# The window on the built-in demo link. Without a display, the same capture in the terminal.
 run: build
-	@$(BUILD)/src/tools/kovtool dump $(BUILD)/samples/sample.kov
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	    $(BUILD)/src/app/korvane --demo; \
+	else \
+	    echo "No display: capturing the demo link in the terminal for 8 seconds instead."; \
+	    $(BUILD)/src/tools/kovtool capture --demo --live --duration 8 -o $(BUILD)/demo.kov; \
+	fi
+
+install: build
+	@$(CMAKE) --install $(BUILD)
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2

@@ -1,0 +1,314 @@
+#include "CKorvaneApp.h"
+
+#include <QFileInfo>
+#include <mutex>
+
+#include "CKorvaneView.h"
+#include "CSettingDlg.h"
+#include "CaptureFile.h"
+#include "CaptureFileError.h"
+#include "ChannelSettings.h"
+#include "Profile.h"
+#include "UserPrompts.h"
+
+namespace korvane {
+
+namespace {
+
+const char* const kBufferLarge =
+    "The transient data buffer is currently quite large. As a result It may take some time before "
+    "the display has finished updating.\nDo you want to flush the transient buffer now?\n\n(If you "
+    "select No you can still flush the buffer by selecting Flush Buffer from the Communication "
+    "menu.)";
+const char* const kBothDisabled =
+    "Unable to open ports: both channels are disabled.\n\nDo you want to open the configuration "
+    "dialog?";
+const char* const kReady = "Ready";
+
+QString OpenFailed(int channel, int port) {
+    return QString(
+               "Failed to open ports: could not connect to channel %1 ( on COM%2 ).\nThe most "
+               "likely "
+               "cause is that another application is already connected to this COM port \n  or "
+               "that "
+               "this COM port is not available on your computer\n\nDo you want to open the "
+               "configuration dialog?")
+        .arg(channel)
+        .arg(port);
+}
+
+std::string ComEntry(int port) {
+    return "COM" + std::to_string(port);
+}
+
+}  // namespace
+
+CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent)
+    : QObject(parent), profile_(profile), prompts_(prompts) {
+    core_.SetCaptureDoc(&doc_);
+    refreshTimer_.setInterval(kRefreshPeriodMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, &CKorvaneApp::OnForceUpdate);
+    runConfigDialog = [](CSettingDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
+}
+
+CKorvaneApp::~CKorvaneApp() {
+    StopChannels();
+}
+
+void CKorvaneApp::StopChannels() {
+    core_.StopChannels();
+}
+
+void CKorvaneApp::ReadProfile() {
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        core_.portNumber[channel] = profile_.ReadInt("Settings", channel == 0 ? "Port1" : "Port2",
+                                                     DefaultPortNumber(channel));
+    }
+    for (int port = 1; port <= 255; ++port) {
+        const std::string path = profile_.ReadString("Devices", ComEntry(port), "");
+        if (!path.empty()) {
+            core_.deviceMap.Set(port, path);
+        }
+    }
+}
+
+bool CKorvaneApp::AnyPortOpen() const {
+    return core_.Device(0).IsOpen() || core_.Device(1).IsOpen();
+}
+
+std::size_t CKorvaneApp::TransientCount() const {
+    const std::lock_guard lock(doc_.documentLock);
+    return doc_.transientRecords.size();
+}
+
+bool CKorvaneApp::OnOpenPorts() {
+    for (;;) {
+        bool good = true;
+        auto ask = [&](const QString& text, UserPrompts::Icon icon) {
+            // Without a window nothing can be asked: the attempt fails.
+            if (!interactive_ || !prompts_.AskYesNo(text, icon)) {
+                return false;
+            }
+            good = false;
+            return true;
+        };
+        if (!core_.enabled[0] && !core_.enabled[1] &&
+            !ask(kBothDisabled, UserPrompts::Icon::Exclamation)) {
+            return false;
+        }
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            if (core_.enabled[channel] && !core_.Device(channel).Open(core_.portNumber[channel])) {
+                StopChannels();
+                if (!ask(OpenFailed(channel + 1, core_.portNumber[channel]),
+                         UserPrompts::Icon::Stop)) {
+                    emit StatesChanged();
+                    return false;
+                }
+            }
+        }
+        if (good) {
+            for (int channel = 0; channel < kChannelCount; ++channel) {
+                if (core_.enabled[channel]) {
+                    (void)core_.Device(channel).StartCapture();
+                }
+            }
+            if (!refreshTimer_.isActive()) {
+                refreshTimer_.start();
+            }
+            emit StatesChanged();
+            return true;
+        }
+        StopChannels();
+        OnConfig();
+    }
+}
+
+void CKorvaneApp::OnClosePorts() {
+    StopChannels();
+    if (TransientCount() > kAskAbove && interactive_ &&
+        prompts_.AskYesNo(kBufferLarge, UserPrompts::Icon::Question)) {
+        OnFlushBuffer();
+    }
+    emit StatesChanged();
+}
+
+bool CKorvaneApp::ClosePorts() {
+    StopChannels();
+    emit StatesChanged();
+    return true;
+}
+
+void CKorvaneApp::OnFlushBuffer() {
+    {
+        const std::lock_guard lock(doc_.documentLock);
+        doc_.transientRecords.clear();
+    }
+    emit StatesChanged();
+}
+
+void CKorvaneApp::OnForceUpdate() {
+    std::size_t waiting = TransientCount();
+    if (waiting != 0) {
+        if (view_ != nullptr) {
+            view_->OnUpdate();
+        }
+        waiting = TransientCount();
+        emit StatusMessage(waiting == 0 ? QString(kReady)
+                                        : QString("Transient buffer size: %1").arg(waiting));
+    }
+    if (!AnyPortOpen() && TransientCount() == 0 && refreshTimer_.isActive()) {
+        refreshTimer_.stop();
+        emit StatusMessage(kReady);
+        emit StatesChanged();
+    }
+}
+
+void CKorvaneApp::OnConfig() {
+    CSettingDlg dialog(dialogParent);
+    for (int c = 0; c < kChannelCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        CKorvaneDevice& device = core_.Device(c);
+        dialog.enabled[i] = core_.enabled[i];
+        dialog.protocolDetection[i] = device.protocolDetection;
+        dialog.summary[i] = device.Summary();
+        dialog.dsrAware[i] = device.dsrAware;
+        dialog.ctsAware[i] = device.ctsAware;
+        dialog.portNumber[i] = core_.portNumber[i];
+        dialog.devicePath[i] = core_.ResolveDevice(core_.portNumber[i]);
+        const LineSettings line = device.GetLineSettings();
+        dialog.baudRate[i] = line.baudRate;
+        dialog.byteSize[i] = line.byteSize;
+        dialog.parity[i] = line.parity;
+        dialog.stopBits[i] = line.stopBits;
+    }
+    dialog.synchroniseSpeed = core_.synchroniseSpeed;
+    dialog.asciiBlocLength = view_ != nullptr ? view_->asciiBlocLength() : 48;
+    dialog.binaryBlocLength = view_ != nullptr ? view_->binaryBlocLength() : 16;
+    dialog.LoadControls();
+    if (!runConfigDialog(dialog)) {
+        return;
+    }
+    if (view_ != nullptr) {
+        view_->SetAsciiBlocLength(dialog.asciiBlocLength);
+        view_->SetBinaryBlocLength(dialog.binaryBlocLength);
+    }
+    for (int c = 0; c < kChannelCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (core_.enabled[i] != dialog.enabled[i]) {
+            core_.enabled[i] = dialog.enabled[i];
+            if (!dialog.enabled[i]) {
+                core_.Device(c).Close();
+            }
+        }
+    }
+    for (int c = 0; c < kChannelCount; ++c) {
+        core_.Device(c).protocolDetection = dialog.protocolDetection[static_cast<std::size_t>(c)];
+    }
+    core_.synchroniseSpeed = dialog.synchroniseSpeed;
+    const LineSettings first{dialog.baudRate[0], dialog.byteSize[0], dialog.parity[0],
+                             dialog.stopBits[0]};
+    const LineSettings second{dialog.baudRate[1], dialog.byteSize[1], dialog.parity[1],
+                              dialog.stopBits[1]};
+    core_.Device(0).SetLineSettings(first);
+    core_.Device(1).SetLineSettings(dialog.synchroniseSpeed ? first : second);
+    for (int c = 0; c < kChannelCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        core_.Device(c).dsrAware = dialog.dsrAware[i];
+        core_.Device(c).ctsAware = dialog.ctsAware[i];
+    }
+    for (int c = 0; c < kChannelCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        core_.portNumber[i] = dialog.portNumber[i];
+        // The device a COM number opens is kept only where it differs from /dev/ttyS<n-1>.
+        const int port = dialog.portNumber[i];
+        const std::string& path = dialog.devicePath[i];
+        if (!path.empty() && path != DeviceMap().Resolve(port)) {
+            core_.deviceMap.Set(port, path);
+            profile_.WriteString("Devices", ComEntry(port), path);
+        } else if (!path.empty()) {
+            core_.deviceMap.Clear(port);
+            profile_.WriteString("Devices", ComEntry(port), "");
+        }
+    }
+    profile_.WriteInt("Settings", "Port1", core_.portNumber[0]);
+    profile_.WriteInt("Settings", "Port2", core_.portNumber[1]);
+    emit StatesChanged();
+}
+
+bool CKorvaneApp::NewDocument() {
+    (void)doc_.OnNewDocument();
+    documentPath_.clear();
+    emit DocumentChanged();
+    return true;
+}
+
+bool CKorvaneApp::OpenDocument(const QString& path) {
+    try {
+        CaptureFile::Open(path.toStdString(), doc_, core_);
+    } catch (const CaptureFileError& error) {
+        if (error.IsDamagedFile()) {
+            documentPath_.clear();  // the capture is now empty and untitled
+            emit DocumentChanged();
+        }
+        prompts_.Inform(QString("%1\n%2").arg(path, QString::fromStdString(error.Describe())),
+                        UserPrompts::Icon::Exclamation);
+        return false;
+    }
+    documentPath_ = QFileInfo(path).absoluteFilePath();
+    AddRecentFile(documentPath_);
+    emit DocumentChanged();
+    return true;
+}
+
+bool CKorvaneApp::SaveCopy(const QString& path) {
+    try {
+        CaptureFile::Save(path.toStdString(), doc_, core_);
+    } catch (const CaptureFileError& error) {
+        prompts_.Inform(QString("%1\n%2").arg(path, QString::fromStdString(error.Describe())),
+                        UserPrompts::Icon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+bool CKorvaneApp::SaveDocument(const QString& path) {
+    if (!SaveCopy(path)) {
+        return false;
+    }
+    documentPath_ = QFileInfo(path).absoluteFilePath();
+    AddRecentFile(documentPath_);
+    emit TitleChanged();
+    return true;
+}
+
+QString CKorvaneApp::Title() const {
+    return (documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName()) +
+           " - Korvane";
+}
+
+QStringList CKorvaneApp::RecentFiles() const {
+    QStringList files;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const std::string file =
+            profile_.ReadString("Recent File List", "File" + std::to_string(i), "");
+        if (!file.empty()) {
+            files << QString::fromStdString(file);
+        }
+    }
+    return files;
+}
+
+void CKorvaneApp::AddRecentFile(const QString& path) {
+    QStringList files = RecentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFiles) {
+        files.removeLast();
+    }
+    for (int i = 0; i < kRecentFiles; ++i) {
+        profile_.WriteString("Recent File List", "File" + std::to_string(i + 1),
+                             i < files.size() ? files[i].toStdString() : "");
+    }
+}
+
+}  // namespace korvane

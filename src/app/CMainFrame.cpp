@@ -1,0 +1,381 @@
+#include "CMainFrame.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+
+#include "CAboutDlg.h"
+#include "CKorvaneApp.h"
+#include "CKorvaneView.h"
+#include "CaptureListView.h"
+#include "ToolbarIcons.h"
+
+namespace korvane {
+
+namespace {
+
+enum CommandId : int {
+    kNew = 57600,
+    kOpen = 57601,
+    kSave = 57603,
+    kSaveAs = 57604,
+    kPrint = 57607,
+    kPrintPreview = 57609,
+    kPrintSetup = 57606,
+    kSend = 57612,
+    kRecentFile = 57616,
+    kExit = 57665,
+    kOpenPorts = 32771,
+    kClosePorts = 32772,
+    kConfig = 32773,
+    kFlushBuffer = 32787,
+    kCopy = 57634,
+    kToolbar = 59392,
+    kStatusBar = 59393,
+    kForceUpdate = 32774,
+    kExpertMode = 32775,
+    kAsciiMode = 32776,
+    kBinaryMode = 32777,
+    kFont = 32778,
+    kPrinterFont = 32779,
+    kMirrorFont = 32780,
+    kAbout = 57664,
+};
+
+const char* const kFilter = "Korvan Files (*.kov)";
+
+// Lock key state from the keyboard LEDs the kernel shows (any keyboard with the LED lit).
+bool LockOn(const char* led) {
+    const QDir leds("/sys/class/leds");
+    for (const QString& name :
+         leds.entryList({QString("*::") + led}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile brightness(leds.filePath(name + "/brightness"));
+        if (brightness.open(QIODevice::ReadOnly) && brightness.readAll().trimmed().toInt() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+    list_ = new CaptureListView(app.Document(), this);
+    setCentralWidget(list_);
+    app_.SetView(&list_->Rows());
+    app_.dialogParent = this;
+    list_->Rows().SetRefreshTimerProbe([&app] { return app.RefreshTimerRunning(); });
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    setAcceptDrops(true);
+    resize(1100, 650);
+    connect(&app_, &CKorvaneApp::StatusMessage, this,
+            [this](const QString& text) { message_->setText(text); });
+    connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(&app_, &CKorvaneApp::DocumentChanged, this, &CMainFrame::OnDocumentChanged);
+    connect(&app_, &CKorvaneApp::TitleChanged, this, [this] {
+        setWindowTitle(app_.Title());
+        UpdateRecentFiles();
+    });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CMainFrame::UpdateCommandStates);
+    OnDocumentChanged();
+}
+
+CMainFrame::~CMainFrame() {
+    app_.SetView(nullptr);
+}
+
+QAction* CMainFrame::Action(int id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+QString CMainFrame::MessageText() const {
+    return message_->text();
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
+                                const QString& tip) {
+    QString label = text;
+    QString shortcut;
+    if (const auto tab = text.indexOf('\t'); tab >= 0) {
+        label = text.left(tab);
+        shortcut = text.mid(tab + 1);
+    }
+    auto* action = menu->addAction(label);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(QKeySequence(shortcut));
+    }
+    action->setStatusTip(prompt);
+    action->setToolTip(tip.isEmpty() ? label.remove('&').remove("...") : tip);
+    action->setData(id);
+    actions_[id] = action;
+    return action;
+}
+
+void CMainFrame::BuildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    fileMenu_ = file;
+    connect(AddCommand(file, kNew, "&New\tCtrl+N", "Create a new document", "New"),
+            &QAction::triggered, &app_, &CKorvaneApp::NewDocument);
+    connect(AddCommand(file, kOpen, "&Open...\tCtrl+O", "Open an existing document", "Open"),
+            &QAction::triggered, this, [this] {
+                const QString path = QFileDialog::getOpenFileName(this, "Open", {}, kFilter);
+                if (!path.isEmpty()) {
+                    OpenFile(path);
+                }
+            });
+    connect(AddCommand(file, kSave, "&Save\tCtrl+S", "Save the active document", "Save"),
+            &QAction::triggered, this, &CMainFrame::OnSave);
+    connect(AddCommand(file, kSaveAs, "Save &As...", "Save the active document with a new name",
+                       "Save As"),
+            &QAction::triggered, this, &CMainFrame::OnSaveAs);
+    file->addSeparator();
+    AddCommand(file, kPrint, "&Print...\tCtrl+P", "Print the active document", "Print");
+    AddCommand(file, kPrintPreview, "Print Pre&view", "Display full pages", "Print Preview");
+    AddCommand(file, kPrintSetup, "P&rint Setup...", "Change the printer and printing options",
+               "Print Setup");
+    file->addSeparator();
+    connect(AddCommand(file, kSend, "Sen&d...", "Send the active document through electronic mail",
+                       "Send Mail"),
+            &QAction::triggered, this, &CMainFrame::OnSend);
+    file->addSeparator();
+    recentPlaceholder_ = AddCommand(file, kRecentFile, "Recent File", "Open this document");
+    file->addSeparator();
+    connect(
+        AddCommand(file, kExit, "E&xit", "Quit the application; prompts to save documents", "Exit"),
+        &QAction::triggered, this, &QWidget::close);
+
+    QMenu* communication = menuBar()->addMenu("&Communication");
+    connect(AddCommand(communication, kOpenPorts, "&Open Ports", "Open Communication Ports",
+                       "Open Ports"),
+            &QAction::triggered, &app_, &CKorvaneApp::OnOpenPorts);
+    connect(AddCommand(communication, kClosePorts, "&Close Ports", "Close Communication Ports",
+                       "Close Ports"),
+            &QAction::triggered, &app_, &CKorvaneApp::OnClosePorts);
+    connect(AddCommand(communication, kConfig, "Confi&g...", "Configuration", "Config"),
+            &QAction::triggered, &app_, &CKorvaneApp::OnConfig);
+    communication->addSeparator();
+    connect(AddCommand(communication, kFlushBuffer, "&Flush Buffer",
+                       "Flush the communications buffer", "Flush Buffer"),
+            &QAction::triggered, &app_, &CKorvaneApp::OnFlushBuffer);
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    QAction* copy = AddCommand(edit, kCopy, "&Copy\tCtrl+C",
+                               "Copy the selection and put it on the Clipboard", "Copy");
+    copy->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Insert")});
+
+    QMenu* view = menuBar()->addMenu("&View");
+    QAction* toolbar =
+        AddCommand(view, kToolbar, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar");
+    toolbar->setCheckable(true);
+    toolbar->setChecked(true);
+    QAction* statusBarAction = AddCommand(view, kStatusBar, "&Status Bar",
+                                          "Show or hide the status bar", "Toggle StatusBar");
+    statusBarAction->setCheckable(true);
+    statusBarAction->setChecked(true);
+    connect(statusBarAction, &QAction::toggled, this,
+            [this](bool on) { statusBar()->setVisible(on); });
+    connect(AddCommand(view, kForceUpdate, "Force &Update", "Force the View Updating"),
+            &QAction::triggered, &app_, &CKorvaneApp::OnForceUpdate);
+    view->addSeparator();
+    connect(
+        AddCommand(view, kExpertMode, "E&xpert Mode", "View List in Expert Mode", "Expert Mode"),
+        &QAction::triggered, this, [this] {
+            list_->Rows().OnExpertMode();
+            UpdateCommandStates();
+        });
+    connect(AddCommand(view, kAsciiMode, "&ASCII Mode", "View List as ASCII Mode", "ASCII Mode"),
+            &QAction::triggered, this, [this] {
+                list_->Rows().OnAsciiMode();
+                UpdateCommandStates();
+            });
+    connect(
+        AddCommand(view, kBinaryMode, "&Binary Mode", "View list as binary mode", "Binary Mode"),
+        &QAction::triggered, this, [this] {
+            list_->Rows().OnBinaryMode();
+            UpdateCommandStates();
+        });
+    for (const int mode : {kExpertMode, kAsciiMode, kBinaryMode}) {
+        Action(mode)->setCheckable(true);
+    }
+    view->addSeparator();
+    AddCommand(view, kFont, "&Font...", "Choose font");
+    AddCommand(view, kPrinterFont, "&Printer Font...", "Choose printer font");
+    AddCommand(view, kMirrorFont, "&Mirror Font", "Make printer font mirror display font");
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    connect(AddCommand(help, kAbout, "&About Korvane...",
+                       "Display program information, version number and copyright", "About"),
+            &QAction::triggered, this, [this] {
+                CAboutDlg about(this);
+                about.exec();
+            });
+    for (QMenu* menu : {file, communication, edit, view, help}) {
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    }
+}
+
+void CMainFrame::BuildToolBar() {
+    toolBar_ = addToolBar("Toolbar");
+    toolBar_->setObjectName("toolbar");
+    toolBar_->setIconSize(QSize(24, 24));
+    const std::pair<int, ToolbarIcon> groups[4][3] = {
+        {{kNew, ToolbarIcon::New}, {kOpen, ToolbarIcon::Open}, {kSave, ToolbarIcon::Save}},
+        {{kOpenPorts, ToolbarIcon::Go},
+         {kClosePorts, ToolbarIcon::Stop},
+         {kConfig, ToolbarIcon::Config}},
+        {{kBinaryMode, ToolbarIcon::Binary},
+         {kAsciiMode, ToolbarIcon::Ascii},
+         {kExpertMode, ToolbarIcon::Expert}},
+        {{kPrint, ToolbarIcon::Print}, {kAbout, ToolbarIcon::About}, {0, ToolbarIcon::New}},
+    };
+    for (int group = 0; group < 4; ++group) {
+        if (group > 0) {
+            toolBar_->addSeparator();
+        }
+        for (const auto& [id, icon] : groups[group]) {
+            if (id != 0) {
+                Action(id)->setIcon(MakeToolbarIcon(icon));
+                toolBar_->addAction(Action(id));
+            }
+        }
+    }
+    Action(kToolbar)->setChecked(true);
+    connect(Action(kToolbar), &QAction::toggled, toolBar_, &QToolBar::setVisible);
+    connect(toolBar_, &QToolBar::visibilityChanged, Action(kToolbar), &QAction::setChecked);
+}
+
+void CMainFrame::BuildStatusBar() {
+    message_ = new QLabel("Ready");
+    statusBar()->addWidget(message_, 1);
+    const char* names[] = {"CAP", "NUM", "SCRL"};
+    for (int i = 0; i < 3; ++i) {
+        lockPanes_[i] = new QLabel;
+        lockPanes_[i]->setMinimumWidth(fontMetrics().horizontalAdvance(names[i]) + 8);
+        lockPanes_[i]->setAlignment(Qt::AlignCenter);
+        statusBar()->addPermanentWidget(lockPanes_[i]);
+    }
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
+    timer->start(250);
+    UpdateLockPanes();
+}
+
+void CMainFrame::UpdateLockPanes() {
+    lockPanes_[0]->setText(LockOn("capslock") ? "CAP" : "");
+    lockPanes_[1]->setText(LockOn("numlock") ? "NUM" : "");
+    lockPanes_[2]->setText(LockOn("scrolllock") ? "SCRL" : "");
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const bool closed = app_.CanOpenPorts();
+    Action(kOpenPorts)->setEnabled(closed);
+    Action(kConfig)->setEnabled(closed);
+    Action(kClosePorts)->setEnabled(!closed);
+    Action(kFlushBuffer)->setEnabled(app_.CanFlushBuffer());
+    const auto mode = list_->Rows().displayMode();
+    Action(kExpertMode)->setChecked(mode == CKorvaneView::kExpert);
+    Action(kAsciiMode)->setChecked(mode == CKorvaneView::kAscii);
+    Action(kBinaryMode)->setChecked(mode == CKorvaneView::kBinary);
+    Action(kSend)->setEnabled(!QStandardPaths::findExecutable("xdg-email").isEmpty());
+    // Copy, printing and fonts come with their commands.
+    for (const int id :
+         {kCopy, kPrint, kPrintPreview, kPrintSetup, kFont, kPrinterFont, kMirrorFont}) {
+        Action(id)->setEnabled(false);
+    }
+    Action(kRecentFile)->setEnabled(false);
+}
+
+void CMainFrame::OnDocumentChanged() {
+    setWindowTitle(app_.Title());
+    list_->Rows().OnInitialUpdate();
+    UpdateRecentFiles();
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateRecentFiles() {
+    for (QAction* action : recentActions_) {
+        fileMenu_->removeAction(action);
+        action->deleteLater();
+    }
+    recentActions_.clear();
+    const QStringList files = app_.RecentFiles();
+    recentPlaceholder_->setVisible(files.isEmpty());
+    int number = 1;
+    for (const QString& path : files) {
+        auto* action = new QAction(QString("&%1 %2").arg(number++).arg(path), fileMenu_);
+        action->setStatusTip("Open this document");
+        connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
+        fileMenu_->insertAction(recentPlaceholder_, action);
+        recentActions_.push_back(action);
+    }
+}
+
+bool CMainFrame::OpenFile(const QString& path) {
+    return app_.OpenDocument(path);
+}
+
+void CMainFrame::OnSave() {
+    if (app_.DocumentPath().isEmpty()) {
+        OnSaveAs();
+    } else {
+        app_.SaveDocument(app_.DocumentPath());
+    }
+}
+
+void CMainFrame::OnSaveAs() {
+    QFileDialog dialog(this, "Save As", {}, kFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("kov");
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        app_.SaveDocument(dialog.selectedFiles().first());
+    }
+}
+
+void CMainFrame::OnSend() {
+    // The capture goes to a temporary file that the mail client attaches; the program is started
+    // directly, never through a shell. The document keeps its own name.
+    static QTemporaryDir directory;
+    const QString name =
+        app_.DocumentPath().isEmpty() ? "Untitled.kov" : QFileInfo(app_.DocumentPath()).fileName();
+    const QString path = directory.filePath(name);
+    if (directory.isValid() && app_.SaveCopy(path)) {
+        QProcess::startDetached("xdg-email", {"--attach", path});
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Both channels stop before the document and its view go.
+    app_.Core().StopChannels();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            OpenFile(url.toLocalFile());
+            break;
+        }
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace korvane {
+
+class CKorvaneApp;
+class CaptureListView;
+
+// The main window: the capture list with the menu bar, the toolbar, the status bar (message pane,
+// CAP, NUM, SCRL) and the keyboard shortcuts. Menu items and toolbar buttons are found by their
+// command ids.
+class CMainFrame final : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit CMainFrame(CKorvaneApp& app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    [[nodiscard]] QAction* Action(int id) const;
+    [[nodiscard]] QToolBar* ToolBar() const { return toolBar_; }
+    [[nodiscard]] CaptureListView& List() const { return *list_; }
+    [[nodiscard]] QString MessageText() const;
+    [[nodiscard]] QLabel* LockPane(int index) const { return lockPanes_[index]; }
+
+    // Enables the commands by their rules and checks the active mode.
+    void UpdateCommandStates();
+    bool OpenFile(const QString& path);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    QAction* AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
+                        const QString& tip = {});
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void OnDocumentChanged();
+    void OnSave();
+    void OnSaveAs();
+    void OnSend();
+    void UpdateRecentFiles();
+    void UpdateLockPanes();
+
+    CKorvaneApp& app_;
+    CaptureListView* list_;
+    QToolBar* toolBar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* recentPlaceholder_ = nullptr;
+    std::vector<QAction*> recentActions_;
+    std::map<int, QAction*> actions_;
+    QLabel* message_ = nullptr;
+    QLabel* lockPanes_[3] = {};
+};
+
+}  // namespace korvane

@@ -1,0 +1,217 @@
+#include "CSettingDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ChannelSettings.h"
+#include "SerialDeviceList.h"
+
+namespace korvane {
+
+const char* const CSettingDlg::kSamePortsMessage = " Please check 2 differents COM Ports ";
+
+namespace {
+
+struct Item {
+    const char* text;
+    std::uint32_t value;
+};
+
+constexpr Item kParities[] = {
+    {"NOPARITY", 0}, {"ODDPARITY", 1}, {"EVENPARITY", 2}, {"MARKPARITY", 3}, {"SPACEPARITY", 4}};
+constexpr Item kStopBits[] = {{"ONE STOP BIT", 0}, {"1.5 STOP BITS", 1}, {"TWO STOP BITS", 2}};
+constexpr Item kByteSizeItems[] = {{"6 bits/Bytes", 6}, {"7 bits/Bytes", 7}, {"8 bits/Bytes", 8}};
+
+template <typename Items>
+void Fill(QComboBox* list, const Items& items, std::uint32_t selected) {
+    list->clear();
+    for (const Item& item : items) {
+        list->addItem(item.text, item.value);
+    }
+    list->setCurrentIndex(list->findData(selected));  // -1: no selection
+}
+
+// The value of the selected item, or the member as it was when nothing is selected.
+template <typename T>
+void Take(const QComboBox* list, T& member) {
+    if (list->currentIndex() >= 0) {
+        member = static_cast<T>(list->currentData().toUInt());
+    }
+}
+
+}  // namespace
+
+CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Korvane Configuration Box");
+    auto* grid = new QGridLayout;
+    const char* rowLabels[] = {"COM Port", "BaudRate", "Parity", "Stop Bit", "Byte Size", "Device"};
+    for (int row = 0; row < 6; ++row) {
+        grid->addWidget(new QLabel(rowLabels[row]), row + 2, 0);
+    }
+    for (int c = 0; c < 2; ++c) {
+        Channel& ch = channels[static_cast<std::size_t>(c)];
+        auto* box = new QGroupBox(c == 0 ? "Channel 1" : "Channel 2");
+        auto* column = new QVBoxLayout(box);
+        ch.enable = new QCheckBox("Enable");
+        ch.detection = new QCheckBox("Allow protocol detection");
+        ch.port = new QComboBox;
+        ch.baudRate = new QComboBox;
+        ch.parity = new QComboBox;
+        ch.stopBits = new QComboBox;
+        ch.byteSize = new QComboBox;
+        ch.device = new QComboBox;
+        ch.device->setEditable(true);
+        ch.device->setMinimumContentsLength(18);
+        ch.summary = new QLabel;
+        ch.dsrAware = new QCheckBox("DSR aware");
+        ch.ctsAware = new QCheckBox("CTS aware");
+        column->addWidget(ch.enable);
+        column->addWidget(ch.detection);
+        for (QComboBox* list :
+             {ch.port, ch.baudRate, ch.parity, ch.stopBits, ch.byteSize, ch.device}) {
+            column->addWidget(list);
+        }
+        column->addWidget(ch.summary);
+        column->addWidget(ch.dsrAware);
+        column->addWidget(ch.ctsAware);
+        grid->addWidget(box, 0, c + 1, 9, 1);
+    }
+    synchroniseSpeedBox = new QCheckBox("Synchronise Speed");
+    binaryBlocEdit = new QLineEdit;
+    asciiBlocEdit = new QLineEdit;
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSettingDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSettingDlg::reject);
+    connect(synchroniseSpeedBox, &QCheckBox::clicked, this, &CSettingDlg::OnSynchroniseSpeed);
+    auto* right = new QGridLayout;
+    right->addWidget(buttons, 0, 0, 1, 2);
+    right->addWidget(synchroniseSpeedBox, 1, 0, 1, 2);
+    right->addWidget(new QLabel("Binary Bloc Length"), 2, 0);
+    right->addWidget(binaryBlocEdit, 2, 1);
+    right->addWidget(new QLabel("Ascii Bloc Length"), 3, 0);
+    right->addWidget(asciiBlocEdit, 3, 1);
+    right->setRowStretch(4, 1);
+    grid->addLayout(right, 0, 3, 9, 1);
+    setLayout(grid);
+    setTabOrder(buttons, channels[0].enable);
+}
+
+void CSettingDlg::LoadControls() {
+    synchroniseSpeedBox->setChecked(synchroniseSpeed);
+    binaryBlocEdit->setText(QString::number(binaryBlocLength));
+    asciiBlocEdit->setText(QString::number(asciiBlocLength));
+    const std::vector<SerialDeviceEntry> devices = ListSerialDevices();
+    for (std::size_t c = 0; c < 2; ++c) {
+        Channel& ch = channels[c];
+        ch.enable->setChecked(enabled[c]);
+        ch.detection->setChecked(protocolDetection[c]);
+        ch.summary->setText(QString::fromStdString(summary[c]));
+        ch.dsrAware->setChecked(dsrAware[c]);
+        ch.ctsAware->setChecked(ctsAware[c]);
+        ch.port->clear();
+        for (int n = 1; n <= 9; ++n) {
+            ch.port->addItem(QString::asprintf("COM%d:", n), n);
+        }
+        ch.port->setCurrentIndex(ch.port->findData(portNumber[c]));
+        Fill(ch.stopBits, kStopBits, stopBits[c]);
+        Fill(ch.parity, kParities, parity[c]);
+        ch.baudRate->clear();
+        for (const std::uint32_t speed : kBaudRates) {
+            ch.baudRate->addItem(QString::number(speed), speed);
+        }
+        ch.baudRate->setCurrentIndex(ch.baudRate->findData(baudRate[c]));
+        Fill(ch.byteSize, kByteSizeItems, byteSize[c]);
+        ch.device->clear();
+        for (const SerialDeviceEntry& device : devices) {
+            ch.device->addItem(QString::fromStdString(device.description),
+                               QString::fromStdString(device.path));
+        }
+        const int known = ch.device->findData(QString::fromStdString(devicePath[c]));
+        if (known >= 0) {
+            ch.device->setCurrentIndex(known);
+        } else {
+            ch.device->setEditText(QString::fromStdString(devicePath[c]));
+        }
+    }
+    OnSynchroniseSpeed();
+    loaded_ = true;
+}
+
+int CSettingDlg::exec() {
+    if (!loaded_) {
+        LoadControls();
+    }
+    return QDialog::exec();
+}
+
+void CSettingDlg::OnSynchroniseSpeed() {
+    const bool hide = synchroniseSpeedBox->isChecked();
+    const Channel& second = channels[1];
+    for (QComboBox* list : {second.baudRate, second.byteSize, second.parity, second.stopBits}) {
+        list->setHidden(hide);
+    }
+}
+
+void CSettingDlg::ShowMessage(const QString& text) {
+    lastMessage = text;
+    if (interactive) {
+        QMessageBox::warning(this, windowTitle(), text);
+    }
+}
+
+void CSettingDlg::accept() {
+    // The bloc lengths must be whole numbers; the dialog stays open otherwise.
+    bool binaryOk = false;
+    bool asciiOk = false;
+    const int binary = binaryBlocEdit->text().trimmed().toInt(&binaryOk);
+    const int ascii = asciiBlocEdit->text().trimmed().toInt(&asciiOk);
+    if (!binaryOk || !asciiOk) {
+        ShowMessage("Please enter an integer.");
+        (binaryOk ? asciiBlocEdit : binaryBlocEdit)->setFocus();
+        return;
+    }
+    std::array<std::int32_t, 2> ports = portNumber;
+    for (std::size_t c = 0; c < 2; ++c) {
+        Take(channels[c].port, ports[c]);
+    }
+    if (ports[0] == ports[1]) {
+        ShowMessage(kSamePortsMessage);
+        return;
+    }
+    synchroniseSpeed = synchroniseSpeedBox->isChecked();
+    binaryBlocLength = binary;
+    asciiBlocLength = ascii;
+    portNumber = ports;
+    for (std::size_t c = 0; c < 2; ++c) {
+        const Channel& ch = channels[c];
+        enabled[c] = ch.enable->isChecked();
+        protocolDetection[c] = ch.detection->isChecked();
+        dsrAware[c] = ch.dsrAware->isChecked();
+        ctsAware[c] = ch.ctsAware->isChecked();
+        Take(ch.stopBits, stopBits[c]);
+        Take(ch.parity, parity[c]);
+        Take(ch.byteSize, byteSize[c]);
+        Take(ch.baudRate, baudRate[c]);
+        const int index = ch.device->currentIndex();
+        const QString typed = ch.device->currentText();
+        devicePath[c] = (index >= 0 && ch.device->itemText(index) == typed
+                             ? ch.device->itemData(index).toString()
+                             : typed)
+                            .trimmed()
+                            .toStdString();
+    }
+    QDialog::accept();
+}
+
+}  // namespace korvane

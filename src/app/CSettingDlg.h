@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace korvane {
+
+// "Korvane Configuration Box": the settings of both channels and the two bloc lengths. The caller
+// sets the value members, runs the dialog, and after OK applies them; the dialog applies nothing.
+// Beyond the COM number, each channel shows the device its number opens and lets the user choose
+// another from the serial devices found on this machine (or type a path).
+class CSettingDlg final : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CSettingDlg(QWidget* parent = nullptr);
+
+    // Value members, by channel (0 and 1).
+    std::array<bool, 2> enabled{};
+    std::array<std::string, 2> summary{};
+    std::array<bool, 2> protocolDetection{};
+    bool synchroniseSpeed = false;
+    std::int32_t binaryBlocLength = 0;
+    std::int32_t asciiBlocLength = 0;
+    std::array<bool, 2> ctsAware{};
+    std::array<bool, 2> dsrAware{};
+    std::array<std::int32_t, 2> portNumber{-1, -1};
+    std::array<std::uint32_t, 2> baudRate{};
+    std::array<std::uint8_t, 2> byteSize{};
+    std::array<std::uint8_t, 2> parity{};
+    std::array<std::uint8_t, 2> stopBits{};
+    std::array<std::string, 2> devicePath{};  // the device each COM number opens
+
+    // Copies the value members into the controls; Show and exec call it.
+    void LoadControls();
+    // The controls, for tests.
+    struct Channel {
+        QCheckBox* enable;
+        QCheckBox* detection;
+        QComboBox* port;
+        QComboBox* baudRate;
+        QComboBox* parity;
+        QComboBox* stopBits;
+        QComboBox* byteSize;
+        QLabel* summary;
+        QCheckBox* dsrAware;
+        QCheckBox* ctsAware;
+        QComboBox* device;
+    };
+    std::array<Channel, 2> channels{};
+    QCheckBox* synchroniseSpeedBox = nullptr;
+    QLineEdit* binaryBlocEdit = nullptr;
+    QLineEdit* asciiBlocEdit = nullptr;
+
+    int exec() override;
+    void accept() override;
+
+    // The messages, so that tests can see them: the integer check and the port check.
+    static const char* const kSamePortsMessage;
+    QString lastMessage;
+    bool interactive = true;  // false: messages are only recorded (tests)
+
+  private:
+    void OnSynchroniseSpeed();
+    void ShowMessage(const QString& text);
+    bool loaded_ = false;
+};
+
+}  // namespace korvane

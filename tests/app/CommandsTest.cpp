@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "AppTestSupport.h"
+#include "CKorvaneApp.h"
+#include "CKorvaneView.h"
+#include "CSettingDlg.h"
+#include "CommBits.h"
+#include "FileImage.h"
+#include "RecordingListControl.h"
+#include "SimulatedPortRegistry.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+class Commands : public testing::Test {
+  protected:
+    Commands() {
+        static int serial = 0;
+        for (int c = 0; c < 2; ++c) {
+            names[c] = "sim:commands" + std::to_string(serial) + "-" + std::to_string(c + 1);
+            endpoints[c] = SimulatedPortRegistry::Instance().Add(names[c]);
+            profile.entries["Devices/COM" + std::to_string(c + 1)] = names[c];
+        }
+        ++serial;
+        app.ReadProfile();
+        app.runConfigDialog = [this](CSettingDlg& dialog) {
+            ++configRuns;
+            portsOpenDuringConfig |= app.AnyPortOpen();
+            return onConfig ? onConfig(dialog) : false;
+        };
+    }
+    ~Commands() override {
+        app.Core().StopChannels();
+        for (const std::string& name : names) {
+            SimulatedPortRegistry::Instance().Remove(name);
+        }
+    }
+    void Capture(int count) {
+        for (int i = 0; i < count; ++i) {
+            app.Document().AddCapturedRecord(
+                test::MakeRecord(1, event::kRxChar, test::Bytes("x"), i));
+        }
+    }
+
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app{profile, prompts};
+    std::string names[2];
+    std::shared_ptr<SimulatedEndpoint> endpoints[2];
+    int configRuns = 0;
+    bool portsOpenDuringConfig = false;
+    std::function<bool(CSettingDlg&)> onConfig;
+};
+
+TEST_F(Commands, EmptyProfileGivesComOneAndTwo) {
+    test::MemoryProfile empty;
+    CKorvaneApp fresh(empty, prompts);
+    fresh.ReadProfile();
+    EXPECT_EQ(fresh.Core().portNumber[0], 1);
+    EXPECT_EQ(fresh.Core().portNumber[1], 2);
+    EXPECT_EQ(fresh.Core().ResolveDevice(1), "/dev/ttyS0");
+    empty.entries["Settings/Port1"] = "3";
+    fresh.ReadProfile();
+    EXPECT_EQ(fresh.Core().portNumber[0], 3);
+}
+
+TEST_F(Commands, OpenPortsStartsCaptureAndTheRefreshTimer) {
+    EXPECT_TRUE(app.CanOpenPorts());
+    EXPECT_FALSE(app.CanFlushBuffer());
+    EXPECT_TRUE(app.OnOpenPorts());
+    EXPECT_TRUE(app.AnyPortOpen());
+    EXPECT_TRUE(app.Core().Device(0).IsCapturing());
+    EXPECT_TRUE(app.Core().Device(1).IsCapturing());
+    EXPECT_TRUE(app.RefreshTimerRunning());
+    EXPECT_FALSE(app.CanOpenPorts());
+    EXPECT_TRUE(app.CanFlushBuffer());
+    EXPECT_TRUE(prompts.asked.empty());
+    app.OnClosePorts();
+    EXPECT_FALSE(app.AnyPortOpen());
+}
+
+TEST_F(Commands, BothChannelsDisabledAsksAndNoGivesUp) {
+    app.Core().enabled[0] = false;
+    app.Core().enabled[1] = false;
+    EXPECT_FALSE(app.OnOpenPorts());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0],
+              "Unable to open ports: both channels are disabled.\n\nDo you want to open the "
+              "configuration dialog?");
+    EXPECT_EQ(configRuns, 0);
+    prompts.answers = {true, false};  // Yes: the dialog, then the same question: No
+    EXPECT_FALSE(app.OnOpenPorts());
+    EXPECT_EQ(configRuns, 1);
+    EXPECT_EQ(prompts.asked.size(), 3u);
+}
+
+TEST_F(Commands, MissingPortAsksThenConfiguresWithPortsClosedAndTriesAgain) {
+    app.Core().deviceMap.Set(1, "sim:nobody");
+    prompts.answers = {true};
+    onConfig = [this](CSettingDlg& dialog) {
+        EXPECT_EQ(dialog.devicePath[0], "sim:nobody");
+        dialog.devicePath[0] = names[0];  // the user picks the right device
+        return true;
+    };
+    EXPECT_TRUE(app.OnOpenPorts());
+    ASSERT_EQ(prompts.asked.size(), 1u);  // channel 2 was never reported
+    EXPECT_EQ(
+        prompts.asked[0],
+        "Failed to open ports: could not connect to channel 1 ( on COM1 ).\nThe most likely cause "
+        "is that another application is already connected to this COM port \n  or that this COM "
+        "port is not available on your computer\n\nDo you want to open the configuration dialog?");
+    EXPECT_EQ(configRuns, 1);
+    EXPECT_FALSE(portsOpenDuringConfig);
+    EXPECT_TRUE(app.AnyPortOpen());
+}
+
+TEST_F(Commands, NoToAFailedPortLeavesEverythingClosed) {
+    app.Core().deviceMap.Set(2, "sim:nobody");
+    EXPECT_FALSE(app.OnOpenPorts());
+    EXPECT_FALSE(app.AnyPortOpen());
+    EXPECT_NE(prompts.asked.at(0).indexOf("channel 2 ( on COM2 )"), -1);
+}
+
+TEST_F(Commands, ClosePortsAsksOnlyAboveFifteenHundredWaitingRecords) {
+    ASSERT_TRUE(app.OnOpenPorts());
+    Capture(1500);
+    app.OnClosePorts();
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_TRUE(app.OnOpenPorts());
+    Capture(1);
+    prompts.answers = {true};
+    app.OnClosePorts();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].left(52), "The transient data buffer is currently quite large. ");
+    EXPECT_EQ(app.TransientCount(), 0u);
+    EXPECT_EQ(app.Document().allRecords.size(), 1501u);  // flushed records stay in the capture
+}
+
+TEST_F(Commands, StatusCountsDownThenReadyAndTheTimerStopsItself) {
+    test::RecordingListControl control;
+    CKorvaneView view(app.Document(), control);
+    view.SetTimeBudget(std::chrono::microseconds(0));
+    view.OnExpertMode();  // one row per record
+    app.SetView(&view);
+    QSignalSpy status(&app, &CKorvaneApp::StatusMessage);
+    ASSERT_TRUE(app.OnOpenPorts());
+    Capture(150);
+    app.ClosePorts();  // the automation method never asks
+    EXPECT_TRUE(app.RefreshTimerRunning());
+    app.OnForceUpdate();
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.takeFirst().at(0).toString(), "Transient buffer size: 50");
+    EXPECT_TRUE(app.RefreshTimerRunning());
+    app.OnForceUpdate();
+    EXPECT_FALSE(app.RefreshTimerRunning());
+    ASSERT_GE(status.size(), 1);
+    EXPECT_EQ(status.last().at(0).toString(), "Ready");
+    EXPECT_EQ(view.RowCount(), 150u);
+    EXPECT_TRUE(prompts.asked.empty());
+    app.SetView(nullptr);
+}
+
+TEST_F(Commands, ConfigAppliesTheDialogAndWritesBothPortNumbers) {
+    onConfig = [](CSettingDlg& dialog) {
+        EXPECT_EQ(dialog.portNumber[0], 1);
+        EXPECT_EQ(dialog.baudRate[0], 9600u);
+        dialog.baudRate = {19200, 300};
+        dialog.byteSize = {7, 6};
+        dialog.parity = {2, 0};
+        dialog.stopBits = {0, 2};
+        dialog.synchroniseSpeed = true;
+        dialog.dsrAware = {true, false};
+        dialog.protocolDetection = {false, true};
+        return true;
+    };
+    profile.writes = 0;
+    app.OnConfig();
+    EXPECT_EQ(app.Core().Device(0).GetLineSettings(), (LineSettings{19200, 7, 2, 0}));
+    EXPECT_EQ(app.Core().Device(1).GetLineSettings(),
+              (LineSettings{19200, 7, 2, 0}));  // synchronised
+    EXPECT_TRUE(app.Core().Device(0).dsrAware);
+    EXPECT_FALSE(app.Core().Device(0).protocolDetection);
+    EXPECT_EQ(profile.entries["Settings/Port1"], "1");  // written although unchanged
+    EXPECT_EQ(profile.entries["Settings/Port2"], "2");
+    EXPECT_GE(profile.writes, 2);
+
+    onConfig = [](CSettingDlg& dialog) {
+        dialog.portNumber = {4, 5};
+        dialog.devicePath = {"/dev/ttyUSB0", "/dev/ttyS4"};
+        return true;
+    };
+    app.OnConfig();
+    EXPECT_EQ(profile.entries["Settings/Port1"], "4");
+    EXPECT_EQ(profile.entries["Devices/COM4"], "/dev/ttyUSB0");
+    EXPECT_EQ(app.Core().ResolveDevice(4), "/dev/ttyUSB0");
+    EXPECT_EQ(app.Core().ResolveDevice(5), "/dev/ttyS4");
+
+    const LineSettings before = app.Core().Device(0).GetLineSettings();
+    onConfig = [](CSettingDlg& dialog) {
+        dialog.baudRate = {110, 110};
+        return false;  // Cancel
+    };
+    app.OnConfig();
+    EXPECT_EQ(app.Core().Device(0).GetLineSettings(), before);
+}
+
+TEST_F(Commands, DocumentTitlesRecentFilesAndDamagedFiles) {
+    test::TempDir dir;
+    EXPECT_EQ(app.Title(), "Untitled - Korvane");
+    Capture(3);
+    const QString path = QString::fromStdString((dir / "saved.kov").string());
+    ASSERT_TRUE(app.SaveDocument(path));
+    EXPECT_EQ(app.Title(), "saved.kov - Korvane");
+    EXPECT_EQ(app.RecentFiles(), QStringList{path});
+    ASSERT_TRUE(app.NewDocument());
+    EXPECT_EQ(app.Title(), "Untitled - Korvane");
+    EXPECT_TRUE(app.Document().allRecords.empty());
+    ASSERT_TRUE(app.OpenDocument(path));
+    EXPECT_EQ(app.Document().allRecords.size(), 3u);
+
+    auto bytes = test::ReadFile(dir / "saved.kov");
+    bytes.resize(bytes.size() - 3);
+    test::WriteFile(dir / "cut.kov", bytes);
+    const QString cut = QString::fromStdString((dir / "cut.kov").string());
+    EXPECT_FALSE(app.OpenDocument(cut));
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_TRUE(prompts.told[0].startsWith(cut));
+    EXPECT_NE(prompts.told[0].indexOf("unexpected end of file"), -1);
+    EXPECT_TRUE(app.Document().allRecords.empty());
+    EXPECT_EQ(app.Title(), "Untitled - Korvane");
+}
+
+}  // namespace
+}  // namespace korvane

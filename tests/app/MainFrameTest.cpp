@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "AppTestSupport.h"
+#include "CAboutDlg.h"
+#include "CKorvaneApp.h"
+#include "CKorvaneView.h"
+#include "CMainFrame.h"
+#include "CaptureListView.h"
+#include "CaptureTableModel.h"
+#include "DemoLink.h"
+#include "FileImage.h"
+#include "KorvaneVersion.h"
+
+namespace korvane {
+namespace {
+
+class MainFrameTest : public testing::Test {
+  protected:
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app{profile, prompts};
+    CMainFrame frame{app};
+};
+
+QStringList MenuTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        QString text = action->isSeparator() ? "-" : action->text();
+        if (!action->shortcut().isEmpty()) {
+            text += "\t" + action->shortcut().toString();
+        }
+        texts << text;
+    }
+    return texts;
+}
+
+TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
+    QStringList titles;
+    for (const QAction* menu : frame.menuBar()->actions()) {
+        titles << menu->text();
+    }
+    EXPECT_EQ(titles, QStringList({"&File", "&Communication", "&Edit", "&View", "&Help"}));
+    const auto menus = frame.menuBar()->actions();
+    EXPECT_EQ(MenuTexts(menus[0]->menu()),
+              QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "-",
+                           "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-",
+                           "Sen&d...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_EQ(MenuTexts(menus[1]->menu()),
+              QStringList({"&Open Ports", "&Close Ports", "Confi&g...", "-", "&Flush Buffer"}));
+    EXPECT_EQ(MenuTexts(menus[2]->menu()), QStringList({"&Copy\tCtrl+C"}));
+    EXPECT_EQ(frame.Action(57634)->shortcuts().size(), 2);  // Ctrl+C and Ctrl+Insert
+    EXPECT_EQ(
+        MenuTexts(menus[3]->menu()),
+        QStringList({"&Toolbar", "&Status Bar", "Force &Update", "-", "E&xpert Mode", "&ASCII Mode",
+                     "&Binary Mode", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
+    EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
+}
+
+TEST_F(MainFrameTest, ToolbarHasElevenButtonsInFourGroups) {
+    QList<int> ids;
+    for (const QAction* action : frame.ToolBar()->actions()) {
+        ids << (action->isSeparator() ? 0 : action->data().toInt());
+    }
+    EXPECT_EQ(ids, QList<int>({57600, 57601, 57603, 0, 32771, 32772, 32773, 0, 32777, 32776, 32775,
+                               0, 57607, 57664}));
+    EXPECT_EQ(frame.Action(32771)->toolTip(), "Open Ports");
+    EXPECT_EQ(frame.Action(32771)->statusTip(), "Open Communication Ports");
+    EXPECT_EQ(frame.Action(57664)->statusTip(),
+              "Display program information, version number and copyright");
+    EXPECT_EQ(frame.Action(32777)->statusTip(), "View list as binary mode");
+    for (const QAction* action : frame.ToolBar()->actions()) {
+        EXPECT_TRUE(action->isSeparator() || !action->icon().isNull());
+    }
+}
+
+TEST_F(MainFrameTest, ViewToolbarHidesAndShowsTheToolbar) {
+    frame.show();
+    QAction* toggle = frame.Action(59392);
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(frame.ToolBar()->isVisible());
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_TRUE(frame.ToolBar()->isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+}
+
+TEST_F(MainFrameTest, StartsUntitledAndReadyWithThePortCommandsByTheirRules) {
+    EXPECT_EQ(frame.windowTitle(), "Untitled - Korvane");
+    EXPECT_EQ(frame.MessageText(), "Ready");
+    frame.UpdateCommandStates();
+    EXPECT_TRUE(frame.Action(32771)->isEnabled());
+    EXPECT_TRUE(frame.Action(32773)->isEnabled());
+    EXPECT_FALSE(frame.Action(32772)->isEnabled());
+    EXPECT_FALSE(frame.Action(32787)->isEnabled());
+    EXPECT_TRUE(frame.Action(32776)->isChecked());  // ASCII mode at start
+    frame.Action(32775)->trigger();
+    EXPECT_TRUE(frame.Action(32775)->isChecked());
+    EXPECT_FALSE(frame.Action(32776)->isChecked());
+}
+
+TEST_F(MainFrameTest, FileNamedAtStartUpIsShown) {
+    test::TempDir dir;
+    test::FileImage image;
+    image.DefaultHeader()
+        .U16(2)
+        .ClassEntry(6)
+        .Body6(1, "AB\r\n", 0)
+        .HexBytes("01 80")
+        .Body6(2, "CD\r\n", 5);
+    test::WriteFile(dir / "start.kov", image.bytes());
+    ASSERT_TRUE(frame.OpenFile(QString::fromStdString((dir / "start.kov").string())));
+    EXPECT_EQ(frame.windowTitle(), "start.kov - Korvane");
+    while (frame.List().Rows().IsReplaying()) {
+        frame.List().Rows().OnTimer(CKorvaneView::kReplayTimer);
+    }
+    EXPECT_EQ(frame.List().Model().rowCount(), 2);
+}
+
+TEST_F(MainFrameTest, AboutBoxShowsTheVersionAndTheLegalNotice) {
+    CAboutDlg about(&frame);
+    EXPECT_EQ(about.windowTitle(), "About Korvane");
+    EXPECT_EQ(about.versionText->text(), QString("Korvane Version ") + version::kNumber);
+    EXPECT_EQ(about.legalNotice->text(), version::kLegalNotice);
+}
+
+// Captures the demo link with its clock driven by the test, then writes a picture of the window.
+TEST_F(MainFrameTest, ScreenshotOfTheDemoCapture) {
+    DemoLink link;
+    app.Core().deviceMap.Set(1, DemoLink::kTerminalDevice);
+    app.Core().deviceMap.Set(2, DemoLink::kInstrumentDevice);
+    frame.resize(1200, 700);
+    frame.show();
+    ASSERT_TRUE(app.OnOpenPorts());
+    for (std::int64_t now = 0; now < 5'000'000'000; now += 4'000'000) {
+        link.AdvanceTo(now);
+        ASSERT_TRUE(link.Terminal().WaitUntilIdle(std::chrono::seconds(10)));
+        ASSERT_TRUE(link.Instrument().WaitUntilIdle(std::chrono::seconds(10)));
+        if (now % 48'000'000 == 0) {
+            app.OnForceUpdate();
+        }
+    }
+    app.OnForceUpdate();
+    QApplication::processEvents();
+    EXPECT_GT(frame.List().Model().rowCount(), 10);
+    EXPECT_EQ(app.Core().Device(0).Summary(), "19200 7-E-0");
+    const QString path = QString(KORVANE_TEST_OUTPUT) + "/korvane-demo.png";
+    EXPECT_TRUE(frame.grab().save(path)) << path.toStdString();
+    app.ClosePorts();
+}
+
+}  // namespace
+}  // namespace korvane

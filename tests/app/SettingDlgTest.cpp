@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "CSettingDlg.h"
+
+namespace korvane {
+namespace {
+
+class SettingDlg : public testing::Test {
+  protected:
+    SettingDlg() {
+        dialog.interactive = false;
+        dialog.enabled = {true, false};
+        dialog.portNumber = {1, 2};
+        dialog.baudRate = {9600, 9600};
+        dialog.byteSize = {8, 8};
+        dialog.parity = {1, 1};
+        dialog.stopBits = {0, 0};
+        dialog.binaryBlocLength = 16;
+        dialog.asciiBlocLength = 48;
+        dialog.summary = {"9600 8-O-0", ""};
+    }
+    static QStringList Items(const QComboBox* list) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i) {
+            items << list->itemText(i);
+        }
+        return items;
+    }
+    CSettingDlg dialog;
+};
+
+TEST_F(SettingDlg, ListsHoldTheirItemsInOrderAndSelectTheMembers) {
+    dialog.LoadControls();
+    const auto& first = dialog.channels[0];
+    EXPECT_EQ(dialog.windowTitle(), "Korvane Configuration Box");
+    EXPECT_EQ(Items(first.baudRate),
+              QStringList({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
+                           "38400", "56000", "57600"}));
+    EXPECT_EQ(first.baudRate->currentIndex(), 6);
+    EXPECT_EQ(Items(first.parity),
+              QStringList({"NOPARITY", "ODDPARITY", "EVENPARITY", "MARKPARITY", "SPACEPARITY"}));
+    EXPECT_EQ(Items(first.stopBits),
+              QStringList({"ONE STOP BIT", "1.5 STOP BITS", "TWO STOP BITS"}));
+    EXPECT_EQ(Items(first.byteSize), QStringList({"6 bits/Bytes", "7 bits/Bytes", "8 bits/Bytes"}));
+    EXPECT_EQ(Items(first.port), QStringList({"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:",
+                                              "COM7:", "COM8:", "COM9:"}));
+    EXPECT_EQ(first.summary->text(), "9600 8-O-0");
+    EXPECT_TRUE(first.enable->isChecked());
+    EXPECT_FALSE(dialog.channels[1].enable->isChecked());
+    EXPECT_EQ(dialog.binaryBlocEdit->text(), "16");
+}
+
+TEST_F(SettingDlg, ValuesTheListsDoNotOfferAreKept) {
+    dialog.baudRate[0] = 12345;  // from a capture file
+    dialog.portNumber = {3, 12};
+    dialog.LoadControls();
+    EXPECT_EQ(dialog.channels[0].baudRate->currentIndex(), -1);
+    EXPECT_EQ(dialog.channels[0].port->currentText(), "COM3:");
+    EXPECT_EQ(dialog.channels[1].port->currentIndex(), -1);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.baudRate[0], 12345u);
+    EXPECT_EQ(dialog.portNumber[1], 12);
+}
+
+TEST_F(SettingDlg, SamePortTwiceKeepsTheDialogOpenEvenForADisabledChannel) {
+    dialog.portNumber = {1, 1};
+    dialog.LoadControls();
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.lastMessage, " Please check 2 differents COM Ports ");
+    dialog.channels[1].port->setCurrentIndex(4);  // COM5:
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.portNumber[1], 5);
+}
+
+TEST_F(SettingDlg, SynchroniseSpeedHidesChannelTwosLineSettings) {
+    dialog.synchroniseSpeed = true;
+    dialog.LoadControls();
+    const auto& second = dialog.channels[1];
+    for (const QComboBox* list :
+         {second.baudRate, second.parity, second.stopBits, second.byteSize}) {
+        EXPECT_TRUE(list->isHidden());
+    }
+    EXPECT_FALSE(second.port->isHidden());
+    EXPECT_FALSE(second.summary->isHidden());
+    dialog.synchroniseSpeedBox->click();
+    for (const QComboBox* list :
+         {second.baudRate, second.parity, second.stopBits, second.byteSize}) {
+        EXPECT_FALSE(list->isHidden());
+    }
+    dialog.synchroniseSpeedBox->click();
+    EXPECT_TRUE(second.baudRate->isHidden());
+}
+
+TEST_F(SettingDlg, BlocLengthsMustBeWholeNumbers) {
+    dialog.LoadControls();
+    dialog.binaryBlocEdit->setText("sixteen");
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.lastMessage, "Please enter an integer.");
+    EXPECT_EQ(dialog.binaryBlocLength, 16);
+    dialog.binaryBlocEdit->setText("-3");
+    dialog.channels[0].parity->setCurrentIndex(2);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.binaryBlocLength, -3);
+    EXPECT_EQ(dialog.parity[0], 2);
+}
+
+TEST_F(SettingDlg, CancelLeavesEveryMemberAsTheCallerSetIt) {
+    dialog.LoadControls();
+    dialog.channels[0].baudRate->setCurrentIndex(0);
+    dialog.channels[0].enable->setChecked(false);
+    dialog.asciiBlocEdit->setText("7");
+    dialog.reject();
+    EXPECT_EQ(dialog.baudRate[0], 9600u);
+    EXPECT_TRUE(dialog.enabled[0]);
+    EXPECT_EQ(dialog.asciiBlocLength, 48);
+}
+
+}  // namespace
+}  // namespace korvane
