@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <locale>
 #include <memory>
+#include <string>
 
 #include "AutomationAdaptors.h"
 #include "CKorvaneApp.h"
@@ -14,8 +15,26 @@
 #include "QSettingsProfile.h"
 #include "QtPrompts.h"
 
+namespace {
+
+// Help, version and the automation service need no window, nor a display.
+bool NeedsWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "-v" || arg == "--version" ||
+            arg == "--automation" || arg == "--embedding") {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application =
+        NeedsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
+                                : std::make_unique<QCoreApplication>(argc, argv);
     QApplication::setApplicationName(korvane::version::kApplicationName);
     QApplication::setOrganizationName(korvane::version::kCompanyName);
     QApplication::setApplicationVersion(korvane::version::kNumber);
@@ -35,7 +54,7 @@ int main(int argc, char** argv) {
                                         "Run the automation service without a window.");
     const QCommandLineOption embedding("embedding", "Run the automation service without a window.");
     parser.addOptions({demo, automation, embedding});
-    parser.process(application);
+    parser.process(*application);
 
     korvane::QSettingsProfile profile;
     korvane::QtPrompts prompts;
