@@ -16,6 +16,7 @@
 
 #include "ChannelSettings.h"
 #include "CommBits.h"
+#include "PortEvents.h"
 #include "Termios2.h"
 
 namespace korvane {
@@ -245,26 +246,13 @@ void PosixSerialPort::PollModemLines() {
     const std::uint32_t lines = ModemLinesFrom(bits);
     const std::uint32_t changed = lines ^ modemLines_;
     modemLines_ = lines;
-    modemEvents_ |= ((changed & modemLine::kCtsOn) != 0 ? event::kCts : 0) |
-                    ((changed & modemLine::kDsrOn) != 0 ? event::kDsr : 0) |
-                    ((changed & modemLine::kRlsdOn) != 0 ? event::kRlsd : 0) |
-                    ((changed & modemLine::kRingOn) != 0 ? event::kRing : 0);
+    modemEvents_ |= portEvents::FromModemChange(changed);
 }
 
 std::uint32_t PosixSerialPort::PendingEvents() const {
-    std::uint32_t events = modemEvents_;
-    if (!input_.empty()) {
-        events |= event::kRxChar;
-        if (state_.eventChar != 0 &&
-            std::find(input_.begin(), input_.end(), static_cast<std::uint8_t>(state_.eventChar)) !=
-                input_.end()) {
-            events |= event::kRxFlag;
-        }
-    }
-    if (errorEvent_) {
-        events |= event::kErr;
-    }
-    return events & mask_;
+    return (modemEvents_ | portEvents::FromReceived(input_, state_.eventChar) |
+            (errorEvent_ ? event::kErr : 0)) &
+           mask_;
 }
 
 void PosixSerialPort::PollDevice(std::unique_lock<std::mutex>& lock, int timeoutMs) {

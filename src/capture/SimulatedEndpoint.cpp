@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CommBits.h"
+#include "PortEvents.h"
 
 namespace korvane {
 
@@ -52,20 +53,8 @@ void SimulatedEndpoint::DeliverBreak() {
 
 void SimulatedEndpoint::SetModemLines(std::uint32_t lines) {
     const std::lock_guard lock(mutex_);
-    const std::uint32_t changed = lines ^ modemLines_;
+    modemEvents_ |= portEvents::FromModemChange(lines ^ modemLines_);
     modemLines_ = lines;
-    if ((changed & modemLine::kCtsOn) != 0) {
-        modemEvents_ |= event::kCts;
-    }
-    if ((changed & modemLine::kDsrOn) != 0) {
-        modemEvents_ |= event::kDsr;
-    }
-    if ((changed & modemLine::kRlsdOn) != 0) {
-        modemEvents_ |= event::kRlsd;
-    }
-    if ((changed & modemLine::kRingOn) != 0) {
-        modemEvents_ |= event::kRing;
-    }
     changed_.notify_all();
 }
 
@@ -156,19 +145,9 @@ void SimulatedEndpoint::SetEventMask(std::uint32_t mask) {
 }
 
 std::uint32_t SimulatedEndpoint::PendingEvents() const {
-    std::uint32_t events = modemEvents_;
-    if (!input_.empty()) {
-        events |= event::kRxChar;
-        if (state_.eventChar != 0 &&
-            std::find(input_.begin(), input_.end(), static_cast<std::uint8_t>(state_.eventChar)) !=
-                input_.end()) {
-            events |= event::kRxFlag;
-        }
-    }
-    if (errorEvent_) {
-        events |= event::kErr;
-    }
-    return events & mask_;
+    return (modemEvents_ | portEvents::FromReceived(input_, state_.eventChar) |
+            (errorEvent_ ? event::kErr : 0)) &
+           mask_;
 }
 
 WaitResult SimulatedEndpoint::WaitEvent() {

@@ -7,24 +7,17 @@
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "FileImage.h"
-#include "Kovtool.h"
+#include "KovtoolRun.h"
 #include "PseudoTerminal.h"
 #include "StoredLineSettings.h"
 
 namespace korvane {
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test::KovtoolResult;
 
-Result Kovtool(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = kovtool::Run(args, out, err);
-    return {status, out.str(), err.str()};
+Result Kovtool(const std::vector<std::string>& args) {
+    return test::RunKovtool(args);
 }
 
 TEST(KovtoolCapture, CaptureFromAPtyIsByteExact) {

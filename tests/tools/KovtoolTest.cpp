@@ -3,24 +3,17 @@
 #include <sstream>
 
 #include "FileImage.h"
-#include "Kovtool.h"
+#include "KovtoolRun.h"
 
 namespace korvane {
 namespace {
 
 using test::FileImage;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test::KovtoolResult;
 
-Result Kovtool(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = kovtool::Run(args, out, err);
-    return {status, out.str(), err.str()};
+Result Kovtool(const std::vector<std::string>& args) {
+    return test::RunKovtool(args);
 }
 
 // Two records a quarter of a second apart at 1 GHz: a line error with a detection warning on
