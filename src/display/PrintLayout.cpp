@@ -1,0 +1,101 @@
+#include "PrintLayout.h"
+
+#include <string>
+
+#include "CKorvaneView.h"
+
+namespace korvane {
+
+namespace {
+constexpr int kPortLeft = 100;  // the port cell spans x 0 to 100, the data cell 100 to 200
+constexpr int kCellWidth = 100;
+}  // namespace
+
+void PrintLayout::OnBeginPrinting() { pageStarts_.assign(1, 0); }
+
+void PrintLayout::OnEndPrinting() { pageStarts_.clear(); }
+
+void PrintLayout::OnPrepareDC(PrintSurface& surface, PrintInfo& info) {
+    if (static_cast<std::size_t>(info.currentPage) > pageStarts_.size() && !PaginateTo(surface, info)) {
+        info.continuePrinting = false;
+    }
+}
+
+bool PrintLayout::PaginateTo(PrintSurface& surface, PrintInfo& info) {
+    const int target = info.currentPage;
+    const PrintRect drawRect = info.drawRect;
+    surface.SaveState();
+    surface.ClipAll();
+    info.currentPage = static_cast<int>(pageStarts_.size());
+    while (info.currentPage < target) {
+        OnPrepareDC(surface, info);
+        info.drawRect = surface.Printable();
+        OnPrint(surface, info);
+        if (static_cast<std::size_t>(info.currentPage) == pageStarts_.size()) {
+            break;  // no further page
+        }
+        ++info.currentPage;
+    }
+    const bool exists = info.currentPage == target;
+    surface.RestoreState();
+    info.currentPage = target;
+    info.drawRect = drawRect;
+    return exists;
+}
+
+void PrintLayout::OnPrint(PrintSurface& surface, PrintInfo& info) {
+    const int h = surface.TextHeight();
+    const int q = h / 4;
+    const PrintRect page = info.drawRect;
+    surface.TextOut(page.left, page.top, "Quorlen ");
+    const int headerRule = page.top + h + q;
+    surface.Line(page.left, headerRule, page.right, headerRule);
+    info.drawRect.top = page.top + h + 2 * q;
+    info.drawRect.bottom = page.bottom - h - 2 * q;
+
+    const std::size_t pageNumber = static_cast<std::size_t>(info.currentPage);
+    if (pageNumber >= 1 && pageNumber <= pageStarts_.size()) {
+        const bool fontSelected = surface.SelectPrintFont();
+        const std::size_t next = PrintRows(surface, pageStarts_[pageNumber - 1], info);
+        if (fontSelected) {
+            surface.RestoreFont();
+        }
+        if (pageNumber == pageStarts_.size() && next < rows_.RowCount()) {
+            pageStarts_.push_back(next);
+        }
+    }
+    surface.TextOut(page.left, page.bottom - h, " page " + std::to_string(info.currentPage));
+    const int footerRule = page.bottom - h - q;
+    surface.Line(page.left, footerRule, page.right, footerRule);
+}
+
+std::size_t PrintLayout::PrintRows(PrintSurface& surface, std::size_t first, const PrintInfo& info) {
+    const std::size_t count = rows_.RowCount();
+    if (first >= count) {
+        return count;
+    }
+    const int h = surface.TextHeight();
+    const PrintRect& area = info.drawRect;
+    const int w = rows_.displayMode() == CKorvaneView::kBinary ? surface.TextWidth("MMM") : 0;
+    int top = area.top;
+    std::size_t row = first;
+    for (;;) {
+        const CKovBloc& record = rows_.RowAt(row);
+        surface.DrawCell({0, top, kPortLeft, top + h}, std::to_string(record.port));
+        if (rows_.displayMode() == CKorvaneView::kAscii) {
+            surface.DrawCell({kPortLeft, top, kPortLeft + kCellWidth, top + h}, record.GetAsciiText());
+        } else if (rows_.displayMode() == CKorvaneView::kBinary) {
+            surface.DrawCell({kPortLeft, top, kPortLeft + kCellWidth, top + h}, record.GetHexText());
+            surface.DrawCell({kPortLeft + 16 * w, top, kPortLeft + kCellWidth + 16 * w, top + h},
+                             record.GetAsciiText());
+        }
+        ++row;
+        top += h;
+        if (row >= count || top + h + h > area.bottom) {
+            break;
+        }
+    }
+    return row;
+}
+
+}  // namespace korvane
