@@ -33,7 +33,7 @@ struct FontDescription {
 [[nodiscard]] std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
 
 // The font scaled from one resolution to another (dots per inch, horizontal and vertical).
-[[nodiscard]] FontDescription ScaleFont(const FontDescription& font, int fromDpiX, int fromDpiY, int toDpiX,
-                                        int toDpiY);
+[[nodiscard]] FontDescription ScaleFont(const FontDescription& font, int fromDpiX, int fromDpiY,
+                                        int toDpiX, int toDpiY);
 
 }  // namespace korvane

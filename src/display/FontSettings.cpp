@@ -4,7 +4,8 @@
 
 namespace korvane {
 
-void FontSettings::ReadFontSetting(const Profile& profile, const std::string& section, FontDescription& font) {
+void FontSettings::ReadFontSetting(const Profile& profile, const std::string& section,
+                                   FontDescription& font) {
     font.height = profile.ReadInt(section, "Height", 0);
     if (font.height == 0) {
         return;
@@ -14,11 +15,12 @@ void FontSettings::ReadFontSetting(const Profile& profile, const std::string& se
     font.underline = static_cast<std::uint8_t>(profile.ReadInt(section, "Underline", 0));
     font.pitchAndFamily = static_cast<std::uint8_t>(profile.ReadInt(section, "PitchAndFamily", 0));
     font.charSet = static_cast<std::uint8_t>(profile.ReadInt(section, "CharSet", 1));
-    font.faceName = profile.ReadString(section, "FaceName", "System").substr(0, FontDescription::kFaceNameLimit);
+    font.faceName = profile.ReadString(section, "FaceName", "System")
+                        .substr(0, FontDescription::kFaceNameLimit);
 }
 
-void FontSettings::WriteFontSetting(Profile& profile, const std::string& section, const FontDescription& current,
-                                    FontDescription& inRegistry) {
+void FontSettings::WriteFontSetting(Profile& profile, const std::string& section,
+                                    const FontDescription& current, FontDescription& inRegistry) {
     if (current.height != inRegistry.height) {
         profile.WriteInt(section, "Height", current.height);
     }

@@ -12,7 +12,7 @@ class Profile;
 // (sections "Font" and "PrintFont"). Loaded once at start-up, saved once at exit; only entries
 // that changed are written.
 class FontSettings {
-public:
+  public:
     FontDescription listFontSetting;
     FontDescription listFontInRegistry;
     FontDescription printFontSetting;  // in printer dots; height 0: no printer font
@@ -21,9 +21,10 @@ public:
     void LoadFontSettings(const Profile& profile);
     void SaveFontSettings(Profile& profile);
 
-    static void ReadFontSetting(const Profile& profile, const std::string& section, FontDescription& font);
-    static void WriteFontSetting(Profile& profile, const std::string& section, const FontDescription& current,
-                                 FontDescription& inRegistry);
+    static void ReadFontSetting(const Profile& profile, const std::string& section,
+                                FontDescription& font);
+    static void WriteFontSetting(Profile& profile, const std::string& section,
+                                 const FontDescription& current, FontDescription& inRegistry);
 };
 
 }  // namespace korvane

@@ -11,12 +11,17 @@ constexpr int kPortLeft = 100;  // the port cell spans x 0 to 100, the data cell
 constexpr int kCellWidth = 100;
 }  // namespace
 
-void PrintLayout::OnBeginPrinting() { pageStarts_.assign(1, 0); }
+void PrintLayout::OnBeginPrinting() {
+    pageStarts_.assign(1, 0);
+}
 
-void PrintLayout::OnEndPrinting() { pageStarts_.clear(); }
+void PrintLayout::OnEndPrinting() {
+    pageStarts_.clear();
+}
 
 void PrintLayout::OnPrepareDC(PrintSurface& surface, PrintInfo& info) {
-    if (static_cast<std::size_t>(info.currentPage) > pageStarts_.size() && !PaginateTo(surface, info)) {
+    if (static_cast<std::size_t>(info.currentPage) > pageStarts_.size() &&
+        !PaginateTo(surface, info)) {
         info.continuePrinting = false;
     }
 }
@@ -69,7 +74,8 @@ void PrintLayout::OnPrint(PrintSurface& surface, PrintInfo& info) {
     surface.Line(page.left, footerRule, page.right, footerRule);
 }
 
-std::size_t PrintLayout::PrintRows(PrintSurface& surface, std::size_t first, const PrintInfo& info) {
+std::size_t PrintLayout::PrintRows(PrintSurface& surface, std::size_t first,
+                                   const PrintInfo& info) {
     const std::size_t count = rows_.RowCount();
     if (first >= count) {
         return count;
@@ -83,9 +89,11 @@ std::size_t PrintLayout::PrintRows(PrintSurface& surface, std::size_t first, con
         const CKovBloc& record = rows_.RowAt(row);
         surface.DrawCell({0, top, kPortLeft, top + h}, std::to_string(record.port));
         if (rows_.displayMode() == CKorvaneView::kAscii) {
-            surface.DrawCell({kPortLeft, top, kPortLeft + kCellWidth, top + h}, record.GetAsciiText());
+            surface.DrawCell({kPortLeft, top, kPortLeft + kCellWidth, top + h},
+                             record.GetAsciiText());
         } else if (rows_.displayMode() == CKorvaneView::kBinary) {
-            surface.DrawCell({kPortLeft, top, kPortLeft + kCellWidth, top + h}, record.GetHexText());
+            surface.DrawCell({kPortLeft, top, kPortLeft + kCellWidth, top + h},
+                             record.GetHexText());
             surface.DrawCell({kPortLeft + 16 * w, top, kPortLeft + kCellWidth + 16 * w, top + h},
                              record.GetAsciiText());
         }

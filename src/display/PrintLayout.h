@@ -21,7 +21,7 @@ struct PrintInfo {
 // footer " page N" with a rule. Pages are laid out as they are asked for; the job ends at the
 // first page past the last row.
 class PrintLayout {
-public:
+  public:
     explicit PrintLayout(const CKorvaneView& rows) : rows_(rows) {}
 
     void OnBeginPrinting();
@@ -35,7 +35,7 @@ public:
 
     [[nodiscard]] const std::vector<std::size_t>& PageStarts() const { return pageStarts_; }
 
-private:
+  private:
     const CKorvaneView& rows_;
     std::vector<std::size_t> pageStarts_;  // first row of each page laid out
 };

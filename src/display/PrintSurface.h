@@ -15,7 +15,7 @@ struct PrintRect {
 
 // What the print layout draws on: a printer page (QPainter on a QPrinter) or a recording fake.
 class PrintSurface {
-public:
+  public:
     virtual ~PrintSurface() = default;
     // The character height of the font in use.
     [[nodiscard]] virtual int TextHeight() const = 0;

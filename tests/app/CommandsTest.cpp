@@ -176,7 +176,7 @@ TEST_F(Commands, ConfigAppliesTheDialogAndWritesBothPortNumbers) {
         dialog.protocolDetection = {false, true};
         return true;
     };
-    profile.writes = 0;
+    profile.written.clear();
     app.OnConfig();
     EXPECT_EQ(app.Core().Device(0).GetLineSettings(), (LineSettings{19200, 7, 2, 0}));
     EXPECT_EQ(app.Core().Device(1).GetLineSettings(),
@@ -185,7 +185,7 @@ TEST_F(Commands, ConfigAppliesTheDialogAndWritesBothPortNumbers) {
     EXPECT_FALSE(app.Core().Device(0).protocolDetection);
     EXPECT_EQ(profile.entries["Settings/Port1"], "1");  // written although unchanged
     EXPECT_EQ(profile.entries["Settings/Port2"], "2");
-    EXPECT_GE(profile.writes, 2);
+    EXPECT_GE(profile.written.size(), 2u);
 
     onConfig = [](CSettingDlg& dialog) {
         dialog.portNumber = {4, 5};
