@@ -52,6 +52,7 @@ CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent
 }
 
 CKorvaneApp::~CKorvaneApp() {
+    fonts.SaveFontSettings(profile_);
     StopChannels();
 }
 
@@ -64,6 +65,7 @@ void CKorvaneApp::ReadProfile() {
         core_.portNumber[channel] = profile_.ReadInt("Settings", channel == 0 ? "Port1" : "Port2",
                                                      DefaultPortNumber(channel));
     }
+    fonts.LoadFontSettings(profile_);
     for (int port = 1; port <= 255; ++port) {
         const std::string path = profile_.ReadString("Devices", ComEntry(port), "");
         if (!path.empty()) {

@@ -8,6 +8,7 @@
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
+#include "FontSettings.h"
 #include "SystemPortServices.h"
 
 namespace korvane {
@@ -29,16 +30,18 @@ class CKorvaneApp final : public QObject {
     static constexpr int kRecentFiles = 4;
 
     CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent = nullptr);
-    ~CKorvaneApp() override;  // stops both channels
+    ~CKorvaneApp() override;  // saves the fonts, stops both channels
 
     [[nodiscard]] ApplicationCore& Core() { return core_; }
     [[nodiscard]] CKorvaneDoc& Document() { return doc_; }
+    // The list font and the printer font, loaded with the profile and saved at exit.
+    FontSettings fonts;
     void SetView(CKorvaneView* view) { view_ = view; }
     // Whether questions may be put to the user (a window exists).
     void SetInteractive(bool interactive) { interactive_ = interactive; }
 
-    // Reads the port numbers ("Settings"/"Port1", "Port2") and the device of each COM number
-    // ("Devices"/"COM<n>") from the profile.
+    // Reads the port numbers ("Settings"/"Port1", "Port2"), the device of each COM number
+    // ("Devices"/"COM<n>") and the fonts ("Font", "PrintFont") from the profile.
     void ReadProfile();
 
     // The Communication commands.

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -18,7 +21,9 @@
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
 #include "CaptureListView.h"
+#include "CapturePrinter.h"
 #include "ToolbarIcons.h"
+#include "ViewFonts.h"
 
 namespace korvane {
 
@@ -72,6 +77,9 @@ bool LockOn(const char* led) {
 CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent), app_(app) {
     list_ = new CaptureListView(app.Document(), this);
     setCentralWidget(list_);
+    fonts_ = std::make_unique<ViewFonts>(app.fonts, list_);
+    fonts_->defaultPrinter = [this]() -> QPaintDevice* { return &Printer(); };
+    fonts_->ApplyStoredFonts();
     app_.SetView(&list_->Rows());
     app_.dialogParent = this;
     list_->Rows().SetRefreshTimerProbe([&app] { return app.RefreshTimerRunning(); });
@@ -95,6 +103,38 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
 
 CMainFrame::~CMainFrame() {
     app_.SetView(nullptr);
+}
+
+QPrinter& CMainFrame::Printer() {
+    if (!printer_) {
+        printer_ = CapturePrinter::DefaultPrinter();
+    }
+    return *printer_;
+}
+
+void CMainFrame::OnPrint() {
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const bool range = Printer().printRange() == QPrinter::PageRange;
+    CapturePrinter::Print(Printer(), list_->Rows(), *fonts_, range ? Printer().fromPage() : 1,
+                          range ? Printer().toPage() : 0);
+}
+
+void CMainFrame::OnPrintPreview() {
+    QPrintPreviewDialog preview(&Printer(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { CapturePrinter::Print(*printer, list_->Rows(), *fonts_); });
+    preview.exec();
+}
+
+void CMainFrame::OnPrintSetup() {
+    // Chooses the printer and its options; nothing is printed here.
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setWindowTitle("Print Setup");
+    dialog.exec();
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -143,10 +183,14 @@ void CMainFrame::BuildMenus() {
                        "Save As"),
             &QAction::triggered, this, &CMainFrame::OnSaveAs);
     file->addSeparator();
-    AddCommand(file, kPrint, "&Print...\tCtrl+P", "Print the active document", "Print");
-    AddCommand(file, kPrintPreview, "Print Pre&view", "Display full pages", "Print Preview");
-    AddCommand(file, kPrintSetup, "P&rint Setup...", "Change the printer and printing options",
-               "Print Setup");
+    connect(AddCommand(file, kPrint, "&Print...\tCtrl+P", "Print the active document", "Print"),
+            &QAction::triggered, this, &CMainFrame::OnPrint);
+    connect(
+        AddCommand(file, kPrintPreview, "Print Pre&view", "Display full pages", "Print Preview"),
+        &QAction::triggered, this, &CMainFrame::OnPrintPreview);
+    connect(AddCommand(file, kPrintSetup, "P&rint Setup...",
+                       "Change the printer and printing options", "Print Setup"),
+            &QAction::triggered, this, &CMainFrame::OnPrintSetup);
     file->addSeparator();
     connect(AddCommand(file, kSend, "Sen&d...", "Send the active document through electronic mail",
                        "Send Mail"),
@@ -176,6 +220,7 @@ void CMainFrame::BuildMenus() {
     QAction* copy = AddCommand(edit, kCopy, "&Copy\tCtrl+C",
                                "Copy the selection and put it on the Clipboard", "Copy");
     copy->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Insert")});
+    connect(copy, &QAction::triggered, list_, &CaptureListView::Copy);
 
     QMenu* view = menuBar()->addMenu("&View");
     QAction* toolbar =
@@ -212,9 +257,20 @@ void CMainFrame::BuildMenus() {
         Action(mode)->setCheckable(true);
     }
     view->addSeparator();
-    AddCommand(view, kFont, "&Font...", "Choose font");
-    AddCommand(view, kPrinterFont, "&Printer Font...", "Choose printer font");
-    AddCommand(view, kMirrorFont, "&Mirror Font", "Make printer font mirror display font");
+    connect(AddCommand(view, kFont, "&Font...", "Choose font"), &QAction::triggered, this,
+            [this] { fonts_->OnFont(); });
+    connect(AddCommand(view, kPrinterFont, "&Printer Font...", "Choose printer font"),
+            &QAction::triggered, this, [this] {
+                fonts_->OnPrinterFont();
+                UpdateCommandStates();
+            });
+    connect(AddCommand(view, kMirrorFont, "&Mirror Font", "Make printer font mirror display font"),
+            &QAction::triggered, this, [this] {
+                fonts_->OnMirrorFont();
+                UpdateCommandStates();
+            });
+    Action(kPrinterFont)->setCheckable(true);
+    Action(kMirrorFont)->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu("&Help");
     connect(AddCommand(help, kAbout, "&About Korvane...",
@@ -291,11 +347,9 @@ void CMainFrame::UpdateCommandStates() {
     Action(kAsciiMode)->setChecked(mode == CKorvaneView::kAscii);
     Action(kBinaryMode)->setChecked(mode == CKorvaneView::kBinary);
     Action(kSend)->setEnabled(!QStandardPaths::findExecutable("xdg-email").isEmpty());
-    // Copy, printing and fonts come with their commands.
-    for (const int id :
-         {kCopy, kPrint, kPrintPreview, kPrintSetup, kFont, kPrinterFont, kMirrorFont}) {
-        Action(id)->setEnabled(false);
-    }
+    Action(kCopy)->setEnabled(!list_->SelectedRows().empty());
+    Action(kPrinterFont)->setChecked(fonts_->HasPrinterFont());
+    Action(kMirrorFont)->setChecked(!fonts_->HasPrinterFont());
     Action(kRecentFile)->setEnabled(false);
 }
 

@@ -2,15 +2,18 @@
 
 #include <QMainWindow>
 #include <map>
+#include <memory>
 
 class QLabel;
 class QMenu;
 class QToolBar;
+class QPrinter;
 
 namespace korvane {
 
 class CKorvaneApp;
 class CaptureListView;
+class ViewFonts;
 
 // The main window: the capture list with the menu bar, the toolbar, the status bar (message pane,
 // CAP, NUM, SCRL) and the keyboard shortcuts. Menu items and toolbar buttons are found by their
@@ -26,6 +29,9 @@ class CMainFrame final : public QMainWindow {
     [[nodiscard]] CaptureListView& List() const { return *list_; }
     [[nodiscard]] QString MessageText() const;
     [[nodiscard]] QLabel* LockPane(int index) const { return lockPanes_[index]; }
+    [[nodiscard]] ViewFonts& Fonts() const { return *fonts_; }
+    // The printer that printing, previews and the printer font use.
+    [[nodiscard]] QPrinter& Printer();
 
     // Enables the commands by their rules and checks the active mode.
     void UpdateCommandStates();
@@ -46,11 +52,16 @@ class CMainFrame final : public QMainWindow {
     void OnSave();
     void OnSaveAs();
     void OnSend();
+    void OnPrint();
+    void OnPrintPreview();
+    void OnPrintSetup();
     void UpdateRecentFiles();
     void UpdateLockPanes();
 
     CKorvaneApp& app_;
     CaptureListView* list_;
+    std::unique_ptr<ViewFonts> fonts_;
+    std::unique_ptr<QPrinter> printer_;
     QToolBar* toolBar_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QAction* recentPlaceholder_ = nullptr;

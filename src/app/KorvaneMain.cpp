@@ -7,13 +7,22 @@
 #include <memory>
 #include <string>
 
+#include <QPrinter>
+#include <iostream>
+
 #include "AutomationAdaptors.h"
 #include "CKorvaneApp.h"
+#include "CKorvaneView.h"
 #include "CMainFrame.h"
+#include "CaptureFile.h"
+#include "CaptureFileError.h"
+#include "CapturePrinter.h"
 #include "DemoLink.h"
+#include "HeadlessListControl.h"
 #include "KorvaneVersion.h"
 #include "QSettingsProfile.h"
 #include "QtPrompts.h"
+#include "ViewFonts.h"
 
 namespace {
 
@@ -24,6 +33,13 @@ bool NeedsWindow(int argc, char** argv) {
         if (arg == "-h" || arg == "--help" || arg == "-v" || arg == "--version" ||
             arg == "--automation" || arg == "--embedding") {
             return false;
+        }
+        if (arg == "--print" || arg.rfind("--print-to-pdf", 0) == 0) {
+            // Printing paints but shows nothing: without a display it paints offscreen.
+            if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            }
         }
     }
     return true;
@@ -53,7 +69,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption automation("automation",
                                         "Run the automation service without a window.");
     const QCommandLineOption embedding("embedding", "Run the automation service without a window.");
-    parser.addOptions({demo, automation, embedding});
+    const QCommandLineOption print("print",
+                                   "Print FILE.kov on the default printer, without a window.");
+    const QCommandLineOption printToPdf(
+        "print-to-pdf", "Write the printout of FILE.kov to OUT.pdf, without a window.", "OUT.pdf");
+    const QCommandLineOption mode(
+        "mode", "Display mode of the printout: expert, ascii (default) or binary.", "mode",
+        "ascii");
+    parser.addOptions({demo, automation, embedding, print, printToPdf, mode});
     parser.process(*application);
 
     korvane::QSettingsProfile profile;
@@ -61,6 +84,52 @@ int main(int argc, char** argv) {
     korvane::CKorvaneApp app(profile, prompts);
     app.ReadProfile();
     QObject documentObject;  // the capture document as seen by automation clients
+
+    if (parser.isSet(print) || parser.isSet(printToPdf)) {
+        const QStringList files = parser.positionalArguments();
+        const QString wanted = parser.value(mode);
+        if (files.size() != 1 || (wanted != "expert" && wanted != "ascii" && wanted != "binary")) {
+            std::cerr << "korvane: printing needs one capture file and a mode of expert, ascii or "
+                         "binary\n";
+            return 2;
+        }
+        try {
+            korvane::CaptureFile::Open(files.first().toStdString(), app.Document(), app.Core());
+        } catch (const korvane::CaptureFileError& error) {
+            std::cerr << "korvane: " << files.first().toStdString() << ": " << error.Describe()
+                      << "\n";
+            return 1;
+        }
+        korvane::HeadlessListControl list;
+        korvane::CKorvaneView rows(app.Document(), list);
+        if (wanted == "expert") {
+            rows.OnExpertMode();
+        } else if (wanted == "binary") {
+            rows.OnBinaryMode();
+        } else {
+            rows.OnAsciiMode();
+        }
+        rows.SetTimeBudget(std::chrono::hours(24));
+        while (rows.IsReplaying()) {
+            rows.OnTimer(korvane::CKorvaneView::kReplayTimer);
+        }
+        korvane::ViewFonts fonts(app.fonts, nullptr);
+        fonts.ApplyStoredFonts();
+        bool printed = false;
+        if (parser.isSet(printToPdf)) {
+            printed = korvane::CapturePrinter::PrintToPdf(parser.value(printToPdf), rows, fonts);
+        } else if (!korvane::CapturePrinter::HasRealPrinter()) {
+            std::cerr << "korvane: there is no printer\n";
+            return 1;
+        } else {
+            const auto printer = korvane::CapturePrinter::DefaultPrinter();
+            printed = korvane::CapturePrinter::Print(*printer, rows, fonts);
+        }
+        if (!printed) {
+            std::cerr << "korvane: printing failed\n";
+        }
+        return printed ? 0 : 1;
+    }
 
     std::unique_ptr<korvane::DemoLink> link;
     if (parser.isSet(demo)) {

@@ -15,6 +15,7 @@
 #include "DemoLink.h"
 #include "FileImage.h"
 #include "KorvaneVersion.h"
+#include "TestRecords.h"
 
 namespace korvane {
 namespace {
@@ -127,6 +128,38 @@ TEST_F(MainFrameTest, AboutBoxShowsTheVersionAndTheLegalNotice) {
     EXPECT_EQ(about.windowTitle(), "About Korvane");
     EXPECT_EQ(about.versionText->text(), QString("Korvane Version ") + version::kNumber);
     EXPECT_EQ(about.legalNotice->text(), version::kLegalNotice);
+}
+
+TEST_F(MainFrameTest, CopyFollowsTheSelectionAndTheFontItemsTheirState) {
+    frame.List().Rows().OnExpertMode();
+    app.Document().AddCapturedRecord(test::MakeRecord(1, 1, test::Bytes("x")));
+    frame.List().Rows().OnUpdate();
+    frame.UpdateCommandStates();
+    EXPECT_FALSE(frame.Action(57634)->isEnabled());
+    frame.List().selectRow(0);
+    EXPECT_TRUE(frame.Action(57634)->isEnabled());
+    EXPECT_TRUE(frame.Action(57607)->isEnabled());
+    EXPECT_TRUE(frame.Action(32778)->isEnabled());
+    EXPECT_TRUE(frame.Action(32780)->isChecked());  // no printer font: "Mirror Font" is checked
+    EXPECT_FALSE(frame.Action(32779)->isChecked());
+}
+
+TEST(AppFonts, ExitWritesOnlyTheFontEntriesThatChanged) {
+    test::MemoryProfile profile;
+    profile.entries = {{"Font/Height", "-13"}, {"Font/FaceName", "DejaVu Sans Mono"}};
+    test::ScriptedPrompts prompts;
+    {
+        CKorvaneApp app(profile, prompts);
+        app.ReadProfile();
+        EXPECT_EQ(app.fonts.listFontSetting.height, -13);
+    }
+    EXPECT_TRUE(profile.written.empty());
+    {
+        CKorvaneApp app(profile, prompts);
+        app.ReadProfile();
+        app.fonts.listFontSetting.height = -15;
+    }
+    EXPECT_EQ(profile.written, (std::vector<std::string>{"Font/Height"}));
 }
 
 // Captures the demo link with its clock driven by the test, then writes a picture of the window.

@@ -1,10 +1,14 @@
 #include "CaptureListView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <algorithm>
 
 #include "CKorvaneView.h"
 #include "CaptureListControl.h"
 #include "CaptureTableModel.h"
+#include "CopyText.h"
 #include "DisplayColumns.h"
 
 namespace korvane {
@@ -32,6 +36,29 @@ QColor CaptureListView::GetRowTextColour(int row) const {
     }
     const Rgb colour = rows_->GetRowTextColour(static_cast<std::size_t>(row));
     return {colour.red, colour.green, colour.blue};
+}
+
+}  // namespace korvane
+
+namespace korvane {
+
+std::vector<std::size_t> CaptureListView::SelectedRows() const {
+    std::vector<std::size_t> rows;
+    if (selectionModel() != nullptr) {
+        for (const QModelIndex& index : selectionModel()->selectedRows()) {
+            rows.push_back(static_cast<std::size_t>(index.row()));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CaptureListView::Copy() {
+    const std::vector<std::size_t> rows = SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(CopyText(*rows_, rows)));
 }
 
 }  // namespace korvane

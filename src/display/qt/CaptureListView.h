@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "CListViewEx.h"
 
@@ -25,6 +26,11 @@ class CaptureListView final : public CListViewEx {
     [[nodiscard]] CaptureTableModel& Model() { return *model_; }
 
     [[nodiscard]] QColor GetRowTextColour(int row) const override;
+
+    // The selected rows, in increasing order.
+    [[nodiscard]] std::vector<std::size_t> SelectedRows() const;
+    // Puts the selected rows on the clipboard as text: eight TAB-separated cells, CR LF after each.
+    void Copy();
 
   private:
     std::unique_ptr<CKorvaneView> rows_;

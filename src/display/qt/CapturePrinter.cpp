@@ -1,0 +1,134 @@
+#include "CapturePrinter.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <algorithm>
+
+#include "CKorvaneView.h"
+#include "PrintLayout.h"
+#include "PrintSurface.h"
+#include "ViewFonts.h"
+
+namespace korvane {
+
+namespace {
+
+// The print layout's surface on a QPainter that paints a printer.
+class PainterSurface final : public PrintSurface {
+  public:
+    PainterSurface(QPainter& painter, const QPrinter& printer, const ViewFonts& fonts)
+        : painter_(painter), printer_(printer), fonts_(fonts) {}
+
+    [[nodiscard]] int TextHeight() const override { return painter_.fontMetrics().height(); }
+    [[nodiscard]] int TextWidth(const std::string& text) const override {
+        return painter_.fontMetrics().horizontalAdvance(QString::fromStdString(text));
+    }
+    void TextOut(int x, int y, const std::string& text) override {
+        if (clipped_ == 0) {
+            painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()),
+                              QString::fromStdString(text));
+        }
+    }
+    void DrawCell(const PrintRect& cell, const std::string& text) override {
+        if (clipped_ == 0) {
+            painter_.drawText(
+                QRect(QPoint(cell.left, cell.top), QPoint(cell.right - 1, cell.bottom - 1)),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                QString::fromStdString(text));
+        }
+    }
+    void Line(int x1, int y1, int x2, int y2) override {
+        if (clipped_ == 0) {
+            painter_.drawLine(x1, y1, x2, y2);
+        }
+    }
+    [[nodiscard]] PrintRect Printable() const override {
+        const QRect page = printer_.pageLayout().paintRectPixels(printer_.resolution());
+        return {0, 0, page.width(), page.height()};
+    }
+    bool SelectPrintFont() override {
+        if (!fonts_.PrintFont()) {
+            return false;
+        }
+        previous_ = painter_.font();
+        painter_.setFont(*fonts_.PrintFont());
+        return true;
+    }
+    void RestoreFont() override { painter_.setFont(previous_); }
+    void SaveState() override {
+        painter_.save();
+        saved_.push_back(clipped_);
+    }
+    void RestoreState() override {
+        painter_.restore();
+        clipped_ = saved_.empty() ? 0 : saved_.back();
+        if (!saved_.empty()) {
+            saved_.pop_back();
+        }
+    }
+    void ClipAll() override { ++clipped_; }
+
+  private:
+    QPainter& painter_;
+    const QPrinter& printer_;
+    const ViewFonts& fonts_;
+    QFont previous_;
+    int clipped_ = 0;  // nothing drawn reaches the page while above 0
+    std::vector<int> saved_;
+};
+
+}  // namespace
+
+bool CapturePrinter::HasRealPrinter() {
+    return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+std::unique_ptr<QPrinter> CapturePrinter::DefaultPrinter() {
+    if (HasRealPrinter()) {
+        return std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    }
+    auto pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdf->setOutputFormat(QPrinter::PdfFormat);
+    pdf->setResolution(1200);
+    return pdf;
+}
+
+bool CapturePrinter::Print(QPrinter& printer, const CKorvaneView& rows, ViewFonts& fonts,
+                           int fromPage, int toPage) {
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        return false;
+    }
+    PainterSurface surface(painter, printer, fonts);
+    PrintLayout layout(rows);
+    layout.OnBeginPrinting();
+    fonts.BeginPrintJob(printer);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    PrintInfo info;
+    for (int page = std::max(1, fromPage); toPage <= 0 || page <= toPage; ++page) {
+        info.currentPage = page;
+        info.drawRect = surface.Printable();
+        layout.OnPrepareDC(surface, info);
+        if (!info.continuePrinting) {
+            break;
+        }
+        if (page > std::max(1, fromPage)) {
+            printer.newPage();
+        }
+        layout.OnPrint(surface, info);
+    }
+    layout.OnEndPrinting();
+    fonts.EndPrintJob();
+    return painter.end();
+}
+
+bool CapturePrinter::PrintToPdf(const QString& path, const CKorvaneView& rows, ViewFonts& fonts) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(1200);
+    printer.setOutputFileName(path);
+    return Print(printer, rows, fonts);
+}
+
+}  // namespace korvane
