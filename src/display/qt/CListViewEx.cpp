@@ -72,6 +72,13 @@ void CListViewEx::paintEvent(QPaintEvent* event) {
     }
 }
 
+void CListViewEx::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);  // rows follow the font
+    }
+}
+
 void CListViewEx::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
     RepaintSelection(event);
