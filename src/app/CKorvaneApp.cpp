@@ -237,6 +237,11 @@ void CKorvaneApp::OnConfig() {
     emit StatesChanged();
 }
 
+void CKorvaneApp::ReportFileError(const QString& path, const CaptureFileError& error) {
+    prompts_.Inform(QString("%1\n%2").arg(path, QString::fromStdString(error.Describe())),
+                    UserPrompts::Icon::Exclamation);
+}
+
 bool CKorvaneApp::NewDocument() {
     (void)doc_.OnNewDocument();
     documentPath_.clear();
@@ -252,8 +257,7 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
             documentPath_.clear();  // the capture is now empty and untitled
             emit DocumentChanged();
         }
-        prompts_.Inform(QString("%1\n%2").arg(path, QString::fromStdString(error.Describe())),
-                        UserPrompts::Icon::Exclamation);
+        ReportFileError(path, error);
         return false;
     }
     documentPath_ = QFileInfo(path).absoluteFilePath();
@@ -266,8 +270,7 @@ bool CKorvaneApp::SaveCopy(const QString& path) {
     try {
         CaptureFile::Save(path.toStdString(), doc_, core_);
     } catch (const CaptureFileError& error) {
-        prompts_.Inform(QString("%1\n%2").arg(path, QString::fromStdString(error.Describe())),
-                        UserPrompts::Icon::Exclamation);
+        ReportFileError(path, error);
         return false;
     }
     return true;

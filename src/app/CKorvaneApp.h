@@ -15,6 +15,7 @@ namespace korvane {
 
 class CKorvaneView;
 class CSettingDlg;
+class CaptureFileError;
 class Profile;
 class UserPrompts;
 
@@ -81,6 +82,7 @@ class CKorvaneApp final : public QObject {
 
   private:
     void AddRecentFile(const QString& path);
+    void ReportFileError(const QString& path, const CaptureFileError& error);
     void StopChannels();
 
     Profile& profile_;

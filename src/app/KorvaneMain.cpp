@@ -102,17 +102,8 @@ int main(int argc, char** argv) {
         }
         korvane::HeadlessListControl list;
         korvane::CKorvaneView rows(app.Document(), list);
-        if (wanted == "expert") {
-            rows.OnExpertMode();
-        } else if (wanted == "binary") {
-            rows.OnBinaryMode();
-        } else {
-            rows.OnAsciiMode();
-        }
-        rows.SetTimeBudget(std::chrono::hours(24));
-        while (rows.IsReplaying()) {
-            rows.OnTimer(korvane::CKorvaneView::kReplayTimer);
-        }
+        (void)rows.SetModeByName(wanted.toStdString());  // checked above
+        rows.FinishReplay();
         korvane::ViewFonts fonts(app.fonts, nullptr);
         fonts.ApplyStoredFonts();
         bool printed = false;

@@ -44,6 +44,28 @@ void CKorvaneView::SetDisplayMode(DisplayMode mode) {
     RebuildDisplay();
 }
 
+bool CKorvaneView::SetModeByName(const std::string& name) {
+    if (name == "expert") {
+        OnExpertMode();
+    } else if (name == "ascii") {
+        OnAsciiMode();
+    } else if (name == "binary") {
+        OnBinaryMode();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CKorvaneView::FinishReplay() {
+    const std::chrono::microseconds budget = budget_;
+    budget_ = std::chrono::hours(24);
+    while (IsReplaying()) {
+        OnTimer(kReplayTimer);
+    }
+    budget_ = budget;
+}
+
 bool CKorvaneView::AddRecord(std::unique_ptr<CKovBloc> record) {
     if (displayList_.empty()) {
         AppendRow(std::move(record));

@@ -39,6 +39,12 @@ class CKorvaneView {
     void OnExpertMode() { SetDisplayMode(kExpert); }
     void OnAsciiMode() { SetDisplayMode(kAscii); }
     void OnBinaryMode() { SetDisplayMode(kBinary); }
+    // The mode command of a name ("expert", "ascii", "binary"); false for any other name.
+    bool SetModeByName(const std::string& name);
+
+    // Runs a replay to its end in one call, for programs without a window (a mode command or a
+    // rebuild starts the replay).
+    void FinishReplay();
 
     // Turns a record copy into zero or more rows; true when it was joined onto the last row.
     bool AddRecord(std::unique_ptr<CKovBloc> record);

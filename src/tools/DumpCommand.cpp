@@ -87,18 +87,10 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!OpenCapture(path, doc, lines, err)) {
         return kFailure;
     }
-    // The whole file is read before anything is printed, so a damaged file prints nothing.
-    if (mode == "ascii") {
-        view.OnAsciiMode();
-    } else if (mode == "binary") {
-        view.OnBinaryMode();
-    } else {
-        view.OnExpertMode();
-    }
-    view.SetTimeBudget(std::chrono::hours(24));
-    while (view.IsReplaying()) {
-        view.OnTimer(CKorvaneView::kReplayTimer);
-    }
+    // The whole file is read before anything is printed, so a damaged file prints nothing. The
+    // mode was checked above; its command rebuilds the rows from the capture.
+    (void)view.SetModeByName(mode);
+    view.FinishReplay();
     for (std::size_t row = 0; row < view.RowCount(); ++row) {
         out << rowCells::RowText(view.RowAt(row), doc) << '\n';
     }

@@ -75,7 +75,8 @@ void CListViewEx::paintEvent(QPaintEvent* event) {
 void CListViewEx::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);  // rows follow the font
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() +
+                                                4);  // rows follow the font
     }
 }
 
