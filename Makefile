@@ -51,7 +51,7 @@ bench: bootstrap
 # A short run of the capture file reader under libFuzzer (clang), seeded with the sample capture.
 fuzz: bootstrap
 	@CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON -DKORVANE_TESTS=OFF >/dev/null
-	@$(CMAKE) --build $(BUILD)-fuzz
+	@$(CMAKE) --build $(BUILD)-fuzz --target fuzz_capture_file_reader sample-capture
 	@mkdir -p $(BUILD)-fuzz/corpus
 	@cp $(BUILD)-fuzz/samples/sample.kov $(BUILD)-fuzz/corpus/
 	@$(BUILD)-fuzz/tests/fuzz/fuzz_capture_file_reader -max_total_time=$(FUZZ_SECONDS) \

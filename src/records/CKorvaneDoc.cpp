@@ -1,5 +1,7 @@
 #include "CKorvaneDoc.h"
 
+#include <limits>
+
 #include "TickCounter.h"
 
 namespace korvane {
@@ -23,7 +25,12 @@ bool CKorvaneDoc::GetElapsedTicks(const CKovBloc& record, std::int64_t& ticks) c
         }
         origin = allRecords.front()->startTicks;
     }
-    ticks = record.startTicks - origin;
+    // Tick values from a damaged file may be anything: the difference saturates instead of
+    // overflowing.
+    if (__builtin_sub_overflow(record.startTicks, origin, &ticks)) {
+        ticks = record.startTicks < origin ? std::numeric_limits<std::int64_t>::min()
+                                           : std::numeric_limits<std::int64_t>::max();
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +51,19 @@ TEST_F(CKorvaneDocTest, ElapsedTicksCountFromTheOldestRecord) {
     EXPECT_EQ(ticks, 150);
     EXPECT_TRUE(doc.GetElapsedTicks(*probe, ticks));
     EXPECT_EQ(ticks, 300);
+}
+
+TEST_F(CKorvaneDocTest, ElapsedTicksOfExtremeTimesSaturate) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 7'200'000'000'000));
+    std::int64_t ticks = 0;
+    EXPECT_TRUE(doc.GetElapsedTicks(*MakeRecord(1, 1, {}, kMin + 5), ticks));
+    EXPECT_EQ(ticks, kMin);
+    doc.DeleteContents();
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, -10));
+    EXPECT_TRUE(doc.GetElapsedTicks(*MakeRecord(1, 1, {}, kMax), ticks));
+    EXPECT_EQ(ticks, kMax);
 }
 
 TEST_F(CKorvaneDocTest, CapturedRecordsEnterBothListsInOrderAndClearingEmptiesBoth) {
