@@ -260,8 +260,7 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         ReportFileError(path, error);
         return false;
     }
-    documentPath_ = QFileInfo(path).absoluteFilePath();
-    AddRecentFile(documentPath_);
+    TakeName(path);
     emit DocumentChanged();
     return true;
 }
@@ -280,8 +279,7 @@ bool CKorvaneApp::SaveDocument(const QString& path) {
     if (!SaveCopy(path)) {
         return false;
     }
-    documentPath_ = QFileInfo(path).absoluteFilePath();
-    AddRecentFile(documentPath_);
+    TakeName(path);
     emit TitleChanged();
     return true;
 }
@@ -301,6 +299,11 @@ QStringList CKorvaneApp::RecentFiles() const {
         }
     }
     return files;
+}
+
+void CKorvaneApp::TakeName(const QString& path) {
+    documentPath_ = QFileInfo(path).absoluteFilePath();
+    AddRecentFile(documentPath_);
 }
 
 void CKorvaneApp::AddRecentFile(const QString& path) {

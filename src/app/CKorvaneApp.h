@@ -81,6 +81,8 @@ class CKorvaneApp final : public QObject {
     void StatesChanged();
 
   private:
+    // The document is now the file at `path`: its name, first of the recent files.
+    void TakeName(const QString& path);
     void AddRecentFile(const QString& path);
     void ReportFileError(const QString& path, const CaptureFileError& error);
     void StopChannels();

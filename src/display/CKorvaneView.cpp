@@ -221,21 +221,19 @@ void CKorvaneView::OnInitialUpdate() {
 }
 
 void CKorvaneView::SetAsciiBlocLength(std::int32_t length) {
-    if (length == asciiBlocLength_) {
-        return;
-    }
-    asciiBlocLength_ = length;
-    if (displayMode_ == kAscii) {
-        RebuildDisplay();
-    }
+    SetBlocLength(asciiBlocLength_, length, kAscii);
 }
 
 void CKorvaneView::SetBinaryBlocLength(std::int32_t length) {
-    if (length == binaryBlocLength_) {
+    SetBlocLength(binaryBlocLength_, length, kBinary);
+}
+
+void CKorvaneView::SetBlocLength(std::int32_t& member, std::int32_t length, DisplayMode usedIn) {
+    if (length == member) {
         return;
     }
-    binaryBlocLength_ = length;
-    if (displayMode_ == kBinary) {
+    member = length;
+    if (displayMode_ == usedIn) {
         RebuildDisplay();
     }
 }

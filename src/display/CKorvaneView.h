@@ -88,6 +88,8 @@ class CKorvaneView {
 
   private:
     void SetDisplayMode(DisplayMode mode);
+    // Stores a bloc length; a change rebuilds the rows when the mode that uses it is shown.
+    void SetBlocLength(std::int32_t& member, std::int32_t length, DisplayMode usedIn);
     // The record at the head of the transient queue, taken off it; null when the queue is empty.
     // `emptied` tells whether the queue is empty afterwards.
     [[nodiscard]] const CKovBloc* TakeTransient(bool& emptied);
