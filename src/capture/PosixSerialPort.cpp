@@ -74,18 +74,27 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
         return fail(errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
     }
     (void)::ioctl(fd, TIOCEXCL);
+    const termios2::SavedConfiguration original = termios2::Save(fd);
     if (!termios2::MakeRaw(fd)) {
-        return fail("cannot configure the device: " + std::string(std::strerror(errno)));
+        const std::string why = std::strerror(errno);
+        termios2::Restore(fd, original);
+        (void)::ioctl(fd, TIOCNXCL);
+        return fail("cannot configure the device: " + why);
     }
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
-        return fail(std::strerror(errno));
+        const std::string why = std::strerror(errno);
+        termios2::Restore(fd, original);
+        (void)::ioctl(fd, TIOCNXCL);
+        return fail(why);
     }
-    std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(fd, wakeFd));
+    std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(fd, wakeFd, original));
     return port;
 }
 
-PosixSerialPort::PosixSerialPort(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {
+PosixSerialPort::PosixSerialPort(int fd, int wakeFd,
+                                 const termios2::SavedConfiguration& original)
+    : fd_(fd), wakeFd_(wakeFd), original_(original) {
     (void)termios2::ReadLine(fd_, state_.line);
     int bits = 0;
     modemWorks_ = ::ioctl(fd_, TIOCMGET, &bits) == 0;
@@ -99,6 +108,9 @@ PosixSerialPort::PosixSerialPort(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) 
 }
 
 PosixSerialPort::~PosixSerialPort() {
+    // Another program that opens the device next finds it as it was (a plain read would otherwise
+    // see the error marks that this port asked for).
+    termios2::Restore(fd_, original_);
     (void)::ioctl(fd_, TIOCNXCL);
     ::close(wakeFd_);
     ::close(fd_);

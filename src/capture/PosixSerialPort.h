@@ -8,6 +8,7 @@
 
 #include "ParityMarkParser.h"
 #include "SerialPort.h"
+#include "Termios2.h"
 
 namespace korvane {
 
@@ -45,7 +46,7 @@ class PosixSerialPort final : public SerialPort {
     void Purge(std::uint32_t flags) override;
 
   private:
-    PosixSerialPort(int fd, int wakeFd);
+    PosixSerialPort(int fd, int wakeFd, const termios2::SavedConfiguration& original);
 
     // All with mutex_ held.
     void FillFromDriver();
@@ -62,6 +63,8 @@ class PosixSerialPort final : public SerialPort {
 
     const int fd_;
     const int wakeFd_;
+    // What the device was configured as before it was opened, put back when it closes.
+    const termios2::SavedConfiguration original_;
     mutable std::mutex mutex_;
     PortState state_;
     PortTimeouts timeouts_;

@@ -3,6 +3,8 @@
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 
+#include <cstring>
+
 #include "ChannelSettings.h"
 
 // <sys/ioctl.h> would bring the C library's termios definitions with it.
@@ -20,6 +22,25 @@ bool Set(int fd, const struct termios2& tio) {
 }
 
 }  // namespace
+
+SavedConfiguration Save(int fd) {
+    static_assert(sizeof(struct termios2) <= sizeof(SavedConfiguration::bytes));
+    SavedConfiguration saved{};
+    struct termios2 tio {};
+    if (Get(fd, tio)) {
+        std::memcpy(saved.bytes, &tio, sizeof tio);
+        saved.valid = true;
+    }
+    return saved;
+}
+
+void Restore(int fd, const SavedConfiguration& saved) {
+    if (saved.valid) {
+        struct termios2 tio {};
+        std::memcpy(&tio, saved.bytes, sizeof tio);
+        (void)Set(fd, tio);
+    }
+}
 
 bool MakeRaw(int fd) {
     struct termios2 tio {};

@@ -6,6 +6,15 @@
 // Kept apart because the kernel's termbits header cannot be included with <termios.h>.
 namespace korvane::termios2 {
 
+// The whole configuration a device had, kept to be put back when the port closes.
+struct SavedConfiguration {
+    alignas(8) unsigned char bytes[64];
+    bool valid = false;
+};
+
+[[nodiscard]] SavedConfiguration Save(int fd);
+void Restore(int fd, const SavedConfiguration& saved);
+
 // Raw mode: no line editing, echo, signals, output processing or software flow control; reads
 // return at once; the carrier is ignored; bytes with errors and breaks are marked in the stream.
 [[nodiscard]] bool MakeRaw(int fd);

@@ -1,7 +1,11 @@
 #include "CKorvaneDoc.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <utility>
 
+#include "RecordJournal.h"
 #include "TickCounter.h"
 
 namespace korvane {
@@ -11,6 +15,9 @@ CKorvaneDoc::CKorvaneDoc(std::mutex& applicationLock)
 
 void CKorvaneDoc::AddCapturedRecord(std::unique_ptr<CKovBloc> record) {
     const std::lock_guard lock(documentLock);
+    if (journal_ != nullptr) {
+        journal_->Append(*record);
+    }
     transientRecords.push_back(record.get());
     allRecords.push_back(std::move(record));
 }
@@ -19,11 +26,14 @@ bool CKorvaneDoc::GetElapsedTicks(const CKovBloc& record, std::int64_t& ticks) c
     std::int64_t origin = 0;
     {
         const std::lock_guard lock(documentLock);
-        if (allRecords.empty()) {
+        if (releasedOrigin_) {
+            origin = *releasedOrigin_;
+        } else if (allRecords.empty()) {
             ticks = 0;
             return false;
+        } else {
+            origin = allRecords.front()->startTicks;
         }
-        origin = allRecords.front()->startTicks;
     }
     // Tick values from a damaged file may be anything: the difference saturates instead of
     // overflowing.
@@ -41,6 +51,7 @@ void CKorvaneDoc::DeleteContents() {
         const std::lock_guard lock(documentLock);
         removed.swap(allRecords);
         transientRecords.clear();
+        releasedOrigin_.reset();
     }
     // The records are deleted after both locks are released, so that capture threads never wait
     // for the deletion of a large capture. Nothing else refers to them any more.
@@ -50,6 +61,44 @@ bool CKorvaneDoc::OnNewDocument() {
     DeleteContents();
     counterFrequency = CurrentTickCounter().Frequency();
     return true;
+}
+
+RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal) {
+    const std::lock_guard lock(documentLock);
+    if (journal != nullptr) {
+        for (const auto& record : allRecords) {
+            journal->Append(*record);
+        }
+    }
+    return std::exchange(journal_, journal);
+}
+
+void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
+    const std::lock_guard applicationLock(applicationLock_);
+    const std::scoped_lock locks(documentLock, loaded.documentLock);
+    allRecords.swap(loaded.allRecords);
+    transientRecords.clear();
+    loaded.transientRecords.clear();
+    releasedOrigin_.reset();
+    counterFrequency = loaded.counterFrequency;
+}
+
+void CKorvaneDoc::ReleaseOldest(std::size_t count) {
+    std::deque<std::unique_ptr<CKovBloc>> released;
+    {
+        const std::lock_guard lock(documentLock);
+        count = std::min(count, allRecords.size() - transientRecords.size());
+        if (count == 0) {
+            return;
+        }
+        if (!releasedOrigin_) {
+            releasedOrigin_ = allRecords.front()->startTicks;
+        }
+        const auto end = allRecords.begin() + static_cast<std::ptrdiff_t>(count);
+        released.insert(released.end(), std::make_move_iterator(allRecords.begin()),
+                        std::make_move_iterator(end));
+        allRecords.erase(allRecords.begin(), end);
+    }
 }
 
 }  // namespace korvane

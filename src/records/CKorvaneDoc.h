@@ -4,10 +4,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "CKovBloc.h"
 
 namespace korvane {
+
+class RecordJournal;
 
 // The capture: every record made since the capture was last cleared or loaded, oldest first, and
 // the queue of records that the display has not taken yet. Capture threads hand records in with
@@ -45,10 +48,28 @@ class CKorvaneDoc {
     // Starts a new, empty capture that takes this machine's counter frequency.
     [[nodiscard]] bool OnNewDocument();
 
+    // Gives every record already in the capture to `journal`, then every record that arrives,
+    // until another journal (or none) is attached; returns the journal attached before. Both in
+    // one locked step, so that the journal misses no record and gets none twice.
+    RecordJournal* AttachJournal(RecordJournal* journal);
+
+    // Replaces the capture with the records and counter frequency of `loaded` (which receives
+    // the old ones, to delete them outside the locks). Takes the application lock, then
+    // documentLock.
+    void TakeContents(CKorvaneDoc& loaded);
+
+    // Forgets up to `count` of the oldest records, which are kept elsewhere (in files of a
+    // rotating recording), so that a capture of weeks needs bounded memory. Records the display
+    // has not taken yet stay. The Time column keeps its origin: the first record ever captured.
+    void ReleaseOldest(std::size_t count);
+
     [[nodiscard]] std::mutex& ApplicationLock() const { return applicationLock_; }
 
   private:
     std::mutex& applicationLock_;
+    RecordJournal* journal_ = nullptr;  // guarded by documentLock
+    // The startTicks of the oldest record once it has been released.
+    std::optional<std::int64_t> releasedOrigin_;  // guarded by documentLock
 };
 
 }  // namespace korvane

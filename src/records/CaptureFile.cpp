@@ -4,12 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ByteSink.h"
@@ -17,7 +15,9 @@
 #include "CaptureFileError.h"
 #include "CaptureFileReader.h"
 #include "CaptureFileWriter.h"
-#include "TickCounter.h"
+#include "FileHandle.h"
+#include "FileSaving.h"
+#include "StoredLineSettings.h"
 
 namespace korvane {
 
@@ -25,36 +25,18 @@ namespace {
 
 using Cause = CaptureFileError::Cause;
 
-[[noreturn]] void ThrowErrno(Cause cause, const std::string& what) {
-    throw CaptureFileError(cause, 0, what + std::strerror(errno));
+[[noreturn]] void ThrowErrno(Cause cause) {
+    throw CaptureFileError(cause, 0, std::strerror(errno));
 }
-
-// Owns a file descriptor.
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        ThrowErrno(Cause::OpenFailed, "");
+    if (!file.IsOpen()) {
+        ThrowErrno(Cause::OpenFailed);
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
-        ThrowErrno(Cause::OpenFailed, "");
+        ThrowErrno(Cause::OpenFailed);
     }
     if (!S_ISREG(info.st_mode)) {
         throw CaptureFileError(Cause::OpenFailed, 0, "not a regular file");
@@ -72,7 +54,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
             continue;
         }
         if (got < 0) {
-            ThrowErrno(Cause::OpenFailed, "");
+            ThrowErrno(Cause::OpenFailed);
         }
         if (got == 0) {
             break;
@@ -86,87 +68,55 @@ class FileSink final : public ByteSink {
   public:
     explicit FileSink(int fd) : fd_(fd) {}
     void Write(const std::uint8_t* bytes, std::size_t count) override {
-        while (count > 0) {
-            const ssize_t written = ::write(fd_, bytes, count);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written < 0) {
-                ThrowErrno(Cause::WriteFailed, "");
-            }
-            bytes += written;
-            count -= static_cast<std::size_t>(written);
-        }
+        fileSaving::WriteAll(fd_, bytes, count);
     }
 
   private:
     int fd_;
 };
 
-// Creates a new file beside the target, with the permissions a new file gets (0666 less the
-// umask), or those of the target when it exists.
-int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& created) {
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        created = target;
-        created += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat info {};
-            if (::stat(target.c_str(), &info) == 0) {
-                (void)::fchmod(fd, info.st_mode & 07777);
-            }
-            return fd;
-        }
-        if (errno != EEXIST) {
-            ThrowErrno(Cause::WriteFailed, "");
-        }
-    }
-    ThrowErrno(Cause::WriteFailed, "");
-}
-
 }  // namespace
 
 CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc& doc,
-                                  LineSettingsAccess& lines) {
+                                  LineSettingsAccess& lines, Interrupted interrupted) {
     const std::vector<std::uint8_t> image = ReadWholeFile(path);
-    doc.DeleteContents();
     if (image.empty()) {
+        doc.DeleteContents();
         return {};
     }
-    try {
-        return CaptureFileReader::Read(image, doc, lines);
-    } catch (const CaptureFileError&) {
-        (void)doc.OnNewDocument();
-        throw;
+    // Read into a capture of its own: only a file read to its end replaces the current capture
+    // and its line settings.
+    CKorvaneDoc loaded(doc.ApplicationLock());
+    StoredLineSettings fileLines;
+    for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
+        fileLines.SetLineSettings(channel, lines.GetLineSettings(channel));
     }
+    const CaptureFileInfo info = CaptureFileReader::Read(image, loaded, fileLines, interrupted);
+    if (info.fileVersion && *info.fileVersion >= 1) {
+        for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
+            lines.SetLineSettings(channel, fileLines.GetLineSettings(channel));
+        }
+    }
+    doc.TakeContents(loaded);
+    return info;
 }
 
-void CaptureFile::Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
-                       const LineSettingsAccess& lines) {
-    // Save beside the file a symbolic link points to, so that the link stays a link.
-    std::error_code error;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, error)) {
-        target = std::filesystem::weakly_canonical(path, error);
-        if (error) {
-            target = path;
-        }
-    }
+std::uint64_t CaptureFile::Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
+                                const LineSettingsAccess& lines) {
+    const std::filesystem::path target = fileSaving::ResolveTarget(path);
     std::filesystem::path temporary;
-    FileHandle file(CreateTemporaryBeside(target, temporary));
+    const int fd = fileSaving::CreateBeside(target, temporary);
     try {
-        FileSink sink(file.get());
-        CaptureFileWriter::Write(doc, lines, sink);
-        if (::fsync(file.get()) != 0) {
-            ThrowErrno(Cause::WriteFailed, "");
+        FileSink sink(fd);
+        std::uint64_t written = 0;
+        try {
+            written = CaptureFileWriter::Write(doc, lines, sink);
+        } catch (...) {
+            ::close(fd);
+            throw;
         }
-        if (::close(file.Release()) != 0) {
-            ThrowErrno(Cause::WriteFailed, "");
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            ThrowErrno(Cause::WriteFailed, "");
-        }
+        fileSaving::CommitRename(fd, temporary, target);
+        return written;
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "CaptureFileInfo.h"
+#include "CaptureFileReader.h"
 
 namespace korvane {
 
@@ -12,18 +14,22 @@ class LineSettingsAccess;
 // Opening and saving capture files on disk.
 class CaptureFile {
   public:
-    // Replaces the document's content with the file's. A file that cannot be read at all leaves
-    // the document as it was; a file of 0 bytes gives an empty capture and changes no line
-    // setting; a damaged file leaves an empty capture with this machine's counter frequency
-    // (line settings already taken from its header stay applied). Throws CaptureFileError.
+    using Interrupted = CaptureFileReader::Interrupted;
+
+    // Replaces the document's content and the channels' line settings with the file's. A file of
+    // 0 bytes gives an empty capture and changes no line setting. A file that cannot be read, or
+    // not to its end, changes nothing: the current capture and line settings stay as they were.
+    // An interrupted recording is refused unless asked to recover its complete records. Throws
+    // CaptureFileError.
     static CaptureFileInfo Open(const std::filesystem::path& path, CKorvaneDoc& doc,
-                                LineSettingsAccess& lines);
+                                LineSettingsAccess& lines,
+                                Interrupted interrupted = Interrupted::Refuse);
 
     // Writes the capture to a temporary file beside the target and renames it over the target
     // once it is complete and on disk, so that a failed save leaves the previous file intact.
-    // Throws CaptureFileError (WriteFailed).
-    static void Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
-                     const LineSettingsAccess& lines);
+    // Returns the number of records saved. Throws CaptureFileError (WriteFailed).
+    static std::uint64_t Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
+                              const LineSettingsAccess& lines);
 };
 
 }  // namespace korvane

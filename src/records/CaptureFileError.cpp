@@ -24,6 +24,8 @@ const char* CaptureFileError::CauseName(Cause cause) {
             return "cannot open";
         case Cause::WriteFailed:
             return "cannot write";
+        case Cause::Interrupted:
+            return "interrupted capture";
     }
     return "unknown error";
 }
@@ -33,6 +35,10 @@ bool CaptureFileError::IsDamagedFile() const {
 }
 
 std::string CaptureFileError::Describe() const {
+    if (cause_ == Cause::Interrupted) {
+        return "interrupted capture: its recording never finished; 'kovtool recover FILE -o "
+               "NEW.kov' saves its complete records";
+    }
     std::string text = CauseName(cause_);
     if (!detail_.empty()) {
         text += IsDamagedFile() ? " (" + detail_ + ")" : ": " + detail_;

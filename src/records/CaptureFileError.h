@@ -18,6 +18,7 @@ class CaptureFileError : public std::runtime_error {
         OutOfMemory,  // a record's bytes could not be allocated
         OpenFailed,   // the file could not be opened or read
         WriteFailed,  // the file could not be written
+        Interrupted,  // the recording of the capture never finished; 'kovtool recover' saves it
     };
 
     CaptureFileError(Cause cause, std::uint64_t offset, std::string detail = {});

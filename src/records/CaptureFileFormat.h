@@ -25,4 +25,14 @@ inline constexpr std::uint32_t kCountEscape32 = 0xFFFFFFFF;
 inline constexpr std::uint8_t kTextEscape8 = 0xFF;
 inline constexpr std::uint16_t kWideTextMark = 0xFFFE;
 
+// A capture recorded as it happens is written with its record count in the 32-bit form (u16
+// 0xFFFF, u32 count), so that the count can be put in place once the recording is complete. Until
+// then the count holds 0 in that form, which no complete file holds (a count of 0 is written as
+// u16 0): the mark of an interrupted recording. The header of version 2 is 26 bytes up to the
+// count; its line settings start at byte 4.
+inline constexpr std::uint64_t kLineSettingsOffset = 4;
+inline constexpr std::uint64_t kLineSettingsSize = 14;
+inline constexpr std::uint64_t kCountOffset = 26;
+inline constexpr std::uint64_t kCount32Size = 6;
+
 }  // namespace korvane::captureFile

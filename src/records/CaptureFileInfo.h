@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace korvane {
 
@@ -12,6 +13,11 @@ struct CaptureFileInfo {
     // The schema of the first class entry; absent when the file holds no record.
     std::optional<std::uint16_t> recordSchema;
     std::uint64_t recordCount = 0;
+    // An interrupted recording read as far as its records are complete: the bytes left out after
+    // the last complete record, and why they are not a record.
+    bool interrupted = false;
+    std::uint64_t droppedBytes = 0;
+    std::string droppedReason;
 };
 
 }  // namespace korvane

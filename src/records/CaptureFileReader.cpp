@@ -1,15 +1,14 @@
 #include "CaptureFileReader.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "ByteReader.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFileError.h"
-#include "CaptureFileFormat.h"
+#include "CaptureFileHeader.h"
 #include "LineSettingsAccess.h"
+#include "RecordStreamReader.h"
 #include "TickCounter.h"
 
 namespace korvane {
@@ -17,225 +16,61 @@ namespace korvane {
 namespace {
 
 using Cause = CaptureFileError::Cause;
-using namespace captureFile;
 
-// UTF-16 units to the 8-bit text that records hold (UTF-8 on this system); an unpaired surrogate
-// becomes '?'.
-std::string WideToText(const std::uint8_t* units, std::uint64_t count) {
-    std::string text;
-    text.reserve(count);
-    auto unitAt = [units](std::uint64_t i) -> std::uint32_t {
-        return units[2 * i] | (static_cast<std::uint32_t>(units[2 * i + 1]) << 8);
-    };
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::uint32_t code = unitAt(i);
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < count && unitAt(i + 1) >= 0xDC00 &&
-            unitAt(i + 1) <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = '?';
-        }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | (code >> 12));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (code >> 18));
-            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+void Append(CKorvaneDoc& doc, std::unique_ptr<CKovBloc> record, std::uint64_t offset) {
+    try {
+        doc.allRecords.push_back(std::move(record));
+    } catch (const std::bad_alloc&) {
+        throw CaptureFileError(Cause::OutOfMemory, offset);
     }
-    return text;
 }
-
-class RecordStreamReader {
-  public:
-    explicit RecordStreamReader(ByteReader& in) : in_(in) {}
-
-    [[nodiscard]] std::uint64_t ReadCount() {
-        const std::uint16_t count16 = in_.U16();
-        if (count16 != kCountEscape16) {
-            return count16;
-        }
-        const std::uint32_t count32 = in_.U32();
-        if (count32 != kCountEscape32) {
-            return count32;
-        }
-        return in_.U64();
-    }
-
-    // Reads one object entry's tag and returns the schema of the record that follows.
-    [[nodiscard]] std::uint16_t ReadTag(CaptureFileInfo& info) {
-        const std::uint64_t tagOffset = in_.Offset();
-        const std::uint16_t tag = in_.U16();
-        std::uint64_t classIndex = 0;
-        if (tag == kNewClassTag) {
-            return ReadClassEntry(tagOffset, info);
-        }
-        if (tag == kBigObjectTag) {
-            const std::uint32_t bigTag = in_.U32();
-            if ((bigTag & kBigClassTag) == 0) {
-                throw CaptureFileError(Cause::BadIndex, tagOffset,
-                                       "reference to an earlier object");
-            }
-            classIndex = bigTag & ~kBigClassTag;
-        } else if ((tag & kClassTag) != 0) {
-            classIndex = tag & ~kClassTag;
-        } else {
-            throw CaptureFileError(
-                Cause::BadIndex, tagOffset,
-                tag == kNullTag ? "null object" : "reference to an earlier object");
-        }
-        const auto entry =
-            std::find_if(classes_.begin(), classes_.end(),
-                         [classIndex](const ClassEntry& c) { return c.index == classIndex; });
-        if (entry == classes_.end()) {
-            throw CaptureFileError(Cause::BadIndex, tagOffset,
-                                   "no class entry " + std::to_string(classIndex));
-        }
-        ++entryCount_;  // the record's own number
-        return entry->schema;
-    }
-
-    // Reads one record body written with `schema` into a new record.
-    [[nodiscard]] std::unique_ptr<CKovBloc> ReadRecord(std::uint16_t schema) {
-        const unsigned s = std::min<unsigned>(schema, kCurrentSchema);
-        auto record = std::make_unique<CKovBloc>(std::int64_t{0});
-        record->port = in_.I32();
-        const std::uint32_t length = in_.U32();
-        const std::uint64_t dataOffset = in_.Offset();
-        const std::uint8_t* bytes = in_.Bytes(length);  // never allocates more than the file holds
-        try {
-            record->SetData(bytes, length);
-        } catch (const std::bad_alloc&) {
-            throw CaptureFileError(Cause::OutOfMemory, dataOffset);
-        }
-        if (s >= 1) {
-            record->comStatFlags = in_.U32();
-            record->inQueue = in_.U32();
-            record->outQueue = in_.U32();
-            record->eventMask = in_.U32();
-            record->errorMask = in_.U32();
-        }
-        if (s >= 2) {
-            record->warning = ReadText();
-        }
-        if (s >= 3 && s <= 5) {
-            in_.Skip(4);
-        }
-        if (s >= 4) {
-            record->modemStatus = in_.U32();
-        }
-        if (s >= 5) {
-            record->startTicks = in_.I64();
-        }
-        record->endTicks = record->startTicks;
-        return record;
-    }
-
-  private:
-    struct ClassEntry {
-        std::uint64_t index;
-        std::uint16_t schema;
-    };
-
-    std::uint16_t ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info) {
-        const std::uint16_t schema = in_.U16();
-        const std::uint16_t nameLength = in_.U16();
-        const std::uint8_t* name = in_.Bytes(nameLength);
-        const std::string_view nameText(reinterpret_cast<const char*>(name), nameLength);
-        if (nameText != kClassName) {
-            throw CaptureFileError(Cause::BadClass, tagOffset,
-                                   "class " + std::string(nameText.substr(0, 64)));
-        }
-        classes_.push_back({++entryCount_, schema});
-        if (!info.recordSchema) {
-            info.recordSchema = schema;
-        }
-        ++entryCount_;  // the record's own number
-        return schema;
-    }
-
-    [[nodiscard]] std::uint64_t ReadTextLength(bool& wide) {
-        const std::uint64_t prefixOffset = in_.Offset();
-        const std::uint8_t length8 = in_.U8();
-        if (length8 != kTextEscape8) {
-            return length8;
-        }
-        const std::uint16_t length16 = in_.U16();
-        if (length16 == kWideTextMark) {
-            if (wide) {
-                throw CaptureFileError(Cause::BadText, prefixOffset, "wide text marked twice");
-            }
-            wide = true;
-            return ReadTextLength(wide);
-        }
-        if (length16 != 0xFFFF) {
-            return length16;
-        }
-        const std::uint32_t length32 = in_.U32();
-        if (length32 != 0xFFFFFFFF) {
-            return length32;
-        }
-        return in_.U64();
-    }
-
-    [[nodiscard]] std::string ReadText() {
-        bool wide = false;
-        const std::uint64_t length = ReadTextLength(wide);
-        if (wide) {
-            if (length > in_.Remaining() / 2) {
-                throw CaptureFileError(Cause::EndOfFile, in_.Offset());
-            }
-            return WideToText(in_.Bytes(length * 2), length);
-        }
-        const std::uint8_t* chars = in_.Bytes(length);
-        return std::string(reinterpret_cast<const char*>(chars), length);
-    }
-
-    ByteReader& in_;
-    std::uint64_t entryCount_ = 0;  // entries are numbered from 1 as the stream goes
-    std::vector<ClassEntry> classes_;
-};
 
 }  // namespace
 
 CaptureFileInfo CaptureFileReader::Read(std::span<const std::uint8_t> image, CKorvaneDoc& doc,
-                                        LineSettingsAccess& lines) {
+                                        LineSettingsAccess& lines, Interrupted interrupted) {
     const std::lock_guard lock(doc.documentLock);
     ByteReader in(image);
     CaptureFileInfo info;
-    const std::uint32_t version = in.U32();
-    info.fileVersion = version;
-    if (version >= 1) {
+    const CaptureFileHeader header = CaptureFileHeader::Read(in);
+    info.fileVersion = header.fileVersion;
+    if (header.lineSettings) {
         for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
-            LineSettings settings;
-            settings.baudRate = in.U32();
-            settings.byteSize = in.U8();
-            settings.parity = in.U8();
-            settings.stopBits = in.U8();
-            lines.SetLineSettings(channel, settings);
+            lines.SetLineSettings(channel,
+                                  (*header.lineSettings)[static_cast<std::size_t>(channel)]);
         }
     }
-    doc.counterFrequency = version >= 2 ? in.I64() : CurrentTickCounter().Frequency();
+    doc.counterFrequency = header.counterFrequency.value_or(CurrentTickCounter().Frequency());
 
     RecordStreamReader records(in);
-    info.recordCount = records.ReadCount();
+    if (header.interrupted) {
+        if (interrupted == Interrupted::Refuse) {
+            throw CaptureFileError(Cause::Interrupted, header.countOffset);
+        }
+        // Every complete record up to the end, or up to the first that is torn or damaged.
+        info.interrupted = true;
+        while (in.Remaining() != 0) {
+            const std::uint64_t entryOffset = in.Offset();
+            std::unique_ptr<CKovBloc> record;
+            try {
+                record = records.ReadRecord(records.ReadTag(info));
+            } catch (const CaptureFileError& error) {
+                if (error.cause() == Cause::OutOfMemory) {
+                    throw;
+                }
+                info.droppedBytes = image.size() - entryOffset;
+                info.droppedReason = error.Describe();
+                break;
+            }
+            Append(doc, std::move(record), entryOffset);
+            ++info.recordCount;
+        }
+        return info;
+    }
+    info.recordCount = header.recordCount;
     for (std::uint64_t i = 0; i < info.recordCount; ++i) {
         const std::uint16_t schema = records.ReadTag(info);
-        auto record = records.ReadRecord(schema);
-        try {
-            doc.allRecords.push_back(std::move(record));
-        } catch (const std::bad_alloc&) {
-            throw CaptureFileError(Cause::OutOfMemory, in.Offset());
-        }
+        Append(doc, records.ReadRecord(schema), in.Offset());
     }
     return info;
 }

@@ -14,12 +14,19 @@ class LineSettingsAccess;
 // above 6 read as 6) into a document.
 class CaptureFileReader {
   public:
+    // What to do with a capture whose recording never finished (CaptureFileHeader::interrupted).
+    enum class Interrupted {
+        Refuse,   // throw CaptureFileError (Interrupted)
+        Recover,  // read every complete record; a torn or damaged tail is left out and reported
+    };
+
     // Reads the file image while holding documentLock: gives the header's line settings to the
     // channels, takes the counter frequency (this machine's for files without one), and appends
     // every record to the tail of allRecords (not to the transient queue). Throws
     // CaptureFileError on a damaged file; the records read until then stay in the document.
     static CaptureFileInfo Read(std::span<const std::uint8_t> image, CKorvaneDoc& doc,
-                                LineSettingsAccess& lines);
+                                LineSettingsAccess& lines,
+                                Interrupted interrupted = Interrupted::Refuse);
 };
 
 }  // namespace korvane

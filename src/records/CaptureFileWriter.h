@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace korvane {
 
 class ByteSink;
@@ -11,8 +13,9 @@ class LineSettingsAccess;
 class CaptureFileWriter {
   public:
     // Holds documentLock for the whole write: a record captured meanwhile is appended after it
-    // and is not in the file. Throws what the sink throws.
-    static void Write(const CKorvaneDoc& doc, const LineSettingsAccess& lines, ByteSink& sink);
+    // and is not in the file. Returns the number of records written. Throws what the sink throws.
+    static std::uint64_t Write(const CKorvaneDoc& doc, const LineSettingsAccess& lines,
+                               ByteSink& sink);
 };
 
 }  // namespace korvane

@@ -1,19 +1,21 @@
-#include <signal.h>
-
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
+#include "CaptureOptions.h"
+#include "CaptureRecorder.h"
 #include "ChannelSettings.h"
 #include "DemoLink.h"
+#include "InterruptWatch.h"
 #include "Kovtool.h"
+#include "RecordingDirectory.h"
 #include "RowCells.h"
 #include "SystemPortServices.h"
 #include "ToolSupport.h"
@@ -26,7 +28,10 @@ constexpr const char* kHelp =
     "Usage: kovtool capture [OPTIONS] -o FILE.kov\n"
     "\n"
     "Captures both channels without a window until the duration has passed or the program is\n"
-    "interrupted (Ctrl+C, SIGTERM), then stops both channels and saves every captured record.\n"
+    "interrupted (Ctrl+C, SIGTERM, SIGHUP), then stops both channels and saves every captured\n"
+    "record. Every record is written to FILE.kov.partial as it is captured, so that a crash or\n"
+    "a kill loses at most about a second; 'kovtool recover' turns what an interrupted capture\n"
+    "left into a capture file. FILE.kov.partial becomes FILE.kov once the capture is complete.\n"
     "\n"
     "  --port1 N            COM number of Channel 1 (default 1; 0 disables the channel)\n"
     "  --port2 N            COM number of Channel 2 (default 2; 0 disables the channel)\n"
@@ -37,191 +42,110 @@ constexpr const char* kHelp =
     "  --no-sync            a detection step does not carry the other channel along\n"
     "  --dsr, --cts         record DSR / CTS changes\n"
     "  --duration SECONDS   stop after this time\n"
+    "  --rotate-size MB     start the next file once a file would grow beyond MB megabytes\n"
+    "  --rotate-time SECONDS  start the next file once a file is this old\n"
+    "                       (with rotation the files are FILE-00001.kov, FILE-00002.kov...,\n"
+    "                       each a complete capture; memory stays bounded)\n"
     "  --demo               capture the built-in simulated link (a terminal and an instrument)\n"
     "  --live               also print each record as a dump row while capturing\n"
     "  -o FILE.kov          where to save the capture\n"
     "\n"
-    "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the file\n"
-    "cannot be written, 2 for wrong arguments.\n";
+    "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the capture\n"
+    "could only be saved elsewhere (the file is named on standard error), 2 for wrong arguments\n"
+    "or an output file that cannot be written.\n";
 
-struct Options {
-    std::int32_t ports[2] = {1, 2};
-    std::vector<std::pair<std::int32_t, std::string>> devices;
-    std::optional<LineSettings> line;
-    bool detect = true;
-    bool sync = true;
-    bool dsr = false;
-    bool cts = false;
-    std::optional<double> duration;
-    bool demo = false;
-    bool live = false;
-    std::string output;
+// Takes the live rows once standard output is closed: they end, the capture goes on.
+class DiscardBuffer final : public std::streambuf {
+  protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-std::optional<std::int32_t> ParsePort(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 0 || value > 255) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(value);
-}
-
-std::optional<LineSettings> ParseLine(const std::string& text) {
-    const auto first = text.find(',');
-    const auto second = text.find(',', first + 1);
-    const auto third = text.find(',', second + 1);
-    if (first == std::string::npos || second == std::string::npos || third == std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string baud = text.substr(0, first);
-    const std::string bits = text.substr(first + 1, second - first - 1);
-    const std::string parityText = text.substr(second + 1, third - second - 1);
-    const std::string stop = text.substr(third + 1);
-    char* end = nullptr;
-    const unsigned long speed = std::strtoul(baud.c_str(), &end, 10);
-    if (baud.empty() || *end != '\0' || speed == 0 || speed > 4'000'000) {
-        return std::nullopt;
-    }
-    if (bits.size() != 1 || bits[0] < '5' || bits[0] > '8' || parityText.size() != 1) {
-        return std::nullopt;
-    }
-    static const std::string kLetters = "NOEMS";
-    const auto parityCode = kLetters.find(static_cast<char>(std::toupper(parityText[0])));
-    if (parityCode == std::string::npos) {
-        return std::nullopt;
-    }
-    LineSettings line;
-    line.baudRate = static_cast<std::uint32_t>(speed);
-    line.byteSize = static_cast<std::uint8_t>(bits[0] - '0');
-    line.parity = static_cast<std::uint8_t>(parityCode);
-    if (stop == "1") {
-        line.stopBits = stopBits::kOne;
-    } else if (stop == "1.5") {
-        line.stopBits = stopBits::kOneAndHalf;
-    } else if (stop == "2") {
-        line.stopBits = stopBits::kTwo;
-    } else {
-        return std::nullopt;
-    }
-    return line;
-}
-
-// Parses the arguments; an error message when they are wrong.
-std::optional<std::string> Parse(const std::vector<std::string>& args, Options& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 == args.size()) {
-                return std::nullopt;
-            }
-            return args[++i];
-        };
-        if (arg == "--port1" || arg == "--port2") {
-            const auto text = value();
-            const auto port = text ? ParsePort(*text) : std::nullopt;
-            if (!port) {
-                return arg + " needs a COM number from 0 to 255";
-            }
-            options.ports[arg == "--port1" ? 0 : 1] = *port;
-        } else if (arg == "--device") {
-            const auto text = value();
-            const auto equals = text ? text->find('=') : std::string::npos;
-            const auto port =
-                equals != std::string::npos ? ParsePort(text->substr(0, equals)) : std::nullopt;
-            if (!port || *port == 0 || equals + 1 == text->size()) {
-                return "--device needs N=PATH, for example 1=/dev/ttyUSB0";
-            }
-            options.devices.emplace_back(*port, text->substr(equals + 1));
-        } else if (arg == "--line") {
-            const auto text = value();
-            options.line = text ? ParseLine(*text) : std::nullopt;
-            if (!options.line) {
-                return "--line needs SPEED,BITS,PARITY,STOP, for example 19200,7,E,1";
-            }
-        } else if (arg == "--duration") {
-            const auto text = value();
-            char* end = nullptr;
-            const double seconds = text ? std::strtod(text->c_str(), &end) : -1;
-            if (!text || text->empty() || *end != '\0' || !(seconds > 0) ||
-                !std::isfinite(seconds)) {
-                return "--duration needs a number of seconds above 0";
-            }
-            options.duration = seconds;
-        } else if (arg == "-o" || arg == "--output") {
-            const auto text = value();
-            if (!text || text->empty()) {
-                return arg + " needs a file name";
-            }
-            options.output = *text;
-        } else if (arg == "--no-detect") {
-            options.detect = false;
-        } else if (arg == "--no-sync") {
-            options.sync = false;
-        } else if (arg == "--dsr") {
-            options.dsr = true;
-        } else if (arg == "--cts") {
-            options.cts = true;
-        } else if (arg == "--demo") {
-            options.demo = true;
-        } else if (arg == "--live") {
-            options.live = true;
-        } else {
-            return "unknown argument '" + arg + "'";
-        }
-    }
-    if (options.output.empty()) {
-        return "no output file given (-o FILE.kov)";
-    }
-    if (options.ports[0] == 0 && options.ports[1] == 0) {
-        return "both channels are disabled";
-    }
-    if (options.ports[0] != 0 && options.ports[0] == options.ports[1]) {
-        return "both channels are on COM" + std::to_string(options.ports[0]);
-    }
-    return std::nullopt;
-}
-
-// Prints the records that arrived since the last call.
-void PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
+// Prints the records that arrived since the last call; false once the output is closed.
+bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
     std::vector<const CKovBloc*> arrived;
     {
         const std::lock_guard lock(doc.documentLock);
         arrived.assign(doc.transientRecords.begin(), doc.transientRecords.end());
         doc.transientRecords.clear();
     }
-    // The records stay in the document, which is not cleared while capturing.
+    // The records stay in the document until the recording has them in a completed file.
     for (const CKovBloc* record : arrived) {
         out << rowCells::RowText(*record, doc) << '\n';
     }
     out.flush();
+    return static_cast<bool>(out);
 }
 
-// SIGINT and SIGTERM are blocked for this thread and every thread it starts, and taken with
-// sigtimedwait, for as long as this object lives.
-class InterruptWatch {
-  public:
-    InterruptWatch() {
-        sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+// A name in `directory` for the file `name` that no file has yet.
+std::filesystem::path FreeName(const std::filesystem::path& directory,
+                               const std::filesystem::path& name) {
+    std::filesystem::path candidate = directory / name;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(candidate, error) && n < 1000; ++n) {
+        candidate = directory / name.stem();
+        candidate += "-" + std::to_string(n);
+        candidate += name.extension();
     }
-    ~InterruptWatch() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    return candidate;
+}
 
-    // True when an interrupt came within `wait`.
-    bool Interrupted(std::chrono::milliseconds wait) {
-        const timespec timeout{static_cast<time_t>(wait.count() / 1000),
-                               static_cast<long>(wait.count() % 1000) * 1'000'000};
-        return sigtimedwait(&signals_, nullptr, &timeout) > 0;
+// The recording failed: the capture is in memory (every record not in a completed file). Saves
+// it to the target, else to the user's state directory, else to the temporary directory. Returns
+// the exit status.
+int SaveFromMemory(CaptureRecorder& recorder, const CKorvaneDoc& doc, const ApplicationCore& core,
+                   const std::string& problem, std::ostream& err) {
+    err << "kovtool capture: the recording on disk failed (" << problem
+        << "); saving the capture from memory\n";
+    const std::filesystem::path target = recorder.CurrentTarget();
+    std::vector<std::filesystem::path> places{target};
+    const std::filesystem::path state = RecordingDirectory::Default();
+    if (RecordingDirectory::Ensure(state)) {
+        places.push_back(FreeName(state, target.filename()));
     }
+    const char* temporary = std::getenv("TMPDIR");
+    places.push_back(FreeName(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp",
+                              target.filename()));
+    std::string firstFailure;
+    for (const std::filesystem::path& place : places) {
+        try {
+            const std::uint64_t saved = CaptureFile::Save(place, doc, core);
+            recorder.Discard();  // everything it held is in the saved file
+            if (place == target) {
+                err << "kovtool capture: " << recorder.CompletedRecords() + saved
+                    << " records saved to " << place.string() << "\n";
+                return kSuccess;
+            }
+            err << "kovtool capture: cannot save to " << target.string() << " (" << firstFailure
+                << "); the capture was saved to " << place.string() << " instead\n";
+            return kFailure;
+        } catch (const CaptureFileError& error) {
+            if (firstFailure.empty()) {
+                firstFailure = error.Describe();
+            }
+        }
+    }
+    err << "kovtool capture: the capture could not be saved anywhere (" << firstFailure << ")";
+    if (const auto partial = recorder.CurrentFile(); !partial.empty()) {
+        err << "; " << partial.string()
+            << " holds what was recorded before the failure ('kovtool recover' saves it)";
+    }
+    err << "\n";
+    return kFailure;
+}
 
-  private:
-    sigset_t signals_{};
-    sigset_t previous_{};
-};
+void ReportSaved(const CaptureRecorder& recorder, std::ostream& err) {
+    const auto files = recorder.CompletedFiles();
+    err << "kovtool capture: " << recorder.CompletedRecords() << " records saved to ";
+    if (files.size() == 1) {
+        err << files.front().string() << "\n";
+    } else if (!files.empty()) {
+        err << files.front().string() << " ... " << files.back().string() << " (" << files.size()
+            << " files)\n";
+    } else {
+        err << "no file\n";
+    }
+}
 
 }  // namespace
 
@@ -230,9 +154,14 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         out << kHelp;
         return kSuccess;
     }
-    Options options;
-    if (const auto problem = Parse(args, options)) {
+    CaptureOptions options;
+    if (const auto problem = options.Parse(args)) {
         return UsageError(err, "capture", *problem);
+    }
+    std::error_code fileError;
+    if (std::filesystem::is_directory(options.output, fileError)) {
+        err << "kovtool capture: cannot write " << options.output << ": it is a directory\n";
+        return kUsage;
     }
 
     InterruptWatch interrupts;  // before any thread starts
@@ -262,6 +191,20 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     CKorvaneDoc doc(core.applicationLock);
     core.SetCaptureDoc(&doc);
 
+    // The output is known to be writable before any port opens: the recording starts there.
+    CaptureRecorder::Plan plan;
+    plan.target = options.output;
+    plan.rotateBytes = options.rotateBytes;
+    plan.rotateAge = options.rotateAge;
+    std::optional<CaptureRecorder> recorder;
+    try {
+        recorder.emplace(plan, core, doc.counterFrequency);
+    } catch (const CaptureFileError& error) {
+        err << "kovtool capture: cannot write " << options.output << ": " << error.detail() << "\n";
+        return kUsage;
+    }
+    (void)doc.AttachJournal(&*recorder);
+
     for (int channel = 0; channel < kChannelCount; ++channel) {
         if (core.enabled[channel] && !core.Device(channel).Open(core.portNumber[channel])) {
             const CKorvaneDevice& device = core.Device(channel);
@@ -269,6 +212,8 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
                 << core.portNumber[channel] << ", " << device.DevicePath()
                 << "): " << device.LastError() << "\n";
             core.StopChannels();
+            (void)doc.AttachJournal(nullptr);
+            recorder->Discard();
             return kFailure;
         }
     }
@@ -279,13 +224,19 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (core.enabled[channel] && !core.Device(channel).StartCapture()) {
             err << "kovtool capture: cannot start capturing channel " << channel + 1 << "\n";
             core.StopChannels();
+            (void)doc.AttachJournal(nullptr);
+            recorder->Discard();
             return kFailure;
         }
     }
+    err << "kovtool capture: recording to " << recorder->CurrentFile().string() << "\n";
 
+    static DiscardBuffer discard;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(50);
+    bool toldProblem = false;
+    std::uint64_t released = 0;
     for (;;) {
         if (interrupts.Interrupted(tick)) {
             break;
@@ -294,8 +245,24 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
             std::chrono::duration<double>(Clock::now() - start).count() >= *options.duration) {
             break;
         }
-        if (options.live) {
-            PrintNewRecords(doc, out);
+        if (options.live && !PrintNewRecords(doc, out)) {
+            options.live = false;
+            out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
+            err << "kovtool capture: standard output is closed; the live rows end, the capture "
+                   "goes on\n";
+        }
+        if (!toldProblem) {
+            if (const auto problem = recorder->Problem()) {
+                err << "kovtool capture: the recording on disk is no longer safe (" << *problem
+                    << "); the capture goes on in memory\n";
+                toldProblem = true;
+            }
+        }
+        if (!toldProblem && (options.rotateBytes != 0 || options.rotateAge.count() != 0)) {
+            // Records in completed files need no place in memory any more.
+            const std::uint64_t completed = recorder->CompletedRecords();
+            doc.ReleaseOldest(completed - released);
+            released = completed;
         }
         bool anyCapturing = false;
         for (int channel = 0; channel < kChannelCount; ++channel) {
@@ -310,17 +277,15 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (demo) {
         demo->Stop();
     }
+    (void)doc.AttachJournal(nullptr);
     if (options.live) {
-        PrintNewRecords(doc, out);
+        (void)PrintNewRecords(doc, out);
     }
-    try {
-        CaptureFile::Save(options.output, doc, core);
-    } catch (const CaptureFileError& error) {
-        err << "kovtool: " << options.output << ": " << error.Describe() << "\n";
-        return kFailure;
+    std::string problem;
+    if (!recorder->Finish(problem)) {
+        return SaveFromMemory(*recorder, doc, core, problem, err);
     }
-    err << "kovtool capture: " << doc.allRecords.size() << " records saved to " << options.output
-        << "\n";
+    ReportSaved(*recorder, err);
     return kSuccess;
 }
 

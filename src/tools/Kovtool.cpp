@@ -16,6 +16,7 @@ constexpr const char* kUsageText =
     "  info     print a capture file's header, line settings and record count\n"
     "  convert  rewrite a capture file of any version in the current format\n"
     "  capture  capture one or two serial ports (or the built-in demo link) into a file\n"
+    "  recover  turn what an interrupted capture left into a capture file\n"
     "\n"
     "'kovtool COMMAND --help' describes a command.\n";
 
@@ -43,6 +44,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (command == "capture") {
         return RunCapture(rest, out, err);
+    }
+    if (command == "recover") {
+        return RunRecover(rest, out, err);
     }
     err << "kovtool: unknown command '" << command << "'\n" << kUsageText;
     return kUsage;

@@ -19,5 +19,6 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::kovtool

@@ -24,7 +24,13 @@ std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc&
     try {
         return CaptureFile::Open(path, doc, lines);
     } catch (const CaptureFileError& error) {
-        err << "kovtool: " << path << ": " << error.Describe() << "\n";
+        if (error.cause() == CaptureFileError::Cause::Interrupted) {
+            err << "kovtool: " << path
+                << ": an interrupted capture (its recording never finished); 'kovtool recover "
+                << path << " -o NEW.kov' saves its complete records\n";
+        } else {
+            err << "kovtool: " << path << ": " << error.Describe() << "\n";
+        }
     }
     return std::nullopt;
 }

@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, testing::ValuesIn(DamageCases()),
                              return name;
                          });
 
-TEST(DamagedFileOpen, LeavesAnEmptyCaptureWithTheHeaderSettingsApplied) {
+// A damaged file changes nothing: not the capture in memory, not the line settings of its header.
+TEST(DamagedFileOpen, LeavesTheCaptureAndTheLineSettingsAsTheyWere) {
     test::FakeTickCounter machine(0, 4242);
     ScopedTickCounter scoped(machine);
     test::TempDir dir;
@@ -164,6 +165,8 @@ TEST(DamagedFileOpen, LeavesAnEmptyCaptureWithTheHeaderSettingsApplied) {
     doc.AddCapturedRecord(test::MakeRecord(5, 1));
     doc.counterFrequency = 99;
     StoredLineSettings lines;
+    lines.SetLineSettings(0, {9600, 8, 1, 0});
+    lines.SetLineSettings(1, {19200, 7, 2, 0});
     try {
         CaptureFile::Open(dir / "cut.kov", doc, lines);
         FAIL() << "opened a cut file";
@@ -173,11 +176,12 @@ TEST(DamagedFileOpen, LeavesAnEmptyCaptureWithTheHeaderSettingsApplied) {
         EXPECT_EQ(error.Describe(),
                   "unexpected end of file at byte " + std::to_string(image.size()));
     }
-    EXPECT_TRUE(doc.allRecords.empty());
-    EXPECT_TRUE(doc.transientRecords.empty());
-    EXPECT_EQ(doc.counterFrequency, 4242);
-    EXPECT_EQ(lines.GetLineSettings(0), (LineSettings{1200, 7, 2, 0}));
-    EXPECT_EQ(lines.GetLineSettings(1), (LineSettings{2400, 8, 0, 2}));
+    ASSERT_EQ(doc.allRecords.size(), 1u);
+    EXPECT_EQ(doc.allRecords.front()->port, 5);
+    EXPECT_EQ(doc.transientRecords.size(), 1u);
+    EXPECT_EQ(doc.counterFrequency, 99);
+    EXPECT_EQ(lines.GetLineSettings(0), (LineSettings{9600, 8, 1, 0}));
+    EXPECT_EQ(lines.GetLineSettings(1), (LineSettings{19200, 7, 2, 0}));
 }
 
 }  // namespace

@@ -1,0 +1,354 @@
+#include "CaptureRecorder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "CaptureFileError.h"
+#include "CaptureFileFormat.h"
+#include "FileSaving.h"
+#include "LineSettingsAccess.h"
+#include "RecordEncoding.h"
+#include "VectorWriter.h"
+
+namespace korvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Cause = CaptureFileError::Cause;
+
+constexpr std::size_t kWriteChunk = 256 * 1024;
+// The count's 32-bit form holds at most this many; a non-rotating recording stops there.
+constexpr std::uint64_t kMaxPartRecords = 0xFFFFFFFE;
+constexpr std::uint64_t kClassEntrySize = 2 + 2 + 2 + captureFile::kClassName.size();
+constexpr std::uint64_t kTagSize = 2;
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+    throw CaptureFileError(Cause::WriteFailed, 0, what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+CaptureRecorder::CaptureRecorder(Plan plan, const LineSettingsAccess& lines,
+                                 std::int64_t counterFrequency)
+    : plan_(std::move(plan)), lines_(lines), counterFrequency_(counterFrequency) {
+    buffer_.reserve(kWriteChunk + 64 * 1024);
+    OpenPart();
+    writer_ = std::thread([this] { Run(); });
+}
+
+CaptureRecorder::~CaptureRecorder() {
+    Leave();
+}
+
+std::filesystem::path CaptureRecorder::PartName(const std::filesystem::path& target,
+                                                unsigned index) {
+    char number[16];
+    std::snprintf(number, sizeof number, "-%05u", index);
+    std::filesystem::path name = target.parent_path() / target.stem();
+    name += number;
+    name += target.extension();
+    return name;
+}
+
+std::filesystem::path CaptureRecorder::PartTarget() const {
+    const bool rotating = plan_.rotateBytes != 0 || plan_.rotateAge.count() != 0;
+    return rotating && !plan_.journal ? PartName(plan_.target, partIndex_) : plan_.target;
+}
+
+void CaptureRecorder::Append(const CKovBloc& record) {
+    const std::lock_guard lock(queueLock_);
+    if (failed_.load(std::memory_order_relaxed) || stopping_) {
+        return;
+    }
+    const std::size_t before = queued_.size();
+    VectorWriter out(queued_);
+    recordEncoding::WriteRecordBody(out, record);
+    queuedSizes_.push_back(static_cast<std::uint32_t>(queued_.size() - before));
+    if (queued_.size() > plan_.queueLimit) {
+        problem_ = "the disk cannot keep up with the capture";
+        failed_ = true;
+        queued_ = {};
+        queuedSizes_ = {};
+    }
+}
+
+std::optional<std::string> CaptureRecorder::Problem() const {
+    const std::lock_guard lock(queueLock_);
+    return problem_;
+}
+
+std::vector<std::filesystem::path> CaptureRecorder::CompletedFiles() const {
+    const std::lock_guard lock(fileLock_);
+    return completedFiles_;
+}
+
+std::filesystem::path CaptureRecorder::CurrentFile() const {
+    const std::lock_guard lock(fileLock_);
+    return partial_;
+}
+
+std::filesystem::path CaptureRecorder::CurrentTarget() const {
+    const std::lock_guard lock(fileLock_);
+    return PartTarget();
+}
+
+void CaptureRecorder::Fail(const std::string& reason) {
+    const std::lock_guard lock(queueLock_);
+    if (!problem_) {
+        problem_ = reason;
+    }
+    failed_ = true;
+    queued_ = {};
+    queuedSizes_ = {};
+}
+
+void CaptureRecorder::Run() {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> sizes;
+    for (;;) {
+        bool stop = false;
+        {
+            std::unique_lock lock(queueLock_);
+            queueReady_.wait_for(lock, plan_.writePeriod, [this] { return stopping_; });
+            bytes.swap(queued_);
+            sizes.swap(queuedSizes_);
+            stop = stopping_;
+        }
+        if (!failed_) {
+            try {
+                WriteBatch(bytes, sizes);
+                FlushBuffer();
+                const auto now = Clock::now();
+                if (unsynced_ && now - lastSync_ >= plan_.syncPeriod) {
+                    UpdateLineSettings();
+                    if (::fdatasync(file_.get()) != 0) {
+                        ThrowErrno("cannot write " + partial_.string());
+                    }
+                    lastSync_ = now;
+                    unsynced_ = false;
+                }
+                if (!plan_.journal && plan_.rotateAge.count() != 0 && file_.IsOpen() &&
+                    now - partStarted_ >= plan_.rotateAge) {
+                    CompletePart();
+                }
+            } catch (const CaptureFileError& error) {
+                Fail(error.detail());
+            }
+        }
+        bytes.clear();
+        sizes.clear();
+        if (stop) {
+            return;
+        }
+    }
+}
+
+void CaptureRecorder::WriteBatch(const std::vector<std::uint8_t>& bytes,
+                                 const std::vector<std::uint32_t>& sizes) {
+    const bool rotating =
+        !plan_.journal && (plan_.rotateBytes != 0 || plan_.rotateAge.count() != 0);
+    std::size_t offset = 0;
+    for (const std::uint32_t size : sizes) {
+        if (file_.IsOpen() && partRecords_ > 0) {
+            const std::uint64_t entry = kTagSize + size;
+            const bool full = partRecords_ >= kMaxPartRecords ||
+                              (plan_.rotateBytes != 0 && partBytes_ + entry > plan_.rotateBytes);
+            if (full && !rotating) {
+                Fail("too many records for one capture file");
+                return;
+            }
+            if (full) {
+                CompletePart();
+            }
+        }
+        if (!file_.IsOpen()) {
+            OpenPart();
+        }
+        VectorWriter out(buffer_);
+        recordEncoding::WriteRecordTag(out, partRecords_ == 0);
+        out.Bytes(bytes.data() + offset, size);
+        partBytes_ += (partRecords_ == 0 ? kClassEntrySize : kTagSize) + size;
+        ++partRecords_;
+        offset += size;
+        if (buffer_.size() >= kWriteChunk) {
+            FlushBuffer();
+        }
+    }
+}
+
+void CaptureRecorder::FlushBuffer() {
+    if (buffer_.empty()) {
+        return;
+    }
+    try {
+        fileSaving::WriteAll(file_.get(), buffer_.data(), buffer_.size());
+    } catch (const CaptureFileError& error) {
+        buffer_.clear();
+        throw CaptureFileError(Cause::WriteFailed, 0,
+                               "cannot write " + partial_.string() + ": " + error.detail());
+    }
+    buffer_.clear();
+    unsynced_ = true;
+}
+
+void CaptureRecorder::UpdateLineSettings() {
+    LineSettings now[LineSettingsAccess::kChannelCount];
+    bool changed = false;
+    for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
+        now[channel] = lines_.GetLineSettings(channel);
+        changed |= !(now[channel] == headerLines_[channel]);
+    }
+    if (!changed) {
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    VectorWriter out(bytes);
+    for (const LineSettings& settings : now) {
+        out.U32(settings.baudRate);
+        out.U8(settings.byteSize);
+        out.U8(settings.parity);
+        out.U8(settings.stopBits);
+    }
+    fileSaving::WriteAllAt(file_.get(), bytes.data(), bytes.size(),
+                           captureFile::kLineSettingsOffset);
+    std::copy(std::begin(now), std::end(now), std::begin(headerLines_));
+}
+
+void CaptureRecorder::CompletePart() {
+    FlushBuffer();
+    UpdateLineSettings();
+    std::vector<std::uint8_t> count;
+    VectorWriter out(count);
+    if (partRecords_ == 0) {
+        // No record: the count in its short form, as any save of an empty capture writes it.
+        if (::ftruncate(file_.get(), static_cast<off_t>(captureFile::kCountOffset)) != 0) {
+            ThrowErrno("cannot write " + partial_.string());
+        }
+        out.U16(0);
+        fileSaving::WriteAllAt(file_.get(), count.data(), count.size(), captureFile::kCountOffset);
+    } else {
+        out.U32(static_cast<std::uint32_t>(partRecords_));
+        fileSaving::WriteAllAt(file_.get(), count.data(), count.size(),
+                               captureFile::kCountOffset + 2);
+    }
+    const std::filesystem::path name = PartTarget();
+    const std::filesystem::path target = fileSaving::ResolveTarget(name);
+    fileSaving::AdoptMode(file_.get(), target);
+    try {
+        fileSaving::CommitRename(file_.Release(), partial_, target);
+    } catch (const CaptureFileError& error) {
+        throw CaptureFileError(Cause::WriteFailed, 0,
+                               "cannot complete " + name.string() + ": " + error.detail());
+    }
+    completedRecords_ += partRecords_;
+    partRecords_ = 0;
+    const std::lock_guard lock(fileLock_);
+    completedFiles_.push_back(name);
+    partial_.clear();
+}
+
+void CaptureRecorder::Stop() {
+    {
+        const std::lock_guard lock(queueLock_);
+        stopping_ = true;
+    }
+    queueReady_.notify_all();
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+}
+
+bool CaptureRecorder::Finish(std::string& error) {
+    Stop();
+    if (!failed_ && file_.IsOpen() && !plan_.journal) {
+        try {
+            CompletePart();
+        } catch (const CaptureFileError& failure) {
+            Fail(failure.detail());
+        }
+    }
+    if (const auto problem = Problem()) {
+        error = *problem;
+        return false;
+    }
+    return true;
+}
+
+void CaptureRecorder::Discard() {
+    Stop();
+    file_.Reset();
+    const std::lock_guard lock(fileLock_);
+    if (!partial_.empty()) {
+        ::unlink(partial_.c_str());
+        partial_.clear();
+    }
+}
+
+void CaptureRecorder::Leave() {
+    Stop();
+    file_.Reset();
+}
+
+void CaptureRecorder::OpenPart() {
+    {
+        const std::lock_guard lock(fileLock_);
+        ++partIndex_;
+    }
+    const std::filesystem::path target = PartTarget();
+    std::filesystem::path name;
+    int fd = -1;
+    for (int attempt = 1; attempt <= 100 && fd < 0; ++attempt) {
+        name = target;
+        if (!plan_.journal) {
+            name += attempt == 1 ? ".partial" : "." + std::to_string(attempt) + ".partial";
+        }
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || plan_.journal)) {
+            ThrowErrno("cannot create " + name.string());
+        }
+    }
+    if (fd < 0) {
+        ThrowErrno("cannot create " + name.string());
+    }
+    FileHandle file(fd);
+    try {
+        // Held while recording: a file whose lock can be taken was left by a recording that
+        // ended without finishing.
+        (void)::flock(file.get(), LOCK_EX | LOCK_NB);
+        std::vector<std::uint8_t> header;
+        VectorWriter out(header);
+        recordEncoding::WriteHeader(out, lines_, counterFrequency_);
+        out.U16(captureFile::kCountEscape16);
+        out.U32(0);  // the mark of a recording in progress
+        fileSaving::WriteAll(file.get(), header.data(), header.size());
+        if (::fdatasync(file.get()) != 0) {
+            ThrowErrno("cannot write " + name.string());
+        }
+        fileSaving::SyncDirectoryOf(name);
+        partBytes_ = header.size();
+    } catch (...) {
+        file.Reset();
+        ::unlink(name.c_str());
+        throw;
+    }
+    for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
+        headerLines_[channel] = lines_.GetLineSettings(channel);
+    }
+    partRecords_ = 0;
+    partStarted_ = Clock::now();
+    lastSync_ = partStarted_;
+    unsynced_ = false;
+    const std::lock_guard lock(fileLock_);
+    file_ = std::move(file);
+    partial_ = name;
+}
+
+}  // namespace korvane

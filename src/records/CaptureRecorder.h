@@ -1,0 +1,133 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileHandle.h"
+#include "LineSettings.h"
+#include "RecordJournal.h"
+
+namespace korvane {
+
+class LineSettingsAccess;
+
+// Keeps a capture on disk while it runs: every record the document receives is written to a
+// capture file as it arrives, so that a crash, a kill or a power cut loses at most about a second
+// of capture.
+//
+// The file is a capture file written front to back: the header (with the line settings, which
+// are brought up to date while recording), the record count in its 32-bit form holding the mark
+// of an interrupted recording, then the records. Completing it puts the count in place; an
+// interrupted file thus differs from a complete one only in its count, and 'kovtool recover' or
+// the window's recovery turn it into a complete one.
+//
+// The document hands records over with documentLock held (Append): they are encoded into a queue
+// in memory and written by a thread of the recorder's own, which writes about every 100 ms and
+// flushes to the disk about once a second. A capture thread therefore never waits for a disk. If
+// the disk cannot keep up or fails, recording stops, Problem() says why, and the capture goes on
+// in memory.
+class CaptureRecorder final : public RecordJournal {
+  public:
+    struct Plan {
+        // The capture file to make. While it is recorded it is called `target` + ".partial"
+        // (another free name ending in ".partial" when that exists already), and renamed to
+        // `target` once complete. With rotation the parts are named after `target` with
+        // "-00001", "-00002"... before the extension.
+        std::filesystem::path target;
+        // A journal is recorded under the name `target` itself and never completed: the window
+        // keeps its capture this way until it is saved.
+        bool journal = false;
+        // Start the next part when the current one would grow beyond this many bytes (0: never).
+        std::uint64_t rotateBytes = 0;
+        // Complete the current part once it is this old (0: never); the next starts with the
+        // next record.
+        std::chrono::milliseconds rotateAge{0};
+        std::chrono::milliseconds writePeriod{100};
+        std::chrono::milliseconds syncPeriod{1000};
+        // Bytes waiting for the disk beyond which recording gives up.
+        std::size_t queueLimit = 64 * 1024 * 1024;
+    };
+
+    // Creates the first file at once, so that a target that cannot be written is known before
+    // the capture starts. Throws CaptureFileError (WriteFailed).
+    CaptureRecorder(Plan plan, const LineSettingsAccess& lines, std::int64_t counterFrequency);
+    ~CaptureRecorder() override;  // as Leave
+    CaptureRecorder(const CaptureRecorder&) = delete;
+    CaptureRecorder& operator=(const CaptureRecorder&) = delete;
+
+    void Append(const CKovBloc& record) override;
+
+    // Why the recording is no longer safe; nothing while it is.
+    [[nodiscard]] std::optional<std::string> Problem() const;
+    // Records in completed files, and those files in order.
+    [[nodiscard]] std::uint64_t CompletedRecords() const { return completedRecords_.load(); }
+    [[nodiscard]] std::vector<std::filesystem::path> CompletedFiles() const;
+    // The file being recorded (empty between parts of a rotation).
+    [[nodiscard]] std::filesystem::path CurrentFile() const;
+    // The name the current part gets once complete.
+    [[nodiscard]] std::filesystem::path CurrentTarget() const;
+
+    // Writes what is queued and completes the current file. False (with `error`) when the
+    // recording failed at any time; the partial file then stays as it is.
+    bool Finish(std::string& error);
+    // Stops recording and deletes the file being recorded (completed files stay).
+    void Discard();
+    // Stops recording and leaves the file being recorded as an interrupted capture.
+    void Leave();
+
+    // The file name of part `index` (from 1) of a rotating recording of `target`.
+    [[nodiscard]] static std::filesystem::path PartName(const std::filesystem::path& target,
+                                                        unsigned index);
+
+  private:
+    void Run();
+    void Stop();
+    void WriteBatch(const std::vector<std::uint8_t>& bytes,
+                    const std::vector<std::uint32_t>& sizes);
+    void OpenPart();
+    void CompletePart();
+    void FlushBuffer();
+    void UpdateLineSettings();
+    void Fail(const std::string& reason);
+    [[nodiscard]] std::filesystem::path PartTarget() const;
+
+    const Plan plan_;
+    const LineSettingsAccess& lines_;
+    const std::int64_t counterFrequency_;
+
+    // The queue between Append and the writing thread.
+    mutable std::mutex queueLock_;
+    std::condition_variable queueReady_;
+    std::vector<std::uint8_t> queued_;
+    std::vector<std::uint32_t> queuedSizes_;
+    bool stopping_ = false;
+    std::optional<std::string> problem_;
+    std::atomic<bool> failed_{false};
+
+    // The writing side: the constructor, then the writing thread, then Finish/Discard/Leave.
+    mutable std::mutex fileLock_;  // guards the names, for the queries
+    FileHandle file_;
+    std::filesystem::path partial_;
+    unsigned partIndex_ = 0;
+    std::uint64_t partRecords_ = 0;
+    std::uint64_t partBytes_ = 0;
+    std::chrono::steady_clock::time_point partStarted_;
+    std::chrono::steady_clock::time_point lastSync_;
+    bool unsynced_ = false;
+    LineSettings headerLines_[2];
+    std::vector<std::uint8_t> buffer_;
+    std::atomic<std::uint64_t> completedRecords_{0};
+    std::vector<std::filesystem::path> completedFiles_;
+    std::thread writer_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,77 @@
+#include "CaptureRecovery.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "ByteReader.h"
+#include "CaptureFileError.h"
+#include "CaptureFileFormat.h"
+#include "CaptureFileInfo.h"
+#include "FileSaving.h"
+#include "RecordStreamReader.h"
+#include "VectorWriter.h"
+
+namespace korvane {
+
+CaptureRecovery::CaptureRecovery(const std::filesystem::path& partial) : file_(partial) {
+    const std::span<const std::uint8_t> bytes = file_.Bytes();
+    ByteReader in(bytes);
+    header_ = CaptureFileHeader::Read(in);
+    validLength_ = in.Offset();
+    if (!header_.interrupted) {
+        return;
+    }
+    RecordStreamReader records(in);
+    CaptureFileInfo info;
+    while (in.Remaining() != 0) {
+        try {
+            (void)records.ReadRecord(records.ReadTag(info));
+        } catch (const CaptureFileError& error) {
+            droppedBytes_ = bytes.size() - validLength_;
+            droppedReason_ = error.Describe();
+            return;
+        }
+        validLength_ = in.Offset();
+        ++completeRecords_;
+    }
+}
+
+void CaptureRecovery::WriteTo(const std::filesystem::path& target) const {
+    const std::filesystem::path resolved = fileSaving::ResolveTarget(target);
+    std::filesystem::path temporary;
+    const int fd = fileSaving::CreateBeside(resolved, temporary);
+    try {
+        try {
+            const std::uint8_t* bytes = file_.Bytes().data();
+            fileSaving::WriteAll(fd, bytes, header_.countOffset);
+            std::vector<std::uint8_t> count;
+            VectorWriter out(count);
+            if (completeRecords_ == 0) {
+                out.U16(0);
+            } else if (completeRecords_ < captureFile::kCountEscape32) {
+                out.U16(captureFile::kCountEscape16);
+                out.U32(static_cast<std::uint32_t>(completeRecords_));
+            } else {
+                out.U16(captureFile::kCountEscape16);
+                out.U32(captureFile::kCountEscape32);
+                out.U64(completeRecords_);
+            }
+            fileSaving::WriteAll(fd, count.data(), count.size());
+            if (completeRecords_ != 0) {
+                fileSaving::WriteAll(fd, bytes + header_.recordsOffset,
+                                     validLength_ - header_.recordsOffset);
+            }
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        fileSaving::CommitRename(fd, temporary, resolved);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "CaptureFileHeader.h"
+#include "MappedFile.h"
+
+namespace korvane {
+
+// What an interrupted recording left: its header and how far its records are complete. The file
+// is scanned in place, one record at a time, without building the capture.
+class CaptureRecovery {
+  public:
+    // Scans the file. Throws CaptureFileError: OpenFailed when it cannot be read, EndOfFile when
+    // it ends inside its header.
+    explicit CaptureRecovery(const std::filesystem::path& partial);
+
+    [[nodiscard]] const CaptureFileHeader& Header() const { return header_; }
+    // Whether the file is an interrupted recording at all (a complete capture file is not).
+    [[nodiscard]] bool IsInterrupted() const { return header_.interrupted; }
+    [[nodiscard]] std::uint64_t CompleteRecords() const { return completeRecords_; }
+    // The bytes after the last complete record (a record torn by the interruption), and why
+    // they are not a record; 0 and empty when the file ends with a complete record.
+    [[nodiscard]] std::uint64_t DroppedBytes() const { return droppedBytes_; }
+    [[nodiscard]] const std::string& DroppedReason() const { return droppedReason_; }
+
+    // Writes every complete record, with the header and its count put in place, as a capture
+    // file at `target` (under another name beside it, renamed once complete). Throws
+    // CaptureFileError (WriteFailed).
+    void WriteTo(const std::filesystem::path& target) const;
+
+  private:
+    MappedFile file_;
+    CaptureFileHeader header_;
+    std::uint64_t completeRecords_ = 0;
+    std::uint64_t validLength_ = 0;
+    std::uint64_t droppedBytes_ = 0;
+    std::string droppedReason_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+// The steps every save of a capture file shares: the file is written under another name beside
+// its target and renamed over it once complete and on disk, so that a failed save leaves the
+// previous file intact. Failures throw CaptureFileError (WriteFailed) naming the system's reason.
+namespace korvane::fileSaving {
+
+// The file a save replaces: a symbolic link's target, so that the link stays a link.
+[[nodiscard]] std::filesystem::path ResolveTarget(const std::filesystem::path& path);
+
+// Creates a new file beside `target` under a name of its own, with the permissions a new file gets
+// (0666 less the umask), or those of the target when it exists; returns its descriptor.
+[[nodiscard]] int CreateBeside(const std::filesystem::path& target, std::filesystem::path& created);
+
+// Gives a new file the permission bits of the file it is going to replace, when that exists.
+void AdoptMode(int fd, const std::filesystem::path& target);
+
+// Writes every byte, retrying after interruptions.
+void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count);
+// Writes every byte at `offset`.
+void WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
+
+// Flushes the file to the disk, closes it and renames it over `target`; then flushes the
+// directory, so that the new name survives a power cut. The descriptor is closed in any case.
+void CommitRename(int fd, const std::filesystem::path& from, const std::filesystem::path& target);
+
+// Flushes the directory that holds `path`, so that a name created or renamed there is on disk.
+void SyncDirectoryOf(const std::filesystem::path& path);
+
+}  // namespace korvane::fileSaving

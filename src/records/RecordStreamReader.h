@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CKovBloc.h"
+#include "CaptureFileInfo.h"
+
+namespace korvane {
+
+class ByteReader;
+
+// Reads the object entries of a capture file's record stream one at a time: the tag of each entry
+// (with the class entry of the record class) and the record body in the schema the class entry
+// gave. Damaged entries throw CaptureFileError with the offset where the entry went wrong.
+class RecordStreamReader {
+  public:
+    explicit RecordStreamReader(ByteReader& in) : in_(in) {}
+
+    // Reads one object entry's tag and returns the schema of the record that follows.
+    [[nodiscard]] std::uint16_t ReadTag(CaptureFileInfo& info);
+    // Reads one record body written with `schema` into a new record.
+    [[nodiscard]] std::unique_ptr<CKovBloc> ReadRecord(std::uint16_t schema);
+
+  private:
+    struct ClassEntry {
+        std::uint64_t index;
+        std::uint16_t schema;
+    };
+
+    std::uint16_t ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info);
+    [[nodiscard]] std::uint64_t ReadTextLength(bool& wide);
+    [[nodiscard]] std::string ReadText();
+
+    ByteReader& in_;
+    std::uint64_t entryCount_ = 0;  // entries are numbered from 1 as the stream goes
+    std::vector<ClassEntry> classes_;
+};
+
+}  // namespace korvane

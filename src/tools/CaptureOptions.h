@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LineSettings.h"
+
+namespace korvane::kovtool {
+
+// What `kovtool capture` was asked to do.
+struct CaptureOptions {
+    std::int32_t ports[2] = {1, 2};
+    std::vector<std::pair<std::int32_t, std::string>> devices;
+    std::optional<LineSettings> line;
+    bool detect = true;
+    bool sync = true;
+    bool dsr = false;
+    bool cts = false;
+    std::optional<double> duration;
+    bool demo = false;
+    bool live = false;
+    std::string output;
+    std::uint64_t rotateBytes = 0;
+    std::chrono::milliseconds rotateAge{0};
+
+    // Parses the arguments; an error message when they are wrong.
+    [[nodiscard]] std::optional<std::string> Parse(const std::vector<std::string>& args);
+};
+
+}  // namespace korvane::kovtool
