@@ -1,5 +1,6 @@
 #include "CKorvaneApp.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <mutex>
 
@@ -7,8 +8,11 @@
 #include "CSettingDlg.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
+#include "CaptureRecorder.h"
+#include "CaptureRecovery.h"
 #include "ChannelSettings.h"
 #include "Profile.h"
+#include "RecordingDirectory.h"
 #include "UserPrompts.h"
 
 namespace korvane {
@@ -24,6 +28,8 @@ const char* const kBothDisabled =
     "Unable to open ports: both channels are disabled.\n\nDo you want to open the configuration "
     "dialog?";
 const char* const kReady = "Ready";
+const char* const kCloseToOpen =
+    "The ports are open and capturing.\n\nDo you want to close them and open another capture?";
 
 QString OpenFailed(int channel, int port) {
     return QString(
@@ -44,7 +50,10 @@ std::string ComEntry(int port) {
 }  // namespace
 
 CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent)
-    : QObject(parent), profile_(profile), prompts_(prompts) {
+    : QObject(parent),
+      recordingDirectory(RecordingDirectory::Default()),
+      profile_(profile),
+      prompts_(prompts) {
     core_.SetCaptureDoc(&doc_);
     refreshTimer_.setInterval(kRefreshPeriodMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &CKorvaneApp::OnForceUpdate);
@@ -54,6 +63,7 @@ CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent
 CKorvaneApp::~CKorvaneApp() {
     fonts.SaveFontSettings(profile_);
     StopChannels();
+    EndRecording(HasUnsavedRecords());
 }
 
 void CKorvaneApp::StopChannels() {
@@ -84,6 +94,15 @@ std::size_t CKorvaneApp::TransientCount() const {
 }
 
 bool CKorvaneApp::OnOpenPorts() {
+    if (loadedCapture_ && !AnyPortOpen()) {
+        // Live records go into a capture of their own, never into one that came from a file.
+        if (!ConfirmDiscard()) {
+            return false;
+        }
+        ClearCapture();
+        documentPath_.clear();
+        emit DocumentChanged();
+    }
     for (;;) {
         bool good = true;
         auto ask = [&](const QString& text, UserPrompts::Icon icon) {
@@ -109,6 +128,7 @@ bool CKorvaneApp::OnOpenPorts() {
             }
         }
         if (good) {
+            StartRecording();
             for (int channel = 0; channel < kChannelCount; ++channel) {
                 if (core_.enabled[channel]) {
                     (void)core_.Device(channel).StartCapture();
@@ -127,6 +147,7 @@ bool CKorvaneApp::OnOpenPorts() {
 
 void CKorvaneApp::OnClosePorts() {
     StopChannels();
+    EndRecordingIfDone();
     if (TransientCount() > kAskAbove && interactive_ &&
         prompts_.AskYesNo(kBufferLarge, UserPrompts::Icon::Question)) {
         OnFlushBuffer();
@@ -136,6 +157,7 @@ void CKorvaneApp::OnClosePorts() {
 
 bool CKorvaneApp::ClosePorts() {
     StopChannels();
+    EndRecordingIfDone();
     emit StatesChanged();
     return true;
 }
@@ -149,6 +171,13 @@ void CKorvaneApp::OnFlushBuffer() {
 }
 
 void CKorvaneApp::OnForceUpdate() {
+    if (recording_) {
+        if (const auto problem = recording_->Problem()) {
+            SetRecordingProblem(QString("Recording to disk stopped (%1): the capture is only in "
+                                        "memory. Save it.")
+                                    .arg(QString::fromStdString(*problem)));
+        }
+    }
     std::size_t waiting = TransientCount();
     if (waiting != 0) {
         if (view_ != nullptr) {
@@ -242,27 +271,217 @@ void CKorvaneApp::ReportFileError(const QString& path, const CaptureFileError& e
                     UserPrompts::Icon::Exclamation);
 }
 
-bool CKorvaneApp::NewDocument() {
+std::size_t CKorvaneApp::RecordCount() const {
+    const std::lock_guard lock(doc_.documentLock);
+    return doc_.allRecords.size();
+}
+
+bool CKorvaneApp::HasUnsavedRecords() const {
+    return RecordCount() > savedRecords_;
+}
+
+std::filesystem::path CKorvaneApp::RecordingFile() const {
+    return recording_ ? recording_->CurrentFile() : std::filesystem::path();
+}
+
+void CKorvaneApp::SetRecordingProblem(const QString& problem) {
+    if (problem != recordingProblem_) {
+        recordingProblem_ = problem;
+        emit RecordingStateChanged(problem);
+    }
+}
+
+void CKorvaneApp::StartRecording() {
+    if (recording_) {
+        return;
+    }
+    if (!RecordingDirectory::Ensure(recordingDirectory)) {
+        SetRecordingProblem(QString("Cannot create %1: the capture is only in memory.")
+                                .arg(QString::fromStdString(recordingDirectory.string())));
+        return;
+    }
+    CaptureRecorder::Plan plan;
+    plan.target = RecordingDirectory::NewRecordingName(recordingDirectory);
+    plan.journal = true;
+    try {
+        recording_ = std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency);
+    } catch (const CaptureFileError& error) {
+        SetRecordingProblem(QString("Cannot record the capture (%1): it is only in memory.")
+                                .arg(QString::fromStdString(error.detail())));
+        return;
+    }
+    (void)doc_.AttachJournal(recording_.get());  // with every record the capture holds already
+    SetRecordingProblem({});
+}
+
+void CKorvaneApp::EndRecording(bool keepFile) {
+    (void)doc_.AttachJournal(nullptr);
+    if (recording_) {
+        if (keepFile) {
+            recording_->Leave();
+        } else {
+            recording_->Discard();
+        }
+        recording_.reset();
+    }
+    SetRecordingProblem({});
+}
+
+void CKorvaneApp::EndRecordingIfDone() {
+    if (!AnyPortOpen() && !HasUnsavedRecords()) {
+        EndRecording();
+    }
+}
+
+void CKorvaneApp::ClearCapture() {
+    // While the ports capture, the new capture gets a recording of its own before the old one
+    // goes: records that arrive meanwhile are in both.
+    std::unique_ptr<CaptureRecorder> old = std::move(recording_);
     (void)doc_.OnNewDocument();
+    savedRecords_ = 0;
+    loadedCapture_ = false;
+    if (AnyPortOpen()) {
+        StartRecording();
+    } else {
+        (void)doc_.AttachJournal(nullptr);
+        SetRecordingProblem({});
+    }
+    if (old) {
+        old->Discard();
+    }
+}
+
+bool CKorvaneApp::ConfirmDiscard() {
+    if (!HasUnsavedRecords()) {
+        return true;
+    }
+    if (!interactive_) {
+        return false;
+    }
+    const QString name =
+        documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName();
+    switch (prompts_.AskYesNoCancel(QString("Save changes to %1?").arg(name),
+                                    UserPrompts::Icon::Exclamation)) {
+        case UserPrompts::Answer::Yes: {
+            const QString path = documentPath_.isEmpty() ? askSavePath() : documentPath_;
+            return !path.isEmpty() && SaveDocument(path);
+        }
+        case UserPrompts::Answer::No:
+            return true;
+        case UserPrompts::Answer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void CKorvaneApp::EndSession() {
+    StopChannels();
+    EndRecording();
+}
+
+bool CKorvaneApp::NewDocument() {
+    if (!ConfirmDiscard()) {
+        return false;
+    }
+    ClearCapture();
     documentPath_.clear();
     emit DocumentChanged();
     return true;
 }
 
 bool CKorvaneApp::OpenDocument(const QString& path) {
+    if (AnyPortOpen()) {
+        if (!interactive_ || !prompts_.AskYesNo(kCloseToOpen, UserPrompts::Icon::Question)) {
+            return false;
+        }
+        StopChannels();
+        emit StatesChanged();
+    }
+    if (!ConfirmDiscard()) {
+        EndRecordingIfDone();
+        return false;
+    }
+    CaptureFileInfo info;
     try {
-        CaptureFile::Open(path.toStdString(), doc_, core_);
+        info = CaptureFile::Open(path.toStdString(), doc_, core_);
     } catch (const CaptureFileError& error) {
-        if (error.IsDamagedFile()) {
-            documentPath_.clear();  // the capture is now empty and untitled
-            emit DocumentChanged();
+        EndRecordingIfDone();
+        if (error.cause() == CaptureFileError::Cause::Interrupted && interactive_ &&
+            prompts_.AskYesNo(
+                QString("%1\nis a capture whose recording never finished.\n\nDo you want to "
+                        "recover its complete records?")
+                    .arg(path),
+                UserPrompts::Icon::Question)) {
+            return RecoverCapture(path, false);
         }
         ReportFileError(path, error);
         return false;
     }
+    EndRecording();
+    savedRecords_ = RecordCount();
+    loadedCapture_ = true;
     TakeName(path);
     emit DocumentChanged();
+    emit StatesChanged();
     return true;
+}
+
+bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
+    CaptureFileInfo info;
+    try {
+        info =
+            CaptureFile::Open(path.toStdString(), doc_, core_, CaptureFile::Interrupted::Recover);
+    } catch (const CaptureFileError& error) {
+        ReportFileError(path, error);
+        return false;
+    }
+    EndRecording();
+    savedRecords_ = 0;
+    loadedCapture_ = true;
+    documentPath_.clear();
+    // The recovered capture is kept on disk again until it is saved or dropped.
+    StartRecording();
+    if (removeAfterwards && recording_) {
+        std::error_code error;
+        std::filesystem::remove(path.toStdString(), error);
+    }
+    emit DocumentChanged();
+    emit StatesChanged();
+    emit StatusMessage(QString("Recovered %1 records").arg(info.recordCount));
+    return true;
+}
+
+void CKorvaneApp::OfferRecovery() {
+    if (!interactive_ || recordingDirectory.empty()) {
+        return;
+    }
+    for (const std::filesystem::path& path : RecordingDirectory::Abandoned(recordingDirectory)) {
+        std::uint64_t records = 0;
+        try {
+            const CaptureRecovery scan(path);
+            records = scan.IsInterrupted() ? scan.CompleteRecords() : 0;
+        } catch (const CaptureFileError&) {
+        }
+        std::error_code error;
+        if (records == 0) {
+            std::filesystem::remove(path, error);  // nothing in it worth keeping
+            continue;
+        }
+        const QString file = QString::fromStdString(path.string());
+        const QString when = QFileInfo(file).lastModified().toString("yyyy-MM-dd hh:mm:ss");
+        const QString text =
+            QString(
+                "Korvane did not end cleanly. A capture of %1 records that was not saved is "
+                "left (recorded until %2).\n\nRecover it, or discard it for good?")
+                .arg(records)
+                .arg(when);
+        if (prompts_.AskRecover(text)) {
+            (void)RecoverCapture(file, true);
+        } else {
+            std::filesystem::remove(path, error);
+        }
+        return;  // one per start: the window holds one capture
+    }
 }
 
 bool CKorvaneApp::SaveCopy(const QString& path) {
@@ -276,10 +495,16 @@ bool CKorvaneApp::SaveCopy(const QString& path) {
 }
 
 bool CKorvaneApp::SaveDocument(const QString& path) {
-    if (!SaveCopy(path)) {
+    std::uint64_t saved = 0;
+    try {
+        saved = CaptureFile::Save(path.toStdString(), doc_, core_);
+    } catch (const CaptureFileError& error) {
+        ReportFileError(path, error);
         return false;
     }
+    savedRecords_ = static_cast<std::size_t>(saved);
     TakeName(path);
+    EndRecordingIfDone();
     emit TitleChanged();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,7 @@ namespace korvane {
 class CKorvaneView;
 class CSettingDlg;
 class CaptureFileError;
+class CaptureRecorder;
 class Profile;
 class UserPrompts;
 
@@ -23,6 +25,10 @@ class UserPrompts;
 // document, the commands of the Communication menu with the 50 ms refresh timer, the document
 // commands (new, open, save, recent files) and the profile entries they use. It knows the
 // capture view only as the row model to update; the window is built around it.
+//
+// A capture that holds records not saved yet is recorded to a file in the recording directory
+// while it exists, so that a crash loses nothing of it; a later start offers to recover it. A
+// capture loaded from a file never receives live records: opening the ports starts a new one.
 class CKorvaneApp final : public QObject {
     Q_OBJECT
   public:
@@ -31,7 +37,9 @@ class CKorvaneApp final : public QObject {
     static constexpr int kRecentFiles = 4;
 
     CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent = nullptr);
-    ~CKorvaneApp() override;  // saves the fonts, stops both channels
+    // Saves the fonts and stops both channels. A recording of records not saved stays, to be
+    // recovered (a run without a window has no other way to keep them).
+    ~CKorvaneApp() override;
 
     [[nodiscard]] ApplicationCore& Core() { return core_; }
     [[nodiscard]] CKorvaneDoc& Document() { return doc_; }
@@ -62,14 +70,37 @@ class CKorvaneApp final : public QObject {
 
     // Runs the configuration dialog; true for OK. Tests replace it to answer the dialog.
     std::function<bool(CSettingDlg&)> runConfigDialog;
+    // Asks where to save an untitled capture; empty when the user cancels. The window sets it.
+    std::function<QString()> askSavePath = [] { return QString(); };
     QWidget* dialogParent = nullptr;
+    // Where captures not saved yet are recorded while they exist.
+    std::filesystem::path recordingDirectory;
 
-    // Document commands.
+    // Document commands. New and Open ask first whether to save records not saved yet (Yes, No,
+    // Cancel); Open also asks to close the ports first while they capture. A failed Open leaves
+    // the capture as it was.
     bool NewDocument();
     bool OpenDocument(const QString& path);
     bool SaveDocument(const QString& path);
     // Saves the capture to another file without renaming the document (for mailing it).
     bool SaveCopy(const QString& path);
+    // Records were captured and not saved since.
+    [[nodiscard]] bool HasUnsavedRecords() const;
+    // "Save changes to <name>?" when the capture holds records not saved: Yes saves (asking for
+    // a name when untitled), No drops them, Cancel keeps everything. True when the capture may
+    // go. Without a window nothing is asked and a capture with unsaved records never goes.
+    bool ConfirmDiscard();
+    // The end of a run the user asked for (after ConfirmDiscard): stops both channels and
+    // removes the recording.
+    void EndSession();
+    // Offers the newest capture a run that did not end cleanly left in the recording directory:
+    // Recover loads it as an untitled capture, Discard deletes it. One per start.
+    void OfferRecovery();
+    // Loads the complete records of an interrupted recording as an untitled, unsaved capture.
+    bool RecoverCapture(const QString& path, bool removeAfterwards);
+    // Why the capture is not safely on disk; empty while it is (or nothing needs recording).
+    [[nodiscard]] QString RecordingProblem() const { return recordingProblem_; }
+    [[nodiscard]] std::filesystem::path RecordingFile() const;
     [[nodiscard]] const QString& DocumentPath() const { return documentPath_; }
     [[nodiscard]] QString Title() const;  // "Untitled - Korvane", "demo.kov - Korvane"
     [[nodiscard]] QStringList RecentFiles() const;
@@ -79,6 +110,7 @@ class CKorvaneApp final : public QObject {
     void DocumentChanged();  // a new or opened capture: the view shows it again
     void TitleChanged();     // saved under a name
     void StatesChanged();
+    void RecordingStateChanged(const QString& problem);
 
   private:
     // The document is now the file at `path`: its name, first of the recent files.
@@ -86,6 +118,15 @@ class CKorvaneApp final : public QObject {
     void AddRecentFile(const QString& path);
     void ReportFileError(const QString& path, const CaptureFileError& error);
     void StopChannels();
+    // Empties the capture; a recording follows when the ports are open.
+    void ClearCapture();
+    void StartRecording();
+    // Detaches the recording and deletes its file, or keeps it to be recovered.
+    void EndRecording(bool keepFile = false);
+    // Ends the recording once nothing needs it: ports closed and every record saved.
+    void EndRecordingIfDone();
+    void SetRecordingProblem(const QString& problem);
+    [[nodiscard]] std::size_t RecordCount() const;
 
     Profile& profile_;
     UserPrompts& prompts_;
@@ -96,6 +137,12 @@ class CKorvaneApp final : public QObject {
     QTimer refreshTimer_;
     QString documentPath_;
     bool interactive_ = true;
+    std::unique_ptr<CaptureRecorder> recording_;
+    QString recordingProblem_;
+    // Records of the capture that are in its file: those loaded or saved last.
+    std::size_t savedRecords_ = 0;
+    // The records came from a file (opened or recovered), not from this run's capture.
+    bool loadedCapture_ = false;
 };
 
 }  // namespace korvane

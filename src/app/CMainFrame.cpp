@@ -82,6 +82,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     fonts_->ApplyStoredFonts();
     app_.SetView(&list_->Rows());
     app_.dialogParent = this;
+    app_.askSavePath = [this] { return AskSavePath(); };
     list_->Rows().SetRefreshTimerProbe([&app] { return app.RefreshTimerRunning(); });
     BuildMenus();
     BuildToolBar();
@@ -91,6 +92,10 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     connect(&app_, &CKorvaneApp::StatusMessage, this,
             [this](const QString& text) { message_->setText(text); });
     connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(&app_, &CKorvaneApp::RecordingStateChanged, this, [this](const QString& problem) {
+        recordingPane_->setText(problem);
+        recordingPane_->setVisible(!problem.isEmpty());
+    });
     connect(&app_, &CKorvaneApp::DocumentChanged, this, &CMainFrame::OnDocumentChanged);
     connect(&app_, &CKorvaneApp::TitleChanged, this, [this] {
         setWindowTitle(app_.Title());
@@ -103,6 +108,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
 
 CMainFrame::~CMainFrame() {
     app_.SetView(nullptr);
+    app_.askSavePath = [] { return QString(); };
 }
 
 QPrinter& CMainFrame::Printer() {
@@ -317,6 +323,11 @@ void CMainFrame::BuildToolBar() {
 void CMainFrame::BuildStatusBar() {
     message_ = new QLabel("Ready");
     statusBar()->addWidget(message_, 1);
+    // Shown only while the capture is not safely on disk.
+    recordingPane_ = new QLabel;
+    recordingPane_->setStyleSheet("QLabel { color: #b00000; font-weight: bold; }");
+    recordingPane_->setVisible(false);
+    statusBar()->addWidget(recordingPane_);
     const char* names[] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         lockPanes_[i] = new QLabel;
@@ -390,12 +401,20 @@ void CMainFrame::OnSave() {
     }
 }
 
-void CMainFrame::OnSaveAs() {
+QString CMainFrame::AskSavePath() {
     QFileDialog dialog(this, "Save As", {}, kFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("kov");
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        app_.SaveDocument(dialog.selectedFiles().first());
+        return dialog.selectedFiles().first();
+    }
+    return {};
+}
+
+void CMainFrame::OnSaveAs() {
+    const QString path = AskSavePath();
+    if (!path.isEmpty()) {
+        app_.SaveDocument(path);
     }
 }
 
@@ -412,8 +431,13 @@ void CMainFrame::OnSend() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // Both channels stop before the document and its view go.
-    app_.Core().StopChannels();
+    if (!app_.ConfirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    // Both channels stop before the document and its view go; the capture is saved or dropped,
+    // so its recording goes too.
+    app_.EndSession();
     QMainWindow::closeEvent(event);
 }
 

@@ -28,6 +28,7 @@ class CMainFrame final : public QMainWindow {
     [[nodiscard]] QToolBar* ToolBar() const { return toolBar_; }
     [[nodiscard]] CaptureListView& List() const { return *list_; }
     [[nodiscard]] QString MessageText() const;
+    [[nodiscard]] QLabel* RecordingPane() const { return recordingPane_; }
     [[nodiscard]] QLabel* LockPane(int index) const { return lockPanes_[index]; }
     [[nodiscard]] ViewFonts& Fonts() const { return *fonts_; }
     // The printer that printing, previews and the printer font use.
@@ -51,6 +52,8 @@ class CMainFrame final : public QMainWindow {
     void OnDocumentChanged();
     void OnSave();
     void OnSaveAs();
+    // The Save As dialog; empty when cancelled.
+    QString AskSavePath();
     void OnSend();
     void OnPrint();
     void OnPrintPreview();
@@ -68,6 +71,7 @@ class CMainFrame final : public QMainWindow {
     std::vector<QAction*> recentActions_;
     std::map<int, QAction*> actions_;
     QLabel* message_ = nullptr;
+    QLabel* recordingPane_ = nullptr;
     QLabel* lockPanes_[3] = {};
 };
 

@@ -144,11 +144,14 @@ int main(int argc, char** argv) {
     korvane::CMainFrame frame(app);
     prompts.SetParent(&frame);
     (void)korvane::RegisterAutomation(app, documentObject);  // without a session bus, no automation
+    frame.show();
+    // A capture that a run which did not end cleanly left is offered first, so that opening a
+    // file next asks whether to save it.
+    app.OfferRecovery();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) {
         frame.OpenFile(files.first());
     }
-    frame.show();
     if (parser.isSet(demo)) {
         QTimer::singleShot(0, &app, [&app] { app.OnOpenPorts(); });
     }

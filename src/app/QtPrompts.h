@@ -11,6 +11,8 @@ class QtPrompts final : public UserPrompts {
   public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     [[nodiscard]] bool AskYesNo(const QString& text, Icon icon) override;
+    [[nodiscard]] Answer AskYesNoCancel(const QString& text, Icon icon) override;
+    [[nodiscard]] bool AskRecover(const QString& text) override;
     void Inform(const QString& text, Icon icon) override;
 
   private:

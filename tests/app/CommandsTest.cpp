@@ -229,8 +229,9 @@ TEST_F(Commands, DocumentTitlesRecentFilesAndDamagedFiles) {
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_TRUE(prompts.told[0].startsWith(cut));
     EXPECT_NE(prompts.told[0].indexOf("unexpected end of file"), -1);
-    EXPECT_TRUE(app.Document().allRecords.empty());
-    EXPECT_EQ(app.Title(), "Untitled - Korvane");
+    // A failed Open leaves the capture as it was.
+    EXPECT_EQ(app.Document().allRecords.size(), 3u);
+    EXPECT_EQ(app.Title(), "saved.kov - Korvane");
 }
 
 }  // namespace

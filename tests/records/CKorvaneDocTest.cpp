@@ -11,6 +11,7 @@
 #include "CaptureFileWriter.h"
 #include "FakeTickCounter.h"
 #include "FileImage.h"
+#include "RecordJournal.h"
 #include "ScopedTickCounter.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
@@ -168,6 +169,54 @@ TEST_F(CKorvaneDocTest, RecordCapturedDuringASaveComesAfterItAndIsNotInTheFile) 
     CaptureFileReader::Read(sink.bytes, saved, savedLines);
     ASSERT_EQ(saved.allRecords.size(), 1u);
     EXPECT_EQ(saved.allRecords[0]->port, 1);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Remembers the ticks of every record handed to it.
+class TicksJournal final : public RecordJournal {
+  public:
+    void Append(const CKovBloc& record) override { ticks.push_back(record.startTicks); }
+    std::vector<std::int64_t> ticks;
+};
+
+TEST_F(CKorvaneDocTest, JournalGetsEveryRecordOnceInDocumentOrder) {
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 10));
+    TicksJournal first;
+    EXPECT_EQ(doc.AttachJournal(&first), nullptr);
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 20));
+    TicksJournal second;
+    EXPECT_EQ(doc.AttachJournal(&second), &first);
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 30));
+    EXPECT_EQ(doc.AttachJournal(nullptr), &second);
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 40));
+    EXPECT_EQ(first.ticks, (std::vector<std::int64_t>{10, 20}));
+    EXPECT_EQ(second.ticks, (std::vector<std::int64_t>{10, 20, 30}));
+}
+
+TEST_F(CKorvaneDocTest, ReleasedRecordsKeepTheTimeOriginAndSpareWaitingOnes) {
+    for (std::int64_t ticks : {100, 150, 200, 250}) {
+        doc.AddCapturedRecord(MakeRecord(1, 1, {}, ticks));
+    }
+    {
+        const std::lock_guard lock(doc.documentLock);
+        doc.transientRecords.erase(doc.transientRecords.begin(),
+                                   doc.transientRecords.begin() + 2);  // the display took two
+    }
+    doc.ReleaseOldest(10);  // only the two the display has taken can go
+    ASSERT_EQ(doc.allRecords.size(), 2u);
+    EXPECT_EQ(doc.allRecords.front()->startTicks, 200);
+    std::int64_t ticks = 0;
+    EXPECT_TRUE(doc.GetElapsedTicks(*doc.allRecords.front(), ticks));
+    EXPECT_EQ(ticks, 100);  // still counted from the first record ever captured
+    doc.DeleteContents();
+    doc.AddCapturedRecord(MakeRecord(1, 1, {}, 500));
+    EXPECT_TRUE(doc.GetElapsedTicks(*doc.allRecords.front(), ticks));
+    EXPECT_EQ(ticks, 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -64,6 +66,167 @@ TEST(KovtoolCapture, PortThatCannotBeOpenedNamesChannelNumberAndDevice) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.kov"));
 }
 
+// The output is checked before any port opens: the device here does not exist, yet the output is
+// what is reported, and nothing is captured for nothing.
+TEST(KovtoolCapture, OutputThatCannotBeWrittenIsRefusedBeforeAnyPortOpens) {
+    test::TempDir dir;
+    const struct {
+        std::filesystem::path output;
+        std::string says;
+    } cases[] = {
+        {dir / "no" / "such" / "x.kov", "No such file or directory"},
+        {dir.path(), "it is a directory"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Kovtool({"capture", "--port1", "4", "--port2", "0", "--device",
+                                  "4=/dev/korvane-no-such-port", "-o", c.output.string()});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("kovtool capture: cannot write " + c.output.string(), 0), 0u)
+            << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// After a capture the device is configured as before: a plain reader afterwards must not see the
+// error marks (FF bytes doubled) that the capture asked the driver for.
+TEST(KovtoolCapture, DeviceGetsItsSettingsBackAfterTheCapture) {
+    test::TempDir dir;
+    test::PseudoTerminal pty;
+    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(fd, &before), 0);
+    before.c_iflag &= ~static_cast<tcflag_t>(PARMRK | INPCK);
+    before.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
+    before.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &before), 0);
+    ASSERT_EQ(::tcgetattr(fd, &before), 0);
+    ::close(fd);
+
+    const Result r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device",
+                              "3=" + pty.SlavePath(), "--line", "57600,7,E,1", "--duration",
+                              "0.3", "-o", (dir / "x.kov").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const int again = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(again, &after), 0);
+    ::close(again);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(::cfgetispeed(&after), ::cfgetispeed(&before));
+}
+
+// Rotation: each file is a complete capture starting with the line settings; nothing is lost or
+// doubled between files, and nothing is left half-written.
+TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
+    test::TempDir dir;
+    test::PseudoTerminal pty;
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) {
+        sent += "record " + std::to_string(i) + "\r\n";
+    }
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (std::size_t at = 0; at < sent.size(); at += 500) {
+            pty.WriteAll(sent.data() + at, std::min<std::size_t>(500, sent.size() - at));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const Result r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device",
+                              "3=" + pty.SlavePath(), "--line", "57600,8,N,1", "--no-detect",
+                              "--rotate-size", "0.01", "--duration", "1.5", "-o",
+                              (dir / "r.kov").string()});
+    writer.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string captured;
+    int files = 0;
+    for (int part = 1; std::filesystem::exists(dir / ("r-0000" + std::to_string(part) + ".kov"));
+         ++part) {
+        const auto path = dir / ("r-0000" + std::to_string(part) + ".kov");
+        EXPECT_LE(std::filesystem::file_size(path), 10'000u) << path;
+        std::mutex lock;
+        CKorvaneDoc doc(lock);
+        StoredLineSettings lines;
+        CaptureFile::Open(path, doc, lines);
+        EXPECT_EQ(lines.GetLineSettings(0), (LineSettings{57600, 8, 0, 0}));
+        for (const auto& record : doc.allRecords) {
+            if (record->data) {
+                captured.append(record->data.get(), record->data.get() + record->length);
+            }
+        }
+        ++files;
+    }
+    EXPECT_GE(files, 3);
+    EXPECT_EQ(captured, sent);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().extension(), ".kov") << entry.path();
+    }
+}
+
+TEST(KovtoolRecover, InterruptedCapturesAndWhatIsNotOne) {
+    test::TempDir dir;
+    test::FileImage interrupted;
+    interrupted.DefaultHeader().HexBytes("FF FF 00 00 00 00");
+    interrupted.ClassEntry(6).Body6(1, "AB", 5).HexBytes("01 80").Body6(2, "CD", 9);
+    const std::size_t complete = interrupted.size();
+    interrupted.HexBytes("01 80").U32(1).U32(10).Text("torn");  // the last record, cut
+    test::WriteFile(dir / "cut.kov.partial", interrupted.bytes());
+    test::FileImage headerOnly;
+    headerOnly.DefaultHeader().HexBytes("FF FF 00 00 00 00");
+    test::WriteFile(dir / "empty.kov.partial", headerOnly.bytes());
+    test::FileImage whole;
+    whole.DefaultHeader().HexBytes("01 00").ClassEntry(6).Body6(1, "AB", 5);
+    test::WriteFile(dir / "whole.kov", whole.bytes());
+    test::WriteFile(dir / "short.kov.partial", test::Hex("02 00 00 00 80 25"));
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"cut.kov.partial"}, 0, "2 records recovered to " + (dir / "cut.kov").string()},
+        {{"empty.kov.partial", "-o", "e.kov"}, 1, "holds no complete record: nothing to recover"},
+        {{"whole.kov", "-o", "w.kov"}, 1, "is a complete capture file: nothing to recover"},
+        {{"short.kov.partial", "-o", "s.kov"}, 1, "ends inside its header: nothing to recover"},
+        {{"missing.kov.partial", "-o", "m.kov"}, 1, "cannot open: No such file or directory"},
+        {{"whole.kov"}, 2, "no output file given"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"recover"};
+        for (const std::string& arg : c.args) {
+            args.push_back(arg.ends_with(".kov") || arg.ends_with(".partial")
+                               ? (dir / arg).string()
+                               : arg);
+        }
+        const Result r = Kovtool(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // The recovered file holds the complete records, with their count put in place.
+    std::vector<std::uint8_t> expected(interrupted.bytes().begin(),
+                                       interrupted.bytes().begin() + complete);
+    expected[28] = 2;
+    EXPECT_EQ(test::ReadFile(dir / "cut.kov"), expected);
+    EXPECT_NE(Kovtool({"recover", (dir / "cut.kov.partial").string(), "-o", "x.kov"})
+                  .err.find("the last 14 bytes were left out"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "e.kov"));
+
+    // dump and info never print an interrupted capture as if it were one: they point to recover.
+    for (const char* command : {"dump", "info"}) {
+        const Result r = Kovtool({command, (dir / "cut.kov.partial").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("an interrupted capture"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("kovtool recover " + (dir / "cut.kov.partial").string()),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 TEST(KovtoolCapture, WrongArgumentsAreRefused) {
     const std::vector<std::vector<std::string>> wrong = {
         {"capture"},
@@ -78,6 +241,8 @@ TEST(KovtoolCapture, WrongArgumentsAreRefused) {
         {"capture", "--duration", "-1", "-o", "a.kov"},
         {"capture", "--duration", "soon", "-o", "a.kov"},
         {"capture", "--frobnicate", "-o", "a.kov"},
+        {"capture", "--rotate-size", "0", "-o", "a.kov"},
+        {"capture", "--rotate-time", "x", "-o", "a.kov"},
     };
     for (const auto& args : wrong) {
         const Result r = Kovtool(args);

@@ -1,0 +1,272 @@
+// Recording a capture to disk while it runs, and what an interrupted recording leaves.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+
+#include "CKorvaneDoc.h"
+#include "CaptureFile.h"
+#include "CaptureFileError.h"
+#include "CaptureRecorder.h"
+#include "CaptureRecovery.h"
+#include "FileImage.h"
+#include "RecordingDirectory.h"
+#include "StoredLineSettings.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using Cause = CaptureFileError::Cause;
+
+class CaptureRecorderTest : public testing::Test {
+  protected:
+    CaptureRecorderTest() {
+        lines.SetLineSettings(0, {9600, 8, 1, 0});  // the header of FileImage::DefaultHeader
+        lines.SetLineSettings(1, {9600, 8, 1, 0});
+        doc.counterFrequency = 1'000'000'000;
+    }
+
+    CaptureRecorder::Plan PlanFor(const std::string& name) {
+        CaptureRecorder::Plan plan;
+        plan.target = dir / name;
+        plan.writePeriod = 5ms;
+        return plan;
+    }
+    void Capture(std::int32_t port, const std::string& text, std::int64_t ticks) {
+        doc.AddCapturedRecord(test::MakeRecord(port, 1, test::Bytes(text), ticks));
+    }
+    // Waits until the recording has written `bytes` bytes to its file.
+    static bool WaitForSize(const std::filesystem::path& path, std::uintmax_t bytes) {
+        for (int i = 0; i < 400; ++i) {
+            std::error_code error;
+            if (std::filesystem::file_size(path, error) >= bytes && !error) {
+                return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    test::TempDir dir;
+    std::mutex applicationLock;
+    CKorvaneDoc doc{applicationLock};
+    StoredLineSettings lines;
+};
+
+TEST_F(CaptureRecorderTest, CompleteRecordingIsTheCaptureFileWithItsCountInThe32BitForm) {
+    Capture(1, "AB", 10);  // before the recording starts: the journal takes it first
+    CaptureRecorder recorder(PlanFor("x.kov"), lines, doc.counterFrequency);
+    EXPECT_EQ(recorder.CurrentFile(), dir / "x.kov.partial");
+    (void)doc.AttachJournal(&recorder);
+    Capture(2, "C", 20);
+    Capture(1, "", 30);
+    (void)doc.AttachJournal(nullptr);
+    Capture(1, "late", 40);  // after the journal was detached: not recorded
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+
+    test::FileImage expected;
+    expected.DefaultHeader().HexBytes("FF FF 03 00 00 00");
+    expected.ClassEntry(6).Body6(1, "AB", 10);
+    expected.HexBytes("01 80").Body6(2, "C", 20);
+    expected.HexBytes("01 80").Body6(1, "", 30);
+    EXPECT_EQ(test::ReadFile(dir / "x.kov"), expected.bytes());
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.kov.partial"));
+    EXPECT_EQ(recorder.CompletedRecords(), 3u);
+}
+
+TEST_F(CaptureRecorderTest, EmptyRecordingCompletesAsTheEmptyCaptureFile) {
+    CaptureRecorder recorder(PlanFor("empty.kov"), lines, doc.counterFrequency);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    test::FileImage expected;
+    expected.DefaultHeader().HexBytes("00 00");
+    EXPECT_EQ(test::ReadFile(dir / "empty.kov"), expected.bytes());
+}
+
+TEST_F(CaptureRecorderTest, InterruptedRecordingIsRefusedByReadersAndRecoveredUpToItsTornRecord) {
+    std::filesystem::path partial;
+    {
+        CaptureRecorder recorder(PlanFor("cut.kov"), lines, doc.counterFrequency);
+        partial = recorder.CurrentFile();
+        (void)doc.AttachJournal(&recorder);
+        Capture(1, "one", 1);
+        Capture(2, "two", 2);
+        Capture(1, "three", 3);
+        ASSERT_TRUE(WaitForSize(partial, 32 + (14 + 44) + (2 + 44) + (2 + 46)));
+        (void)doc.AttachJournal(nullptr);
+        recorder.Leave();  // as a kill: the file stays as it is
+    }
+    // The interruption tore the last record.
+    auto bytes = test::ReadFile(partial);
+    test::FileImage interrupted;
+    interrupted.DefaultHeader().HexBytes("FF FF 00 00 00 00");
+    interrupted.ClassEntry(6).Body6(1, "one", 1).HexBytes("01 80").Body6(2, "two", 2);
+    interrupted.HexBytes("01 80").Body6(1, "three", 3);
+    ASSERT_EQ(bytes, interrupted.bytes());
+    bytes.resize(bytes.size() - 5);
+    test::WriteFile(partial, bytes);
+
+    std::mutex lock;
+    CKorvaneDoc other(lock);
+    StoredLineSettings otherLines;
+    try {
+        CaptureFile::Open(partial, other, otherLines);
+        FAIL() << "an interrupted recording opened as a capture";
+    } catch (const CaptureFileError& error) {
+        EXPECT_EQ(error.cause(), Cause::Interrupted);
+    }
+    const CaptureFileInfo info =
+        CaptureFile::Open(partial, other, otherLines, CaptureFile::Interrupted::Recover);
+    EXPECT_TRUE(info.interrupted);
+    EXPECT_EQ(info.recordCount, 2u);
+    EXPECT_EQ(info.droppedBytes, 2u + 46u - 5u);  // the torn entry of "three"
+    ASSERT_EQ(other.allRecords.size(), 2u);
+    EXPECT_EQ(test::RecordBytes(*other.allRecords[1]), test::Bytes("two"));
+
+    const CaptureRecovery recovery(partial);
+    EXPECT_TRUE(recovery.IsInterrupted());
+    EXPECT_EQ(recovery.CompleteRecords(), 2u);
+    EXPECT_EQ(recovery.DroppedBytes(), 2u + 46u - 5u);
+    recovery.WriteTo(dir / "recovered.kov");
+    test::FileImage expected;
+    expected.DefaultHeader().HexBytes("FF FF 02 00 00 00");
+    expected.ClassEntry(6).Body6(1, "one", 1).HexBytes("01 80").Body6(2, "two", 2);
+    EXPECT_EQ(test::ReadFile(dir / "recovered.kov"), expected.bytes());
+}
+
+TEST_F(CaptureRecorderTest, HeaderFollowsTheLineSettingsWhileRecording) {
+    auto plan = PlanFor("lines.kov");
+    plan.syncPeriod = 10ms;
+    CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+    (void)doc.AttachJournal(&recorder);
+    lines.SetLineSettings(0, {19200, 7, 2, 0});  // a detection step
+    Capture(1, "x", 1);
+    const auto partial = recorder.CurrentFile();
+    bool updated = false;
+    for (int i = 0; i < 400 && !updated; ++i) {
+        std::this_thread::sleep_for(5ms);
+        const auto bytes = test::ReadFile(partial);
+        updated = bytes.size() > 8 && bytes[4] == 0x00 && bytes[5] == 0x4B && bytes[8] == 7 &&
+                  bytes[9] == 2;
+    }
+    EXPECT_TRUE(updated) << "the interrupted file would claim the old line settings";
+    lines.SetLineSettings(1, {4800, 5, 0, 1});
+    (void)doc.AttachJournal(nullptr);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    std::mutex lock;
+    CKorvaneDoc loaded(lock);
+    StoredLineSettings loadedLines;
+    CaptureFile::Open(dir / "lines.kov", loaded, loadedLines);
+    EXPECT_EQ(loadedLines.GetLineSettings(0), (LineSettings{19200, 7, 2, 0}));
+    EXPECT_EQ(loadedLines.GetLineSettings(1), (LineSettings{4800, 5, 0, 1}));
+}
+
+TEST_F(CaptureRecorderTest, RotationBySizeMakesCompleteNumberedFiles) {
+    // Each record entry after the first of a file is 2 + 43 bytes ("ab": 41 + 2 data bytes).
+    auto plan = PlanFor("long.kov");
+    plan.rotateBytes = 32 + (14 + 43) + (2 + 43);  // two records per file
+    CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+    EXPECT_EQ(recorder.CurrentFile(), dir / "long-00001.kov.partial");
+    (void)doc.AttachJournal(&recorder);
+    for (int i = 0; i < 5; ++i) {
+        Capture(1, "ab", i);
+    }
+    (void)doc.AttachJournal(nullptr);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    const std::vector<std::filesystem::path> files{dir / "long-00001.kov", dir / "long-00002.kov",
+                                                   dir / "long-00003.kov"};
+    EXPECT_EQ(recorder.CompletedFiles(), files);
+    EXPECT_EQ(recorder.CompletedRecords(), 5u);
+    const std::uint64_t counts[] = {2, 2, 1};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::mutex lock;
+        CKorvaneDoc part(lock);
+        StoredLineSettings partLines;
+        const auto info = CaptureFile::Open(files[i], part, partLines);
+        EXPECT_EQ(info.recordCount, counts[i]) << files[i];
+        EXPECT_EQ(part.allRecords.front()->startTicks, static_cast<std::int64_t>(2 * i));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST_F(CaptureRecorderTest, RotationByAgeCompletesFilesOnTime) {
+    auto plan = PlanFor("timed.kov");
+    plan.rotateAge = 100ms;
+    CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+    (void)doc.AttachJournal(&recorder);
+    Capture(1, "a", 1);
+    // The first file is completed once it is old enough, without waiting for the next record.
+    for (int i = 0; i < 200 && recorder.CompletedRecords() == 0; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(recorder.CompletedRecords(), 1u);
+    Capture(1, "b", 2);
+    (void)doc.AttachJournal(nullptr);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    EXPECT_EQ(recorder.CompletedFiles(), (std::vector<std::filesystem::path>{
+                                             dir / "timed-00001.kov", dir / "timed-00002.kov"}));
+}
+
+TEST_F(CaptureRecorderTest, DiskThatCannotKeepUpStopsTheRecordingNotTheCapture) {
+    auto plan = PlanFor("slow.kov");
+    plan.writePeriod = 10s;  // the writer does not come round while the records arrive
+    plan.queueLimit = 1000;
+    CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+    (void)doc.AttachJournal(&recorder);
+    for (int i = 0; i < 100; ++i) {
+        Capture(1, "0123456789", i);
+    }
+    EXPECT_EQ(doc.allRecords.size(), 100u);
+    ASSERT_TRUE(recorder.Problem().has_value());
+    EXPECT_EQ(*recorder.Problem(), "the disk cannot keep up with the capture");
+    (void)doc.AttachJournal(nullptr);
+    std::string error;
+    EXPECT_FALSE(recorder.Finish(error));
+    EXPECT_TRUE(std::filesystem::exists(dir / "slow.kov.partial"));  // left for the caller
+    recorder.Discard();
+    EXPECT_FALSE(std::filesystem::exists(dir / "slow.kov.partial"));
+}
+
+TEST_F(CaptureRecorderTest, PartialOfAnEarlierCaptureIsNeverOverwritten) {
+    test::WriteFile(dir / "x.kov.partial", test::Bytes("earlier"));
+    CaptureRecorder recorder(PlanFor("x.kov"), lines, doc.counterFrequency);
+    EXPECT_EQ(recorder.CurrentFile(), dir / "x.kov.2.partial");
+    EXPECT_EQ(test::ReadFile(dir / "x.kov.partial"), test::Bytes("earlier"));
+    recorder.Discard();
+}
+
+TEST_F(CaptureRecorderTest, UnwritableTargetIsKnownAtOnce) {
+    auto plan = PlanFor("x.kov");
+    plan.target = dir / "missing" / "x.kov";
+    EXPECT_THROW(CaptureRecorder(plan, lines, doc.counterFrequency), CaptureFileError);
+}
+
+TEST_F(CaptureRecorderTest, AbandonedRecordingsAreThoseNoRecorderHolds) {
+    auto plan = PlanFor("");
+    plan.journal = true;
+    plan.target = RecordingDirectory::NewRecordingName(dir.path());
+    {
+        CaptureRecorder left(plan, lines, doc.counterFrequency);
+        left.Leave();
+    }
+    plan.target = dir / "capture-running.kov.partial";
+    CaptureRecorder running(plan, lines, doc.counterFrequency);
+    test::WriteFile(dir / "other.kov", {});
+    const auto abandoned = RecordingDirectory::Abandoned(dir.path());
+    ASSERT_EQ(abandoned.size(), 1u);
+    EXPECT_NE(abandoned[0], running.CurrentFile());
+    running.Discard();
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,224 @@
+// kovtool capture as a process of its own: signals, a closed output, a full disk, a kill.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "CKorvaneDoc.h"
+#include "CaptureFile.h"
+#include "ChildProcess.h"
+#include "FileImage.h"
+#include "PseudoTerminal.h"
+#include "StoredLineSettings.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kKovtool = KOVTOOL_PROGRAM;
+
+// The bytes of every record of a capture file, in order.
+std::string CapturedBytes(const std::filesystem::path& file, std::size_t* records = nullptr) {
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(file, doc, lines);
+    std::string bytes;
+    for (const auto& record : doc.allRecords) {
+        if (record->data) {
+            bytes.append(record->data.get(), record->data.get() + record->length);
+        }
+    }
+    if (records != nullptr) {
+        *records = doc.allRecords.size();
+    }
+    return bytes;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Writes a known pattern (byte i is i % 251, never FF) to a pty master as fast as it is taken,
+// until stopped; counts what the terminal accepted.
+class PatternWriter {
+  public:
+    explicit PatternWriter(test::PseudoTerminal& pty, std::size_t limit = SIZE_MAX)
+        : thread_([this, &pty, limit] {
+              // Never blocks: once the capture is killed nobody reads the terminal any more.
+              ::fcntl(pty.Master(), F_SETFL, ::fcntl(pty.Master(), F_GETFL) | O_NONBLOCK);
+              std::uint8_t chunk[4096];
+              while (!stop_ && sent_ < limit) {
+                  pollfd p{pty.Master(), POLLOUT, 0};
+                  if (::poll(&p, 1, 20) != 1) {
+                      continue;
+                  }
+                  const std::size_t count = std::min(sizeof chunk, limit - sent_.load());
+                  for (std::size_t i = 0; i < count; ++i) {
+                      chunk[i] = static_cast<std::uint8_t>((sent_ + i) % 251);
+                  }
+                  const ssize_t written = ::write(pty.Master(), chunk, count);
+                  if (written > 0) {
+                      sent_ += static_cast<std::size_t>(written);
+                  }
+              }
+          }) {}
+    ~PatternWriter() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    [[nodiscard]] std::size_t Sent() const { return sent_; }
+    [[nodiscard]] static std::string Expected(std::size_t count) {
+        std::string bytes(count, '\0');
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes[i] = static_cast<char>(i % 251);
+        }
+        return bytes;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> sent_{0};
+    std::thread thread_;
+};
+
+// Each way a capture can be ended from outside saves it: Ctrl+C, SIGTERM, a hang-up, and a
+// reader of the live rows that goes away (SIGPIPE must not kill the capture).
+TEST(KovtoolProcess, InterruptsHangUpAndAClosedOutputSaveTheCapture) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: close standard output instead
+    };
+    for (const Case& c : {Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM},
+                          Case{"SIGHUP", SIGHUP}, Case{"closed output", 0}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto file = dir / "x.kov";
+        test::ChildProcess::Options options;
+        options.pipeOutput = c.signal == 0;
+        test::ChildProcess kovtool(kKovtool,
+                                   {"capture", "--demo", "--live", "--duration",
+                                    c.signal == 0 ? "2" : "30", "-o", file.string()},
+                                   dir.path(), options);
+        ASSERT_TRUE(kovtool.Started());
+        if (c.signal == 0) {
+            const std::string rows = kovtool.ReadLines(3);  // as `| head -3`
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3);
+            kovtool.CloseOutput();
+        }
+        if (c.signal != 0) {
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    std::error_code error;
+                    const auto size = std::filesystem::file_size(dir / "x.kov.partial", error);
+                    return !error && size > 100;
+                },
+                10s));
+            kovtool.Signal(c.signal);
+        }
+        const int status = kovtool.Wait(20s);
+        EXPECT_EQ(test::DescribeStatus(status), "exit 0") << kovtool.Stderr();
+        std::size_t records = 0;
+        (void)CapturedBytes(file, &records);
+        EXPECT_GT(records, 0u);
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.kov.partial"));
+    }
+}
+
+// A disk that fills up during the capture: the recording stops, the capture goes on in memory and
+// is saved in the user's state directory, which standard error names; exit status 1. The full disk
+// is a small tmpfs in a private mount namespace of the child, which needs root.
+TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
+    test::TempDir dir;
+    const auto full = dir / "full";
+    std::filesystem::create_directory(full);
+    test::PseudoTerminal pty;
+    test::ChildProcess::Options options;
+    options.environment = {"XDG_STATE_HOME=" + (dir / "state").string()};
+    const std::string fullPath = full.string();
+    options.beforeStart = [fullPath] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", fullPath.c_str(), "tmpfs", 0, "size=16k") == 0;
+    };
+    test::ChildProcess kovtool(kKovtool,
+                               {"capture", "--port1", "3", "--port2", "0", "--device",
+                                "3=" + pty.SlavePath(), "--line", "115200,8,N,1", "--no-detect",
+                                "-o", (full / "x.kov").string()},
+                               dir.path(), options);
+    ASSERT_TRUE(kovtool.Started());
+    std::this_thread::sleep_for(300ms);
+    if (kovtool.Wait(0ms) != -1) {
+        GTEST_SKIP() << "no private tmpfs here (" << test::DescribeStatus(kovtool.Wait(0ms))
+                     << "): needs root";
+    }
+    PatternWriter writer(pty, 512 * 1024);  // far more than the 16 KiB the disk holds
+    ASSERT_TRUE(WaitFor([&] { return writer.Sent() == 512 * 1024; }, 20s));
+    std::this_thread::sleep_for(500ms);  // the capture takes the last bytes
+    kovtool.Signal(SIGINT);
+    const int status = kovtool.Wait(20s);
+    const std::string err = kovtool.Stderr();
+    EXPECT_EQ(test::DescribeStatus(status), "exit 1") << err;
+    EXPECT_NE(err.find("no longer safe"), std::string::npos) << err;
+    const auto fallback = dir / "state" / "Korvane" / "x.kov";
+    EXPECT_NE(err.find("saved to " + fallback.string() + " instead"), std::string::npos) << err;
+    EXPECT_EQ(CapturedBytes(fallback), PatternWriter::Expected(512 * 1024));
+}
+
+// kill -9 in the middle of a capture at full speed: what the recording holds is a prefix of
+// what was sent, short of it by at most about a second's worth.
+TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
+    test::TempDir dir;
+    test::PseudoTerminal pty;
+    test::ChildProcess kovtool(kKovtool,
+                               {"capture", "--port1", "3", "--port2", "0", "--device",
+                                "3=" + pty.SlavePath(), "--line", "115200,8,N,1", "--no-detect",
+                                "-o", (dir / "x.kov").string()},
+                               dir.path());
+    ASSERT_TRUE(kovtool.Started());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "x.kov.partial"); }, 10s));
+    std::this_thread::sleep_for(200ms);  // the port is open
+    PatternWriter writer(pty);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2500ms);
+    kovtool.Signal(SIGKILL);
+    const std::size_t sent = writer.Sent();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    writer.Stop();
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(10s)), "killed by signal 9");
+    ASSERT_GT(sent, 100'000u) << "the capture did not take the bytes";
+
+    test::ChildProcess recover(kKovtool,
+                               {"recover", (dir / "x.kov.partial").string(), "-o",
+                                (dir / "recovered.kov").string()},
+                               dir.path());
+    EXPECT_EQ(test::DescribeStatus(recover.Wait(20s)), "exit 0") << recover.Stderr();
+    const std::string recovered = CapturedBytes(dir / "recovered.kov");
+    ASSERT_LE(recovered.size(), sent);
+    EXPECT_TRUE(recovered == PatternWriter::Expected(recovered.size()))
+        << "the recovered bytes are not what was sent";
+    const double perSecond = static_cast<double>(sent) / seconds;
+    EXPECT_LE(static_cast<double>(sent - recovered.size()), perSecond * 1.0 + 64 * 1024)
+        << sent << " bytes sent in " << seconds << " s, " << recovered.size() << " recovered";
+}
+
+}  // namespace
+}  // namespace korvane
