@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "AutomationAdaptors.h"
+#include "FileImage.h"
 #include "CKorvaneApp.h"
 #include "SimulatedPortRegistry.h"
 
@@ -41,6 +42,8 @@ TEST(Automation, OpenPortsAndClosePortsOnTheSessionBus) {
     test::MemoryProfile profile;
     test::ScriptedPrompts prompts;
     CKorvaneApp app(profile, prompts);
+    test::TempDir recordings;
+    app.recordingDirectory = recordings.path();
     app.SetInteractive(false);
     for (int c = 0; c < 2; ++c) {
         const std::string name = "sim:dbus" + std::to_string(c + 1);

@@ -2,11 +2,11 @@
 
 #include <QSignalSpy>
 
-#include "AppTestSupport.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
 #include "CSettingDlg.h"
 #include "CommBits.h"
+#include "CommandsFixture.h"
 #include "FileImage.h"
 #include "RecordingListControl.h"
 #include "SimulatedPortRegistry.h"
@@ -14,46 +14,6 @@
 
 namespace korvane {
 namespace {
-
-class Commands : public testing::Test {
-  protected:
-    Commands() {
-        static int serial = 0;
-        for (int c = 0; c < 2; ++c) {
-            names[c] = "sim:commands" + std::to_string(serial) + "-" + std::to_string(c + 1);
-            endpoints[c] = SimulatedPortRegistry::Instance().Add(names[c]);
-            profile.entries["Devices/COM" + std::to_string(c + 1)] = names[c];
-        }
-        ++serial;
-        app.ReadProfile();
-        app.runConfigDialog = [this](CSettingDlg& dialog) {
-            ++configRuns;
-            portsOpenDuringConfig |= app.AnyPortOpen();
-            return onConfig ? onConfig(dialog) : false;
-        };
-    }
-    ~Commands() override {
-        app.Core().StopChannels();
-        for (const std::string& name : names) {
-            SimulatedPortRegistry::Instance().Remove(name);
-        }
-    }
-    void Capture(int count) {
-        for (int i = 0; i < count; ++i) {
-            app.Document().AddCapturedRecord(
-                test::MakeRecord(1, event::kRxChar, test::Bytes("x"), i));
-        }
-    }
-
-    test::MemoryProfile profile;
-    test::ScriptedPrompts prompts;
-    CKorvaneApp app{profile, prompts};
-    std::string names[2];
-    std::shared_ptr<SimulatedEndpoint> endpoints[2];
-    int configRuns = 0;
-    bool portsOpenDuringConfig = false;
-    std::function<bool(CSettingDlg&)> onConfig;
-};
 
 TEST_F(Commands, EmptyProfileGivesComOneAndTwo) {
     test::MemoryProfile empty;

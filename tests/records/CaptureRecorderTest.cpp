@@ -3,8 +3,8 @@
 
 #include <sys/file.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <chrono>
 #include <mutex>
 #include <thread>
 

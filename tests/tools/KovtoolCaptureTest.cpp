@@ -103,9 +103,9 @@ TEST(KovtoolCapture, DeviceGetsItsSettingsBackAfterTheCapture) {
     ASSERT_EQ(::tcgetattr(fd, &before), 0);
     ::close(fd);
 
-    const Result r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device",
-                              "3=" + pty.SlavePath(), "--line", "57600,7,E,1", "--duration",
-                              "0.3", "-o", (dir / "x.kov").string()});
+    const Result r =
+        Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+                 "--line", "57600,7,E,1", "--duration", "0.3", "-o", (dir / "x.kov").string()});
     ASSERT_EQ(r.status, 0) << r.err;
 
     const int again = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
@@ -135,10 +135,10 @@ TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    const Result r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device",
-                              "3=" + pty.SlavePath(), "--line", "57600,8,N,1", "--no-detect",
-                              "--rotate-size", "0.01", "--duration", "1.5", "-o",
-                              (dir / "r.kov").string()});
+    const Result r =
+        Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+                 "--line", "57600,8,N,1", "--no-detect", "--rotate-size", "0.01", "--duration",
+                 "1.5", "-o", (dir / "r.kov").string()});
     writer.join();
     ASSERT_EQ(r.status, 0) << r.err;
     std::string captured;
@@ -197,9 +197,8 @@ TEST(KovtoolRecover, InterruptedCapturesAndWhatIsNotOne) {
     for (const auto& c : cases) {
         std::vector<std::string> args{"recover"};
         for (const std::string& arg : c.args) {
-            args.push_back(arg.ends_with(".kov") || arg.ends_with(".partial")
-                               ? (dir / arg).string()
-                               : arg);
+            args.push_back(arg.ends_with(".kov") || arg.ends_with(".partial") ? (dir / arg).string()
+                                                                              : arg);
         }
         const Result r = Kovtool(args);
         EXPECT_EQ(r.status, c.status) << r.err;

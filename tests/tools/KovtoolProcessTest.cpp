@@ -106,8 +106,8 @@ TEST(KovtoolProcess, InterruptsHangUpAndAClosedOutputSaveTheCapture) {
         const char* name;
         int signal;  // 0: close standard output instead
     };
-    for (const Case& c : {Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM},
-                          Case{"SIGHUP", SIGHUP}, Case{"closed output", 0}}) {
+    for (const Case& c : {Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP},
+                          Case{"closed output", 0}}) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const auto file = dir / "x.kov";
@@ -158,11 +158,11 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                ::mount("tmpfs", fullPath.c_str(), "tmpfs", 0, "size=16k") == 0;
     };
-    test::ChildProcess kovtool(kKovtool,
-                               {"capture", "--port1", "3", "--port2", "0", "--device",
-                                "3=" + pty.SlavePath(), "--line", "115200,8,N,1", "--no-detect",
-                                "-o", (full / "x.kov").string()},
-                               dir.path(), options);
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(), "--line",
+         "115200,8,N,1", "--no-detect", "-o", (full / "x.kov").string()},
+        dir.path(), options);
     ASSERT_TRUE(kovtool.Started());
     std::this_thread::sleep_for(300ms);
     if (kovtool.Wait(0ms) != -1) {
@@ -187,11 +187,11 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
 TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
     test::TempDir dir;
     test::PseudoTerminal pty;
-    test::ChildProcess kovtool(kKovtool,
-                               {"capture", "--port1", "3", "--port2", "0", "--device",
-                                "3=" + pty.SlavePath(), "--line", "115200,8,N,1", "--no-detect",
-                                "-o", (dir / "x.kov").string()},
-                               dir.path());
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(), "--line",
+         "115200,8,N,1", "--no-detect", "-o", (dir / "x.kov").string()},
+        dir.path());
     ASSERT_TRUE(kovtool.Started());
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "x.kov.partial"); }, 10s));
     std::this_thread::sleep_for(200ms);  // the port is open
@@ -206,10 +206,10 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
     EXPECT_EQ(test::DescribeStatus(kovtool.Wait(10s)), "killed by signal 9");
     ASSERT_GT(sent, 100'000u) << "the capture did not take the bytes";
 
-    test::ChildProcess recover(kKovtool,
-                               {"recover", (dir / "x.kov.partial").string(), "-o",
-                                (dir / "recovered.kov").string()},
-                               dir.path());
+    test::ChildProcess recover(
+        kKovtool,
+        {"recover", (dir / "x.kov.partial").string(), "-o", (dir / "recovered.kov").string()},
+        dir.path());
     EXPECT_EQ(test::DescribeStatus(recover.Wait(20s)), "exit 0") << recover.Stderr();
     const std::string recovered = CapturedBytes(dir / "recovered.kov");
     ASSERT_LE(recovered.size(), sent);

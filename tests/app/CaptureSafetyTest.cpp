@@ -1,0 +1,205 @@
+// The window never drops a capture silently: save questions, captures kept on disk while they
+// are not saved, recovery after a crash, live records never mixed into a loaded capture.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <chrono>
+#include <thread>
+
+#include "CMainFrame.h"
+#include "CaptureRecorder.h"
+#include "CaptureRecovery.h"
+#include "CommandsFixture.h"
+#include "RecordingDirectory.h"
+#include "StoredLineSettings.h"
+
+namespace korvane {
+namespace {
+
+using Answer = UserPrompts::Answer;
+using namespace std::chrono_literals;
+
+class CaptureSafety : public Commands {
+  protected:
+    [[nodiscard]] std::size_t Records() {
+        const std::lock_guard lock(app.Document().documentLock);
+        return app.Document().allRecords.size();
+    }
+    [[nodiscard]] std::size_t RecordingFiles() const {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(recordings.path()), {}));
+    }
+    // A capture of `count` records saved to `name` in the scratch directory.
+    QString SavedFile(const std::string& name, int count) {
+        Capture(count);
+        const QString path = QString::fromStdString((scratch / name).string());
+        EXPECT_TRUE(app.SaveDocument(path));
+        EXPECT_TRUE(app.NewDocument());
+        return path;
+    }
+    // A recording left behind by a run that did not end: `count` records.
+    std::filesystem::path AbandonedRecording(int count) {
+        StoredLineSettings lines;
+        CaptureRecorder::Plan plan;
+        plan.target = recordings / "capture-20261216-100000-1.kov.partial";
+        plan.journal = true;
+        std::mutex lock;
+        CKorvaneDoc doc(lock);
+        CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+        (void)doc.AttachJournal(&recorder);
+        for (int i = 0; i < count; ++i) {
+            doc.AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("r"), i));
+        }
+        (void)doc.AttachJournal(nullptr);
+        std::string error;
+        (void)recorder.Finish(error);  // a journal is never completed: this only writes
+        recorder.Leave();
+        return plan.target;
+    }
+
+    test::TempDir scratch;
+};
+
+TEST_F(CaptureSafety, NewOpenAndExitAskBeforeDroppingUnsavedRecords) {
+    const QString other = SavedFile("other.kov", 5);
+    CMainFrame frame(app);
+    const QString target = QString::fromStdString((scratch / "asked.kov").string());
+    app.askSavePath = [&] { return target; };
+    const std::vector<std::pair<std::string, std::function<bool()>>> commands = {
+        {"New", [&] { return app.NewDocument(); }},
+        {"Open", [&] { return app.OpenDocument(other); }},
+        {"Exit", [&] { return frame.close(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        for (const Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+            frame.show();
+            prompts.choices = {Answer::No};  // drops what the previous round left
+            ASSERT_TRUE(app.NewDocument());
+            std::filesystem::remove(target.toStdString());
+            Capture(3);
+            prompts.asked.clear();
+            prompts.choices = {answer};
+            const bool done = command();
+            ASSERT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(prompts.asked[0], "Save changes to Untitled?");
+            EXPECT_EQ(done, answer != Answer::Cancel);
+            if (answer == Answer::Cancel) {
+                EXPECT_EQ(Records(), 3u);
+                EXPECT_TRUE(app.HasUnsavedRecords());
+            }
+            EXPECT_EQ(std::filesystem::exists(target.toStdString()), answer == Answer::Yes);
+        }
+    }
+    // A capture loaded from a file and not added to asks nothing.
+    prompts.asked.clear();
+    ASSERT_TRUE(app.OpenDocument(other));
+    EXPECT_TRUE(app.NewDocument());
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(CaptureSafety, LiveRecordsNeverGoIntoALoadedCapture) {
+    const QString file = SavedFile("loaded.kov", 4);
+    ASSERT_TRUE(app.OpenDocument(file));
+    ASSERT_TRUE(app.OnOpenPorts());
+    EXPECT_TRUE(prompts.asked.empty());  // nothing unsaved: no question
+    EXPECT_EQ(app.Title(), "Untitled - Korvane");
+    EXPECT_EQ(Records(), 0u);
+
+    // Open while capturing asks to close the ports first; No changes nothing.
+    Capture(2);
+    prompts.answers = {false};
+    EXPECT_FALSE(app.OpenDocument(file));
+    EXPECT_TRUE(app.AnyPortOpen());
+    EXPECT_EQ(Records(), 2u);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0],
+              "The ports are open and capturing.\n\nDo you want to close them and open another "
+              "capture?");
+    prompts.answers = {true};
+    prompts.choices = {Answer::No};
+    EXPECT_TRUE(app.OpenDocument(file));
+    EXPECT_FALSE(app.AnyPortOpen());
+    EXPECT_EQ(Records(), 4u);
+
+    // Without a window a capture with unsaved records is never replaced.
+    const std::filesystem::path left = AbandonedRecording(2);
+    ASSERT_TRUE(app.RecoverCapture(QString::fromStdString(left.string()), true));
+    app.SetInteractive(false);
+    EXPECT_FALSE(app.OnOpenPorts());
+    EXPECT_FALSE(app.AnyPortOpen());
+    EXPECT_EQ(Records(), 2u);
+}
+
+TEST_F(CaptureSafety, UnsavedCaptureIsOnDiskUntilSavedOrDropped) {
+    ASSERT_TRUE(app.OnOpenPorts());
+    const std::filesystem::path recording = app.RecordingFile();
+    EXPECT_EQ(recording.parent_path(), recordings.path());
+    Capture(3);
+    std::uint64_t onDisk = 0;
+    for (int i = 0; i < 200 && onDisk < 3; ++i) {
+        std::this_thread::sleep_for(10ms);
+        onDisk = CaptureRecovery(recording).CompleteRecords();
+    }
+    EXPECT_GE(onDisk, 3u);
+    app.OnClosePorts();
+    EXPECT_TRUE(std::filesystem::exists(recording));  // still not saved
+    ASSERT_TRUE(app.SaveDocument(QString::fromStdString((scratch / "s.kov").string())));
+    EXPECT_EQ(RecordingFiles(), 0u);
+
+    ASSERT_TRUE(app.OnOpenPorts());  // the saved capture goes on, recorded again
+    EXPECT_EQ(RecordingFiles(), 1u);
+    prompts.choices = {Answer::No};
+    app.EndSession();
+    EXPECT_EQ(RecordingFiles(), 0u);
+}
+
+TEST_F(CaptureSafety, CrashLeftoverIsOfferedOnceRecoveredOrDiscarded) {
+    const std::filesystem::path left = AbandonedRecording(3);
+    prompts.answers = {true};
+    app.OfferRecovery();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_NE(prompts.asked[0].indexOf("did not end cleanly"), -1);
+    EXPECT_NE(prompts.asked[0].indexOf("3 records"), -1);
+    EXPECT_EQ(Records(), 3u);
+    EXPECT_EQ(app.Title(), "Untitled - Korvane");
+    EXPECT_TRUE(app.HasUnsavedRecords());
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_EQ(RecordingFiles(), 1u);  // the recovered capture is kept on disk again
+    app.OfferRecovery();
+    EXPECT_EQ(prompts.asked.size(), 1u);  // once
+
+    prompts.choices = {Answer::No};
+    ASSERT_TRUE(app.NewDocument());
+    const std::filesystem::path again = AbandonedRecording(2);
+    prompts.answers = {false};
+    app.OfferRecovery();
+    EXPECT_FALSE(std::filesystem::exists(again));
+    EXPECT_EQ(Records(), 0u);
+}
+
+TEST_F(CaptureSafety, RecordingThatCannotBeKeptIsShownInTheStatusBar) {
+    app.recordingDirectory = "/dev/null/korvane";
+    CMainFrame frame(app);
+    EXPECT_FALSE(frame.RecordingPane()->isVisibleTo(&frame));
+    ASSERT_TRUE(app.OnOpenPorts());
+    EXPECT_TRUE(frame.RecordingPane()->isVisibleTo(&frame));
+    EXPECT_NE(frame.RecordingPane()->text().indexOf("only in memory"), -1);
+    EXPECT_TRUE(app.AnyPortOpen());  // the capture goes on
+}
+
+TEST_F(CaptureSafety, RunWithoutAWindowLeavesItsUnsavedCaptureToBeRecovered) {
+    {
+        CKorvaneApp automation(profile, prompts);
+        automation.ReadProfile();
+        automation.recordingDirectory = recordings.path();
+        automation.SetInteractive(false);
+        ASSERT_TRUE(automation.OnOpenPorts());
+        automation.Document().AddCapturedRecord(test::MakeRecord(1, event::kRxChar));
+        automation.ClosePorts();
+    }
+    EXPECT_EQ(RecordingDirectory::Abandoned(recordings.path()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvane
