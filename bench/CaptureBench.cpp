@@ -1,5 +1,6 @@
-// Capture from a pseudo-terminal written as fast as it accepts, beside a plain read() loop on a
-// pseudo-terminal in the same run; and how long stopping a capture takes.
+// Capture from a pseudo-terminal written as fast as it accepts, with and without recording every
+// record to disk as it arrives, beside a plain read() loop on a pseudo-terminal in the same run;
+// and how long stopping a capture takes.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "ApplicationCore.h"
 #include "BenchSupport.h"
 #include "CKorvaneDoc.h"
+#include "CaptureRecorder.h"
 #include "PseudoTerminal.h"
 #include "SystemPortServices.h"
 
@@ -63,12 +69,22 @@ struct CaptureFigures {
     std::size_t records = 0;
 };
 
-CaptureFigures Capture(const std::vector<std::uint8_t>& payload) {
+// With `recording`, every record also goes to a capture file in that directory as it arrives,
+// and the figure includes completing the file.
+CaptureFigures Capture(const std::vector<std::uint8_t>& payload,
+                       const std::filesystem::path& recording = {}) {
     test::PseudoTerminal pty;
     SystemPortServices services;
     ApplicationCore core(services);
     CKorvaneDoc doc(core.applicationLock);
     core.SetCaptureDoc(&doc);
+    std::optional<CaptureRecorder> recorder;
+    if (!recording.empty()) {
+        CaptureRecorder::Plan plan;
+        plan.target = recording / "bench.kov";
+        recorder.emplace(plan, core, doc.counterFrequency);
+        (void)doc.AttachJournal(&*recorder);
+    }
     core.enabled[1] = false;
     core.deviceMap.Set(1, pty.SlavePath());
     core.Device(0).protocolDetection = false;
@@ -87,10 +103,17 @@ CaptureFigures Capture(const std::vector<std::uint8_t>& payload) {
             figures.bytes += doc.allRecords[counted]->length;
         }
     }
-    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.records = counted;
     writer.join();
     core.StopChannels();
+    if (recorder) {
+        (void)doc.AttachJournal(nullptr);
+        std::string error;
+        if (!recorder->Finish(error)) {
+            std::fprintf(stderr, "the recording failed: %s\n", error.c_str());
+        }
+    }
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return figures;
 }
 
@@ -116,27 +139,50 @@ double StopLatencySeconds() {
     return samples[samples.size() / 2];
 }
 
+// A directory of its own for the recordings, removed afterwards.
+std::filesystem::path ScratchDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+void PrintCapture(const char* name, const CaptureFigures& figures, double baseline) {
+    const double megabytes = static_cast<double>(kBytes) / 1e6;
+    std::printf("%-22s %8.1f MB/s %10.0f records/s, %zu of %zu bytes (%s) | capture/read %.2f\n",
+                name, megabytes / figures.seconds,
+                static_cast<double>(figures.records) / figures.seconds, figures.bytes, kBytes,
+                figures.bytes == kBytes ? "no loss" : "LOSS", baseline / figures.seconds);
+}
+
 }  // namespace
 
 int main() {
     const auto payload = Payload();
+    const std::filesystem::path scratch = ScratchDirectory();
     double baseline = 1e300;
     CaptureFigures best;
+    CaptureFigures bestRecorded;
     for (int run = 0; run < 3; ++run) {
         baseline = std::min(baseline, PlainReadSeconds(payload));
         const CaptureFigures figures = Capture(payload);
         if (best.seconds == 0 || figures.seconds < best.seconds) {
             best = figures;
         }
+        const CaptureFigures recorded = Capture(payload, scratch);
+        std::filesystem::remove(scratch / "bench.kov");
+        if (bestRecorded.seconds == 0 || recorded.seconds < bestRecorded.seconds) {
+            bestRecorded = recorded;
+        }
     }
+    std::filesystem::remove_all(scratch);
     const double megabytes = static_cast<double>(kBytes) / 1e6;
-    std::printf("pty capture of %.1f MB written as fast as the pty accepts it\n", megabytes);
     std::printf(
-        "capture: %8.1f MB/s %10.0f records/s, %zu of %zu bytes (%s) | plain read() %8.1f MB/s | "
-        "capture/read %.2f\n",
-        megabytes / best.seconds, static_cast<double>(best.records) / best.seconds, best.bytes,
-        kBytes, best.bytes == kBytes ? "no loss" : "LOSS", megabytes / baseline,
-        baseline / best.seconds);
+        "pty capture of %.1f MB written as fast as the pty accepts it; plain read() "
+        "%.1f MB/s\n",
+        megabytes, megabytes / baseline);
+    PrintCapture("capture:", best, baseline);
+    PrintCapture("capture, recorded:", bestRecorded, baseline);
+    std::printf("recorded/unrecorded: %.2f\n", best.seconds / bestRecorded.seconds);
     std::printf("stop latency: %.3f ms (median of 21 stops of a waiting capture thread)\n",
                 StopLatencySeconds() * 1e3);
     return 0;

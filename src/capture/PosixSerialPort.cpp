@@ -92,8 +92,7 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
     return port;
 }
 
-PosixSerialPort::PosixSerialPort(int fd, int wakeFd,
-                                 const termios2::SavedConfiguration& original)
+PosixSerialPort::PosixSerialPort(int fd, int wakeFd, const termios2::SavedConfiguration& original)
     : fd_(fd), wakeFd_(wakeFd), original_(original) {
     (void)termios2::ReadLine(fd_, state_.line);
     int bits = 0;

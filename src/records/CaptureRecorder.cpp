@@ -308,7 +308,10 @@ void CaptureRecorder::OpenPart() {
     for (int attempt = 1; attempt <= 100 && fd < 0; ++attempt) {
         name = target;
         if (!plan_.journal) {
-            name += attempt == 1 ? ".partial" : "." + std::to_string(attempt) + ".partial";
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, attempt == 1 ? ".partial" : ".%d.partial",
+                          attempt);
+            name += suffix;
         }
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || plan_.journal)) {

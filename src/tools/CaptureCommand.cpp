@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -83,8 +84,10 @@ std::filesystem::path FreeName(const std::filesystem::path& directory,
     std::filesystem::path candidate = directory / name;
     std::error_code error;
     for (int n = 2; std::filesystem::exists(candidate, error) && n < 1000; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "-%d", n);
         candidate = directory / name.stem();
-        candidate += "-" + std::to_string(n);
+        candidate += number;
         candidate += name.extension();
     }
     return candidate;

@@ -10,8 +10,8 @@
 
 #include "AppTestSupport.h"
 #include "AutomationAdaptors.h"
-#include "FileImage.h"
 #include "CKorvaneApp.h"
+#include "FileImage.h"
 #include "SimulatedPortRegistry.h"
 
 namespace korvane {
