@@ -340,6 +340,7 @@ void CKorvaneApp::ClearCapture() {
     (void)doc_.OnNewDocument();
     savedRecords_ = 0;
     loadedCapture_ = false;
+    emit StatusMessage(kReady);
     if (AnyPortOpen()) {
         StartRecording();
     } else {

@@ -234,7 +234,9 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     err << "kovtool capture: recording to " << recorder->CurrentFile().string() << "\n";
 
-    static DiscardBuffer discard;
+    // Standard output keeps this buffer until after the program's static objects are gone (the
+    // library flushes it at exit), so it is never destroyed.
+    static DiscardBuffer& discard = *new DiscardBuffer;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(50);

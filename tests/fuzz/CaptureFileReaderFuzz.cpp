@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the capture file reader: it must fail cleanly or load a capture whose
-// rows can all be rendered and written again, never crash, hang or allocate without bound.
+// rows can all be rendered and written again, never crash, hang or allocate without bound. Bytes
+// that carry the mark of an interrupted recording are also read as recovery reads them.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -27,10 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::mutex applicationLock;
     korvane::CKorvaneDoc doc(applicationLock);
     korvane::StoredLineSettings lines;
+    using Interrupted = korvane::CaptureFileReader::Interrupted;
     try {
         korvane::CaptureFileReader::Read(std::span(data, size), doc, lines);
-    } catch (const korvane::CaptureFileError&) {
-        return 0;
+    } catch (const korvane::CaptureFileError& error) {
+        if (error.cause() != korvane::CaptureFileError::Cause::Interrupted) {
+            return 0;
+        }
+        doc.DeleteContents();
+        try {
+            korvane::CaptureFileReader::Read(std::span(data, size), doc, lines,
+                                             Interrupted::Recover);
+        } catch (const korvane::CaptureFileError&) {
+            return 0;
+        }
     }
     std::size_t textSize = 0;
     for (const auto& record : doc.allRecords) {
