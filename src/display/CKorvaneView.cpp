@@ -8,6 +8,7 @@
 #include "ListControl.h"
 #include "RedrawBatch.h"
 #include "RowCells.h"
+#include "RowCutter.h"
 
 namespace korvane {
 
@@ -72,6 +73,7 @@ bool CKorvaneView::AddRecord(std::unique_ptr<CKovBloc> record) {
         return false;
     }
     bool joined = false;
+    const bool lastRowHinted = displayList_.back().get() == lineFreeRow_;
     if (mergeData_ && displayList_.back()->CanAppend(*record)) {
         std::unique_ptr<CKovBloc> last = std::move(displayList_.back());
         displayList_.pop_back();
@@ -80,28 +82,24 @@ bool CKorvaneView::AddRecord(std::unique_ptr<CKovBloc> record) {
         record = std::move(last);
         joined = true;
     }
-    if (splitLines_) {
-        while (auto rest = record->SplitAfterLineEnd()) {
-            AppendRow(std::move(record));
-            record = std::move(rest);
-        }
+    const bool cuts = displayMode_ == kAscii || displayMode_ == kBinary;
+    const std::int32_t length = displayMode_ == kAscii ? asciiBlocLength_ : binaryBlocLength_;
+    const std::uint32_t lineFree = joined && lastRowHinted ? lineFree_ : 0;
+    auto rows = RowCutter::Cut(std::move(record), splitLines_, cuts ? length : 0, lineFree);
+    const CKovBloc* lastRow = rows.back().get();
+    for (auto& row : rows) {
+        AppendRow(std::move(row));
     }
-    if (displayMode_ == kAscii || displayMode_ == kBinary) {
-        const std::int32_t length = displayMode_ == kAscii ? asciiBlocLength_ : binaryBlocLength_;
-        // A length of 0 never cuts (it would cut off every byte forever); a negative length
-        // never cuts either, as the cut compares it unsigned with the row's length.
-        if (length != 0) {
-            while (auto rest = record->SplitAt(static_cast<std::uint32_t>(length))) {
-                AppendRow(std::move(record));
-                record = std::move(rest);
-            }
-        }
+    // A long line joined record by record is searched for line ends once, not at every join.
+    if (!displayList_.empty() && displayList_.back().get() == lastRow) {
+        lineFreeRow_ = lastRow;
+        lineFree_ = RowCutter::LineFreeStart(*lastRow);
     }
-    AppendRow(std::move(record));
     return joined;
 }
 
 void CKorvaneView::AppendRow(std::unique_ptr<CKovBloc> piece) {
+    lineFreeRow_ = nullptr;
     if (displayMode_ != kExpert && (piece->eventMask & event::kRxChar) == 0) {
         return;
     }
@@ -115,6 +113,7 @@ void CKorvaneView::AppendRow(std::unique_ptr<CKovBloc> piece) {
 }
 
 void CKorvaneView::ClearDisplay(bool alsoPending) {
+    lineFreeRow_ = nullptr;
     control_.DeleteAllItems();
     control_.SetItemCount(0, ListControl::kNoInvalidateAll);
     if (alsoPending) {

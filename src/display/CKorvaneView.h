@@ -105,6 +105,10 @@ class CKorvaneView {
     std::int32_t binaryBlocLength_ = 16;
     std::int32_t asciiBlocLength_ = 48;
     bool replayTimerRunning_ = false;
+    // The last row as the last cut left it (null once anything else changed the rows), and how
+    // many bytes at its start hold no line end.
+    const CKovBloc* lineFreeRow_ = nullptr;
+    std::uint32_t lineFree_ = 0;
     std::chrono::microseconds budget_ = kDefaultBudget;
     std::function<bool()> refreshTimerRunning_ = [] { return false; };
 };

@@ -51,6 +51,7 @@ void CKovBloc::SetData(const std::uint8_t* bytes, std::uint32_t count) {
     std::copy_n(bytes, count, buffer.get());
     data = std::move(buffer);
     length = count;
+    capacity_ = count;
 }
 
 bool CKovBloc::CanAppend(const CKovBloc& next) const {
@@ -60,11 +61,17 @@ bool CKovBloc::CanAppend(const CKovBloc& next) const {
 void CKovBloc::Append(const CKovBloc& next) {
     const std::uint32_t ownLength = data ? length : 0;
     const std::uint32_t nextLength = next.data ? next.length : 0;
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
-        static_cast<std::size_t>(ownLength) + nextLength);
-    std::copy_n(data.get(), ownLength, buffer.get());
-    std::copy_n(next.data.get(), nextLength, buffer.get() + ownLength);
-    data = std::move(buffer);
+    const std::uint64_t needed = static_cast<std::uint64_t>(ownLength) + nextLength;
+    const bool roomy = data != nullptr && capacity_ >= needed;
+    if (!roomy) {
+        const std::uint64_t room =
+            std::min<std::uint64_t>(0xFFFFFFFF, std::max<std::uint64_t>(needed, 2ULL * ownLength));
+        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        std::copy_n(data.get(), ownLength, buffer.get());
+        data = std::move(buffer);
+        capacity_ = static_cast<std::uint32_t>(room);
+    }
+    std::copy_n(next.data.get(), nextLength, data.get() + ownLength);
     length = ownLength + nextLength;
     warning += next.warning;
     endTicks = next.startTicks;

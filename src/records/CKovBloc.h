@@ -14,9 +14,15 @@ namespace korvane {
 class CKovBloc {
   public:
     // The bytes received with this event; null when the record carries none. The buffer may be
-    // longer than `length` after a split: only the first `length` bytes count.
+    // longer than `length` after a split or a join: only the first `length` bytes count. Give it
+    // bytes through SetData, which keeps count of the buffer's room.
     std::unique_ptr<std::uint8_t[]> data;
     std::uint32_t length = 0;
+
+  private:
+    std::uint32_t capacity_ = 0;  // bytes `data` has room for (in what would be padding)
+
+  public:
     std::string warning;
     std::int32_t port = 0;  // COM port number of the capturing port
     // The port's status block: flags word, input and output queue counts.
@@ -51,6 +57,8 @@ class CKovBloc {
     // exactly "character received", alone or with "event character received".
     [[nodiscard]] bool CanAppend(const CKovBloc& next) const;
     // Joins the bytes and warning of `next` onto this record; endTicks becomes next's startTicks.
+    // The buffer grows by doubling, so that joining many records onto one row costs time in
+    // proportion to the bytes joined.
     void Append(const CKovBloc& next);
     // Cuts the bytes at `position`; the returned piece holds the bytes from there on, carries the
     // warning "SBB" and this record's endTicks as its time. Null (and nothing changed) when there

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CKovBloc.h"
+
+namespace korvane {
+
+// Cuts a record into display rows: after each line end (when lines are split), then the last
+// piece at the bloc length. The rows are those that cutting with SplitAfterLineEnd and SplitAt
+// again and again gives, but every byte is copied once and every row owns a buffer of its own
+// length, so a record of any length costs time and memory in proportion to its length.
+class RowCutter {
+  public:
+    // A bloc length of 0 never cuts; neither does a negative one (compared unsigned, it is
+    // longer than any record). `lineFree` bytes at the start are known to hold no line end (a
+    // row that the last cut left, with more bytes joined onto it): the search starts after them.
+    [[nodiscard]] static std::vector<std::unique_ptr<CKovBloc>> Cut(
+        std::unique_ptr<CKovBloc> record, bool splitLines, std::int32_t blocLength,
+        std::uint32_t lineFree = 0);
+
+    // How many bytes at the start of the last row of a cut hold no line end.
+    [[nodiscard]] static std::uint32_t LineFreeStart(const CKovBloc& lastRow);
+
+    // Where SplitAfterLineEnd would cut `count` bytes: after the first line end, or the first
+    // two in a row, when bytes follow it; 0 when it would not cut.
+    [[nodiscard]] static std::uint32_t LineCut(const std::uint8_t* bytes, std::uint32_t count);
+};
+
+}  // namespace korvane
