@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteReader.h"
 #include "ByteSink.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFileError.h"
@@ -29,8 +30,10 @@ using Cause = CaptureFileError::Cause;
     throw CaptureFileError(cause, 0, std::strerror(errno));
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Opens a capture file for reading. A FIFO or a device is refused at once: opening does not wait
+// for a writer, and nothing but a regular file is read.
+FileHandle OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.IsOpen()) {
         ThrowErrno(Cause::OpenFailed);
     }
@@ -41,27 +44,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     if (!S_ISREG(info.st_mode)) {
         throw CaptureFileError(Cause::OpenFailed, 0, "not a regular file");
     }
-    std::vector<std::uint8_t> image;
-    try {
-        image.reserve(static_cast<std::size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-        throw CaptureFileError(Cause::OutOfMemory, 0, "file too large to read");
-    }
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ThrowErrno(Cause::OpenFailed);
-        }
-        if (got == 0) {
-            break;
-        }
-        image.insert(image.end(), chunk, chunk + got);
-    }
-    return image;
+    (void)::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    size = static_cast<std::uint64_t>(info.st_size);
+    return file;
 }
 
 class FileSink final : public ByteSink {
@@ -79,11 +65,14 @@ class FileSink final : public ByteSink {
 
 CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc& doc,
                                   LineSettingsAccess& lines, Interrupted interrupted) {
-    const std::vector<std::uint8_t> image = ReadWholeFile(path);
-    if (image.empty()) {
+    std::uint64_t size = 0;
+    const FileHandle file = OpenForReading(path, size);
+    if (size == 0) {
         doc.DeleteContents();
         return {};
     }
+    // The file is read as a stream: memory holds the records, never the file.
+    ByteReader in(file.get(), size);
     // Read into a capture of its own: only a file read to its end replaces the current capture
     // and its line settings.
     CKorvaneDoc loaded(doc.ApplicationLock());
@@ -91,7 +80,7 @@ CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc
     for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
         fileLines.SetLineSettings(channel, lines.GetLineSettings(channel));
     }
-    const CaptureFileInfo info = CaptureFileReader::Read(image, loaded, fileLines, interrupted);
+    const CaptureFileInfo info = CaptureFileReader::Read(in, loaded, fileLines, interrupted);
     if (info.fileVersion && *info.fileVersion >= 1) {
         for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
             lines.SetLineSettings(channel, fileLines.GetLineSettings(channel));

@@ -29,8 +29,13 @@ void Append(CKorvaneDoc& doc, std::unique_ptr<CKovBloc> record, std::uint64_t of
 
 CaptureFileInfo CaptureFileReader::Read(std::span<const std::uint8_t> image, CKorvaneDoc& doc,
                                         LineSettingsAccess& lines, Interrupted interrupted) {
-    const std::lock_guard lock(doc.documentLock);
     ByteReader in(image);
+    return Read(in, doc, lines, interrupted);
+}
+
+CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSettingsAccess& lines,
+                                        Interrupted interrupted) {
+    const std::lock_guard lock(doc.documentLock);
     CaptureFileInfo info;
     const CaptureFileHeader header = CaptureFileHeader::Read(in);
     info.fileVersion = header.fileVersion;
@@ -58,7 +63,7 @@ CaptureFileInfo CaptureFileReader::Read(std::span<const std::uint8_t> image, CKo
                 if (error.cause() == Cause::OutOfMemory) {
                     throw;
                 }
-                info.droppedBytes = image.size() - entryOffset;
+                info.droppedBytes = in.Size() - entryOffset;
                 info.droppedReason = error.Describe();
                 break;
             }

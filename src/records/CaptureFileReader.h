@@ -7,6 +7,7 @@
 
 namespace korvane {
 
+class ByteReader;
 class CKorvaneDoc;
 class LineSettingsAccess;
 
@@ -26,6 +27,9 @@ class CaptureFileReader {
     // CaptureFileError on a damaged file; the records read until then stay in the document.
     static CaptureFileInfo Read(std::span<const std::uint8_t> image, CKorvaneDoc& doc,
                                 LineSettingsAccess& lines,
+                                Interrupted interrupted = Interrupted::Refuse);
+    // The same from a file read as a stream.
+    static CaptureFileInfo Read(ByteReader& in, CKorvaneDoc& doc, LineSettingsAccess& lines,
                                 Interrupted interrupted = Interrupted::Refuse);
 };
 

@@ -71,15 +71,13 @@ std::uint16_t RecordStreamReader::ReadTag(CaptureFileInfo& info) {
         throw CaptureFileError(Cause::BadIndex, tagOffset,
                                tag == kNullTag ? "null object" : "reference to an earlier object");
     }
-    const auto entry =
-        std::find_if(classes_.begin(), classes_.end(),
-                     [classIndex](const ClassEntry& c) { return c.index == classIndex; });
+    const auto entry = classes_.find(classIndex);
     if (entry == classes_.end()) {
         throw CaptureFileError(Cause::BadIndex, tagOffset,
                                "no class entry " + std::to_string(classIndex));
     }
     ++entryCount_;  // the record's own number
-    return entry->schema;
+    return entry->second;
 }
 
 std::unique_ptr<CKovBloc> RecordStreamReader::ReadRecord(std::uint16_t schema) {
@@ -126,7 +124,7 @@ std::uint16_t RecordStreamReader::ReadClassEntry(std::uint64_t tagOffset, Captur
         throw CaptureFileError(Cause::BadClass, tagOffset,
                                "class " + std::string(nameText.substr(0, 64)));
     }
-    classes_.push_back({++entryCount_, schema});
+    classes_.emplace(++entryCount_, schema);
     if (!info.recordSchema) {
         info.recordSchema = schema;
     }

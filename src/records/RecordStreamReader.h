@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "CKovBloc.h"
 #include "CaptureFileInfo.h"
@@ -25,18 +25,14 @@ class RecordStreamReader {
     [[nodiscard]] std::unique_ptr<CKovBloc> ReadRecord(std::uint16_t schema);
 
   private:
-    struct ClassEntry {
-        std::uint64_t index;
-        std::uint16_t schema;
-    };
-
     std::uint16_t ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info);
     [[nodiscard]] std::uint64_t ReadTextLength(bool& wide);
     [[nodiscard]] std::string ReadText();
 
     ByteReader& in_;
     std::uint64_t entryCount_ = 0;  // entries are numbered from 1 as the stream goes
-    std::vector<ClassEntry> classes_;
+    // The schema of each class entry, by its entry number: looked up once per record.
+    std::unordered_map<std::uint64_t, std::uint16_t> classes_;
 };
 
 }  // namespace korvane

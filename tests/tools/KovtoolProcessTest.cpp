@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <tuple>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -218,6 +220,40 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
     const double perSecond = static_cast<double>(sent) / seconds;
     EXPECT_LE(static_cast<double>(sent - recovered.size()), perSecond * 1.0 + 64 * 1024)
         << sent << " bytes sent in " << seconds << " s, " << recovered.size() << " recovered";
+}
+
+// A record of a megabyte shown in binary and ASCII modes needs memory in proportion to its
+// length: the dump runs with its address space limited to 512 MiB (cutting that copied the rest
+// of the record at every cut needed 32 GB in binary mode and far more in ASCII mode).
+TEST(KovtoolProcess, LongRecordsBecomeRowsInLinearMemory) {
+    test::TempDir dir;
+    const std::string lines(1 << 20, '\n');
+    std::string bytes(1 << 20, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 100) {
+        bytes[i] = '\r';
+    }
+    // The record joins onto the row "a". Binary: 2^20 + 1 bytes in rows of 16. ASCII, line ends
+    // only: "a" and the first pair, then pairs, the last pair closing the row: 2^19 rows. ASCII,
+    // a CR every 100 bytes: "a\r", 10,485 lines of 99 x and a CR, then 75 x cut at 48.
+    for (const auto& [mode, data, rows] :
+         {std::tuple{"binary", bytes, 1 + (1 << 20) / 16}, std::tuple{"ascii", lines, 1 << 19},
+          std::tuple{"ascii", bytes, 1 + 10485 + 2}}) {
+        SCOPED_TRACE(mode);
+        test::FileImage image;
+        image.DefaultHeader().U16(2).ClassEntry(6).Body6(1, "a", 0);
+        image.HexBytes("01 80").Body6(1, data, 1);
+        test::WriteFile(dir / "long.kov", image.bytes());
+        test::ChildProcess::Options options;
+        options.beforeStart = [] {
+            const rlimit limit{512u << 20, 512u << 20};
+            return ::setrlimit(RLIMIT_AS, &limit) == 0;
+        };
+        test::ChildProcess dump(kKovtool, {"dump", "--mode", mode, (dir / "long.kov").string()},
+                                dir.path(), options);
+        EXPECT_EQ(test::DescribeStatus(dump.Wait(60s)), "exit 0") << dump.Stderr();
+        const std::string out = dump.Stdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rows);
+    }
 }
 
 }  // namespace
