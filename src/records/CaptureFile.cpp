@@ -18,6 +18,7 @@
 #include "CaptureFileWriter.h"
 #include "FileHandle.h"
 #include "FileSaving.h"
+#include "SaveTarget.h"
 #include "StoredLineSettings.h"
 
 namespace korvane {
@@ -92,24 +93,11 @@ CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc
 
 std::uint64_t CaptureFile::Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
                                 const LineSettingsAccess& lines) {
-    const std::filesystem::path target = fileSaving::ResolveTarget(path);
-    std::filesystem::path temporary;
-    const int fd = fileSaving::CreateBeside(target, temporary);
-    try {
-        FileSink sink(fd);
-        std::uint64_t written = 0;
-        try {
-            written = CaptureFileWriter::Write(doc, lines, sink);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        fileSaving::CommitRename(fd, temporary, target);
-        return written;
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    SaveTarget target(path);
+    FileSink sink(target.fd());
+    const std::uint64_t written = CaptureFileWriter::Write(doc, lines, sink);
+    target.Commit();
+    return written;
 }
 
 }  // namespace korvane

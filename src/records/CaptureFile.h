@@ -25,9 +25,9 @@ class CaptureFile {
                                 LineSettingsAccess& lines,
                                 Interrupted interrupted = Interrupted::Refuse);
 
-    // Writes the capture to a temporary file beside the target and renames it over the target
-    // once it is complete and on disk, so that a failed save leaves the previous file intact.
-    // Returns the number of records saved. Throws CaptureFileError (WriteFailed).
+    // Writes the capture where SaveTarget says: a regular file is replaced only once the new one
+    // is complete and on disk, so that a failed save leaves the previous file intact. Returns
+    // the number of records saved. Throws CaptureFileError (WriteFailed).
     static std::uint64_t Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
                               const LineSettingsAccess& lines);
 };

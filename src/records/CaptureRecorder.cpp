@@ -314,6 +314,14 @@ void CaptureRecorder::OpenPart() {
             name += suffix;
         }
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == ENAMETOOLONG && !plan_.journal) {
+            // A target near the file system's name limit: a short name of its own instead.
+            char shortName[64];
+            std::snprintf(shortName, sizeof shortName, "korvane-%d-%u-%d.kov.partial",
+                          static_cast<int>(::getpid()), partIndex_, attempt);
+            name = target.parent_path() / shortName;
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        }
         if (fd < 0 && (errno != EEXIST || plan_.journal)) {
             ThrowErrno("cannot create " + name.string());
         }

@@ -1,8 +1,5 @@
 #include "CaptureRecovery.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "ByteReader.h"
@@ -11,6 +8,7 @@
 #include "CaptureFileInfo.h"
 #include "FileSaving.h"
 #include "RecordStreamReader.h"
+#include "SaveTarget.h"
 #include "VectorWriter.h"
 
 namespace korvane {
@@ -38,40 +36,28 @@ CaptureRecovery::CaptureRecovery(const std::filesystem::path& partial) : file_(p
     }
 }
 
-void CaptureRecovery::WriteTo(const std::filesystem::path& target) const {
-    const std::filesystem::path resolved = fileSaving::ResolveTarget(target);
-    std::filesystem::path temporary;
-    const int fd = fileSaving::CreateBeside(resolved, temporary);
-    try {
-        try {
-            const std::uint8_t* bytes = file_.Bytes().data();
-            fileSaving::WriteAll(fd, bytes, header_.countOffset);
-            std::vector<std::uint8_t> count;
-            VectorWriter out(count);
-            if (completeRecords_ == 0) {
-                out.U16(0);
-            } else if (completeRecords_ < captureFile::kCountEscape32) {
-                out.U16(captureFile::kCountEscape16);
-                out.U32(static_cast<std::uint32_t>(completeRecords_));
-            } else {
-                out.U16(captureFile::kCountEscape16);
-                out.U32(captureFile::kCountEscape32);
-                out.U64(completeRecords_);
-            }
-            fileSaving::WriteAll(fd, count.data(), count.size());
-            if (completeRecords_ != 0) {
-                fileSaving::WriteAll(fd, bytes + header_.recordsOffset,
-                                     validLength_ - header_.recordsOffset);
-            }
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        fileSaving::CommitRename(fd, temporary, resolved);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+void CaptureRecovery::WriteTo(const std::filesystem::path& path) const {
+    SaveTarget target(path);
+    const std::uint8_t* bytes = file_.Bytes().data();
+    fileSaving::WriteAll(target.fd(), bytes, header_.countOffset);
+    std::vector<std::uint8_t> count;
+    VectorWriter out(count);
+    if (completeRecords_ == 0) {
+        out.U16(0);
+    } else if (completeRecords_ < captureFile::kCountEscape32) {
+        out.U16(captureFile::kCountEscape16);
+        out.U32(static_cast<std::uint32_t>(completeRecords_));
+    } else {
+        out.U16(captureFile::kCountEscape16);
+        out.U32(captureFile::kCountEscape32);
+        out.U64(completeRecords_);
     }
+    fileSaving::WriteAll(target.fd(), count.data(), count.size());
+    if (completeRecords_ != 0) {
+        fileSaving::WriteAll(target.fd(), bytes + header_.recordsOffset,
+                             validLength_ - header_.recordsOffset);
+    }
+    target.Commit();
 }
 
 }  // namespace korvane

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -22,36 +21,35 @@ namespace {
 
 }  // namespace
 
-std::filesystem::path ResolveTarget(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) {
-        return path;
-    }
-    std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
+bool IsDescriptorName(const std::string& name) {
+    return name == "-" || name.starts_with("/dev/fd/") || name == "/dev/stdout" ||
+           name == "/dev/stderr" || name.starts_with("/proc/");
 }
 
-int CreateBeside(const std::filesystem::path& target, std::filesystem::path& created) {
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        created = target;
-        created += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            AdoptMode(fd, target);
-            return fd;
+std::filesystem::path ResolveTarget(const std::filesystem::path& path) {
+    std::filesystem::path name = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return name;
         }
-        if (errno != EEXIST) {
-            ThrowWriteError();
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(name, error);
+        if (error) {
+            return name;
         }
+        if (IsDescriptorName(next.string())) {
+            return next;
+        }
+        name = next.is_absolute() ? next : name.parent_path() / next;
     }
-    ThrowWriteError();
+    throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, "a loop of symbolic links");
 }
 
 void AdoptMode(int fd, const std::filesystem::path& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
-        (void)::fchmod(fd, info.st_mode & 07777);
+        (void)::fchmod(fd, info.st_mode & 0777);  // never set-user-ID, set-group-ID or sticky
     }
 }
 
@@ -89,10 +87,12 @@ void CommitRename(int fd, const std::filesystem::path& from, const std::filesyst
     if (::fsync(file.get()) != 0) {
         ThrowWriteError();
     }
-    if (::close(file.Release()) != 0) {
+    // Renamed while still open: the lock that marks the file as a save in progress holds until
+    // it has its name.
+    if (::rename(from.c_str(), target.c_str()) != 0) {
         ThrowWriteError();
     }
-    if (::rename(from.c_str(), target.c_str()) != 0) {
+    if (::close(file.Release()) != 0) {
         ThrowWriteError();
     }
     SyncDirectoryOf(target);

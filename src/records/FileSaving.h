@@ -3,18 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 // The steps every save of a capture file shares: the file is written under another name beside
 // its target and renamed over it once complete and on disk, so that a failed save leaves the
 // previous file intact. Failures throw CaptureFileError (WriteFailed) naming the system's reason.
 namespace korvane::fileSaving {
 
-// The file a save replaces: a symbolic link's target, so that the link stays a link.
-[[nodiscard]] std::filesystem::path ResolveTarget(const std::filesystem::path& path);
+// "-", /dev/stdout, /dev/fd/N, /proc/...: a name of one of the process's own descriptors.
+[[nodiscard]] bool IsDescriptorName(const std::string& name);
 
-// Creates a new file beside `target` under a name of its own, with the permissions a new file gets
-// (0666 less the umask), or those of the target when it exists; returns its descriptor.
-[[nodiscard]] int CreateBeside(const std::filesystem::path& target, std::filesystem::path& created);
+// The file a save replaces: the name a chain of symbolic links finally gives (which may not exist
+// yet), so that a link stays a link; a link to a descriptor name stops there. Throws on a loop of
+// links.
+[[nodiscard]] std::filesystem::path ResolveTarget(const std::filesystem::path& path);
 
 // Gives a new file the permission bits of the file it is going to replace, when that exists.
 void AdoptMode(int fd, const std::filesystem::path& target);

@@ -14,6 +14,7 @@
 #include "CaptureRecorder.h"
 #include "ChannelSettings.h"
 #include "DemoLink.h"
+#include "FileSaving.h"
 #include "InterruptWatch.h"
 #include "Kovtool.h"
 #include "RecordingDirectory.h"
@@ -161,9 +162,26 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (const auto problem = options.Parse(args)) {
         return UsageError(err, "capture", *problem);
     }
-    std::error_code fileError;
-    if (std::filesystem::is_directory(options.output, fileError)) {
-        err << "kovtool capture: cannot write " << options.output << ": it is a directory\n";
+    // A capture is recorded into a file of its own beside the output, renamed over it once
+    // complete: an output that is not a regular file (a device, a FIFO, standard output) would
+    // be replaced, so it is refused.
+    std::string notAFile;
+    try {
+        const std::filesystem::path resolved = fileSaving::ResolveTarget(options.output);
+        std::error_code fileError;
+        const auto status = std::filesystem::status(resolved, fileError);
+        if (fileSaving::IsDescriptorName(resolved.string())) {
+            notAFile = "not a regular file (a capture is recorded into a file)";
+        } else if (std::filesystem::is_directory(status)) {
+            notAFile = "it is a directory";
+        } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            notAFile = "not a regular file (a capture is recorded into a file)";
+        }
+    } catch (const CaptureFileError& error) {
+        notAFile = error.detail();
+    }
+    if (!notAFile.empty()) {
+        err << "kovtool capture: cannot write " << options.output << ": " << notAFile << "\n";
         return kUsage;
     }
 

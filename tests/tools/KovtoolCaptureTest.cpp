@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <mutex>
@@ -76,7 +77,9 @@ TEST(KovtoolCapture, OutputThatCannotBeWrittenIsRefusedBeforeAnyPortOpens) {
     } cases[] = {
         {dir / "no" / "such" / "x.kov", "No such file or directory"},
         {dir.path(), "it is a directory"},
+        {dir / "fifo", "not a regular file"},  // recorded beside it and renamed: never replaced
     };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     for (const auto& c : cases) {
         const Result r = Kovtool({"capture", "--port1", "4", "--port2", "0", "--device",
                                   "4=/dev/korvane-no-such-port", "-o", c.output.string()});

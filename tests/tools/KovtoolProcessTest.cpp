@@ -5,12 +5,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
-#include <tuple>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
@@ -254,6 +256,61 @@ TEST(KovtoolProcess, LongRecordsBecomeRowsInLinearMemory) {
         const std::string out = dump.Stdout();
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rows);
     }
+}
+
+// A current file converts to the same bytes: written into standard output by its names, never
+// replacing what stands there.
+TEST(KovtoolProcess, ConvertWritesIntoStandardOutput) {
+    test::TempDir dir;
+    test::FileImage image;
+    image.DefaultHeader().HexBytes("01 00").ClassEntry(6).Body6(1, "AB", 7);
+    test::WriteFile(dir / "in.kov", image.bytes());
+    for (const char* target : {"-", "/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(target);
+        test::ChildProcess convert(kKovtool, {"convert", (dir / "in.kov").string(), target},
+                                   dir.path());
+        EXPECT_EQ(test::DescribeStatus(convert.Wait(10s)), "exit 0") << convert.Stderr();
+        const std::string out = convert.Stdout();
+        EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end()), image.bytes());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+}
+
+// Reading never waits for a FIFO and never holds a file's size in memory: `info` on a FIFO ends
+// at once, and on a sparse file of 2 GiB of zeros (an empty capture of version 0) it runs with
+// its data limited to 256 MiB.
+TEST(KovtoolProcess, FifoIsRefusedAtOnceAndAHugeFileReadsInLittleMemory) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.kov").c_str(), 0600), 0);
+    test::ChildProcess fifo(kKovtool, {"info", (dir / "fifo.kov").string()}, dir.path());
+    EXPECT_EQ(test::DescribeStatus(fifo.Wait(5s)), "exit 1");
+    EXPECT_NE(fifo.Stderr().find("not a regular file"), std::string::npos) << fifo.Stderr();
+
+    { std::ofstream sparse(dir / "sparse.kov", std::ios::binary); }
+    std::filesystem::resize_file(dir / "sparse.kov", 2ULL << 30);
+    test::ChildProcess::Options options;
+    options.beforeStart = [] {
+        const rlimit limit{256u << 20, 256u << 20};
+        return ::setrlimit(RLIMIT_DATA, &limit) == 0;
+    };
+    test::ChildProcess info(kKovtool, {"info", (dir / "sparse.kov").string()}, dir.path(), options);
+    EXPECT_EQ(test::DescribeStatus(info.Wait(30s)), "exit 0") << info.Stderr();
+    EXPECT_NE(info.Stdout().find("records: 0\n"), std::string::npos) << info.Stdout();
+}
+
+// A second interrupt while the capture is being saved does not kill the program: the exit status
+// says the capture was saved.
+TEST(KovtoolProcess, TwoInterruptsInARowStillEndWithTheCaptureSaved) {
+    test::TempDir dir;
+    test::ChildProcess kovtool(
+        kKovtool, {"capture", "--demo", "--duration", "30", "-o", (dir / "x.kov").string()},
+        dir.path());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "x.kov.partial"); }, 10s));
+    std::this_thread::sleep_for(500ms);
+    kovtool.Signal(SIGINT);
+    kovtool.Signal(SIGINT);
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+    EXPECT_TRUE(std::filesystem::exists(dir / "x.kov"));
 }
 
 }  // namespace
