@@ -422,6 +422,13 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
     savedRecords_ = RecordCount();
     loadedCapture_ = true;
     TakeName(path);
+    if (doc_.counterFrequency <= 0) {
+        prompts_.Inform(QString("%1\nThe counter frequency in the file, %2, is damaged: the Time "
+                                "column stays empty.")
+                            .arg(path)
+                            .arg(doc_.counterFrequency),
+                        UserPrompts::Icon::Exclamation);
+    }
     emit DocumentChanged();
     emit StatesChanged();
     return true;

@@ -8,10 +8,13 @@
 namespace korvane::rowCells {
 
 std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc) {
+    // A frequency of 0 or below can only come from a damaged file: it is no divisor, and no time
+    // is shown.
+    if (doc.counterFrequency <= 0) {
+        return {};
+    }
     std::int64_t ticks = 0;
     (void)doc.GetElapsedTicks(row, ticks);
-    // A foreign file may bring a frequency of 0; the quotient is then shown as the C library
-    // prints an infinite or undefined number, never a crash.
     const double seconds = static_cast<double>(ticks) / static_cast<double>(doc.counterFrequency);
     char text[512];  // room for the largest double in fixed notation
     std::snprintf(text, sizeof text, "%12.9lf", seconds);

@@ -17,7 +17,8 @@ inline constexpr int kColumnCount = 8;
 // The text of one cell; an unknown column gives an empty text.
 [[nodiscard]] std::string CellText(const CKovBloc& row, int column, const CKorvaneDoc& doc);
 
-// Seconds since the document's first record, "%12.9lf" (0 while the document holds no record).
+// Seconds since the document's first record, "%12.9lf" (0 while the document holds no record);
+// empty when the document's counter frequency is 0 or below (a damaged value).
 [[nodiscard]] std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc);
 
 // The eight cells in column order, a TAB before every cell but the first, no line end.

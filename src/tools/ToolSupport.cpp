@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
 #include "Kovtool.h"
@@ -22,7 +23,12 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc& doc,
                                            LineSettingsAccess& lines, std::ostream& err) {
     try {
-        return CaptureFile::Open(path, doc, lines);
+        const CaptureFileInfo info = CaptureFile::Open(path, doc, lines);
+        if (doc.counterFrequency <= 0) {
+            err << "kovtool: " << path << ": the counter frequency in the file, "
+                << doc.counterFrequency << ", is damaged: times are not shown\n";
+        }
+        return info;
     } catch (const CaptureFileError& error) {
         if (error.cause() == CaptureFileError::Cause::Interrupted) {
             err << "kovtool: " << path

@@ -38,6 +38,11 @@ TEST_F(RowCellsTest, TimeIsSecondsSinceTheFirstRecordInTwelveCharacters) {
     doc.counterFrequency = 3'579'545;
     EXPECT_EQ(rowCells::TimeText(*MakeRecord(1, 1, {}, 1'000'000'000 + 2 * 3'579'545), doc),
               " 2.000000000");
+    // A damaged frequency from a file is never a divisor: no time at all.
+    for (const std::int64_t damaged : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN}) {
+        doc.counterFrequency = damaged;
+        EXPECT_EQ(rowCells::TimeText(*MakeRecord(1, 1, {}, 2'500'000'000), doc), "");
+    }
 }
 
 TEST_F(RowCellsTest, RowTextIsTheEightCellsSeparatedByTabs) {

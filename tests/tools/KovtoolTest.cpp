@@ -53,6 +53,27 @@ TEST_F(KovtoolTest, DumpPrintsOneTabSeparatedLinePerRecord) {
     }
 }
 
+// A frequency of 0 or below is a damaged value: no time is shown (never "inf" or "-nan"), and
+// standard error says why, once.
+TEST_F(KovtoolTest, DamagedCounterFrequencyShowsNoTimeAndSaysSoOnce) {
+    for (const std::int64_t damaged : {std::int64_t{0}, std::int64_t{-5}}) {
+        auto bytes = SmallCapture().bytes();
+        for (int i = 0; i < 8; ++i) {
+            bytes[18 + i] =
+                static_cast<std::uint8_t>(static_cast<std::uint64_t>(damaged) >> (8 * i));
+        }
+        const std::string path = Write("zero.kov", bytes);
+        const Result r = Kovtool({"dump", path});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "kovtool: " + path + ": the counter frequency in the file, " +
+                             std::to_string(damaged) + ", is damaged: times are not shown\n");
+        EXPECT_EQ(r.out,
+                  "1\t (0080)  EV_ERR |\t (   4)  Parity Error |\tcdbr|cdrxyet 0 0 \t\t\t"
+                  "19200 7-E-0\t\n"
+                  "2\t (0001)  EV_RXCHAR |\t (   0) \tCDbr|cdrxyet 4 0 \t4F 4B 0D 0A \tOK..\t\t\n");
+    }
+}
+
 TEST_F(KovtoolTest, DamagedOrMissingFilePrintsOneLineOnStandardErrorOnly) {
     auto bytes = SmallCapture().bytes();
     bytes.resize(94);  // the second record's entry is missing
