@@ -108,7 +108,14 @@ int main(int argc, char** argv) {
         fonts.ApplyStoredFonts();
         bool printed = false;
         if (parser.isSet(printToPdf)) {
-            printed = korvane::CapturePrinter::PrintToPdf(parser.value(printToPdf), rows, fonts);
+            QString error;
+            printed =
+                korvane::CapturePrinter::PrintToPdf(parser.value(printToPdf), rows, fonts, &error);
+            if (!printed) {
+                std::cerr << "korvane: " << parser.value(printToPdf).toStdString() << ": "
+                          << error.toStdString() << "\n";
+                return 1;
+            }
         } else if (!korvane::CapturePrinter::HasRealPrinter()) {
             std::cerr << "korvane: there is no printer\n";
             return 1;

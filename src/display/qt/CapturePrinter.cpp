@@ -5,9 +5,16 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
 #include "CKorvaneView.h"
+#include "CaptureFileError.h"
+#include "FileSaving.h"
 #include "PrintLayout.h"
 #include "PrintSurface.h"
+#include "SaveTarget.h"
 #include "ViewFonts.h"
 
 namespace korvane {
@@ -123,12 +130,43 @@ bool CapturePrinter::Print(QPrinter& printer, const CKorvaneView& rows, ViewFont
     return painter.end();
 }
 
-bool CapturePrinter::PrintToPdf(const QString& path, const CKorvaneView& rows, ViewFonts& fonts) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setResolution(1200);
-    printer.setOutputFileName(path);
-    return Print(printer, rows, fonts);
+bool CapturePrinter::PrintToPdf(const QString& path, const CKorvaneView& rows, ViewFonts& fonts,
+                                QString* error) {
+    // The printer cannot say when its file could not be written (a full disk): the PDF is made
+    // in a file of its own first, taken only when it is complete, and then saved as any file is,
+    // so that a failure leaves nothing half-written at the target.
+    QTemporaryFile draft(QDir::tempPath() + "/korvane-print-XXXXXX.pdf");
+    if (!draft.open()) {
+        *error = draft.errorString();
+        return false;
+    }
+    draft.close();
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(1200);
+        printer.setOutputFileName(draft.fileName());
+        if (!Print(printer, rows, fonts)) {
+            *error = "printing failed";
+            return false;
+        }
+    }
+    QFile made(draft.fileName());
+    const QByteArray pdf = made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+    if (!pdf.trimmed().endsWith("%%EOF")) {
+        *error = "the PDF could not be written completely (is the disk full?)";
+        return false;
+    }
+    try {
+        SaveTarget target(path.toStdString());
+        fileSaving::WriteAll(target.fd(), reinterpret_cast<const std::uint8_t*>(pdf.constData()),
+                             static_cast<std::size_t>(pdf.size()));
+        target.Commit();
+    } catch (const CaptureFileError& failure) {
+        *error = QString::fromStdString(failure.detail());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korvane

@@ -25,7 +25,9 @@ class CapturePrinter {
                       int fromPage = 1, int toPage = 0);
 
     // Writes the printout as a PDF file.
-    static bool PrintToPdf(const QString& path, const CKorvaneView& rows, ViewFonts& fonts);
+    // A failure (with `error` saying why) leaves nothing at `path`: a file there stays as it was.
+    static bool PrintToPdf(const QString& path, const CKorvaneView& rows, ViewFonts& fonts,
+                           QString* error);
 };
 
 }  // namespace korvane

@@ -145,7 +145,8 @@ TEST_F(CaptureOutput, PdfPrintoutShowsHeaderFootersAndEveryRowOnceInOrder) {
     const QString pdf = QString::fromStdString((dir / "capture.pdf").string());
     FontSettings settings;
     ViewFonts fonts(settings, &view);
-    ASSERT_TRUE(CapturePrinter::PrintToPdf(pdf, view.Rows(), fonts));
+    QString error;
+    ASSERT_TRUE(CapturePrinter::PrintToPdf(pdf, view.Rows(), fonts, &error)) << error.toStdString();
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(30'000));
