@@ -1,5 +1,6 @@
 #include "CKorvaneApp.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <mutex>
@@ -52,6 +53,9 @@ std::string ComEntry(int port) {
 CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent)
     : QObject(parent),
       recordingDirectory(RecordingDirectory::Default()),
+      attachmentDirectory(RecordingDirectory::Default().empty()
+                              ? std::filesystem::path()
+                              : RecordingDirectory::Default() / "attachments"),
       profile_(profile),
       prompts_(prompts) {
     core_.SetCaptureDoc(&doc_);
@@ -500,6 +504,51 @@ bool CKorvaneApp::SaveCopy(const QString& path) {
         return false;
     }
     return true;
+}
+
+QString CKorvaneApp::PrepareAttachment() {
+    QString name =
+        documentPath_.isEmpty() ? QString("Untitled.kov") : QFileInfo(documentPath_).fileName();
+    for (QChar& c : name) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!safe) {
+            c = '_';
+        }
+    }
+    if (name.startsWith('.') || name.startsWith('-')) {
+        name.prepend("capture");
+    }
+    if (!name.endsWith(".kov")) {
+        name += ".kov";
+    }
+    const QString folder = QString("%1-%2")
+                               .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmsszzz"))
+                               .arg(QCoreApplication::applicationPid());
+    const std::filesystem::path directory = attachmentDirectory / folder.toStdString();
+    std::error_code error;
+    if (attachmentDirectory.empty() || !RecordingDirectory::Ensure(attachmentDirectory) ||
+        !std::filesystem::create_directories(directory, error)) {
+        prompts_.Inform(QString("Cannot make a copy to send in %1.")
+                            .arg(QString::fromStdString(attachmentDirectory.string())),
+                        UserPrompts::Icon::Exclamation);
+        return {};
+    }
+    const QString path = QString::fromStdString((directory / name.toStdString()).string());
+    return SaveCopy(path) ? path : QString();
+}
+
+void CKorvaneApp::RemoveOldAttachments() {
+    if (attachmentDirectory.empty()) {
+        return;
+    }
+    std::error_code error;
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : std::filesystem::directory_iterator(attachmentDirectory, error)) {
+        if (entry.is_directory(error) && entry.last_write_time(error) < hourAgo) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
 }
 
 bool CKorvaneApp::SaveDocument(const QString& path) {

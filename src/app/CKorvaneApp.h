@@ -84,6 +84,15 @@ class CKorvaneApp final : public QObject {
     bool SaveDocument(const QString& path);
     // Saves the capture to another file without renaming the document (for mailing it).
     bool SaveCopy(const QString& path);
+    // A copy of the capture to attach to a mail: in a directory of its own under
+    // attachmentDirectory, named after the document's title with every character but letters,
+    // digits, dot, dash and underscore replaced, so that no mail client reads more into the name.
+    // It stays after Korvane ends (the mail may not be sent yet); empty when it cannot be saved.
+    QString PrepareAttachment();
+    // Removes attachments that earlier runs made more than an hour ago.
+    void RemoveOldAttachments();
+    // Where attachments are made.
+    std::filesystem::path attachmentDirectory;
     // Records were captured and not saved since.
     [[nodiscard]] bool HasUnsavedRecords() const;
     // "Save changes to <name>?" when the capture holds records not saved: Yes saves (asking for

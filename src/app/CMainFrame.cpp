@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -419,13 +418,10 @@ void CMainFrame::OnSaveAs() {
 }
 
 void CMainFrame::OnSend() {
-    // The capture goes to a temporary file that the mail client attaches; the program is started
-    // directly, never through a shell. The document keeps its own name.
-    static QTemporaryDir directory;
-    const QString name =
-        app_.DocumentPath().isEmpty() ? "Untitled.kov" : QFileInfo(app_.DocumentPath()).fileName();
-    const QString path = directory.filePath(name);
-    if (directory.isValid() && app_.SaveCopy(path)) {
+    // The mail client is started directly, never through a shell; the copy it attaches stays
+    // until a later start, since the mail may be sent after Korvane has ended.
+    const QString path = app_.PrepareAttachment();
+    if (!path.isEmpty()) {
         QProcess::startDetached("xdg-email", {"--attach", path});
     }
 }

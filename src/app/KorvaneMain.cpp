@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     prompts.SetParent(&frame);
     (void)korvane::RegisterAutomation(app, documentObject);  // without a session bus, no automation
     frame.show();
+    app.RemoveOldAttachments();
     // A capture that a run which did not end cleanly left is offered first, so that opening a
     // file next asks whether to save it.
     app.OfferRecovery();

@@ -201,5 +201,27 @@ TEST_F(CaptureSafety, RunWithoutAWindowLeavesItsUnsavedCaptureToBeRecovered) {
     EXPECT_EQ(RecordingDirectory::Abandoned(recordings.path()).size(), 1u);
 }
 
+// The copy a mail attaches has a name no mail client can read more into, and outlives the run
+// (the mail may go later); the next start removes copies older than an hour.
+TEST_F(CaptureSafety, MailAttachmentHasASafeNameAndStaysUntilALaterStart) {
+    app.attachmentDirectory = scratch / "attachments";
+    Capture(2);
+    const std::filesystem::path saved = scratch / "a\"b, c@d.kov";
+    ASSERT_TRUE(app.SaveDocument(QString::fromStdString(saved.string())));
+    const QString copy = app.PrepareAttachment();
+    ASSERT_FALSE(copy.isEmpty());
+    const std::filesystem::path path = copy.toStdString();
+    EXPECT_EQ(path.filename(), "a_b__c_d.kov");
+    EXPECT_EQ(path.parent_path().parent_path(), scratch / "attachments");
+    EXPECT_EQ(test::ReadFile(path), test::ReadFile(saved));
+
+    app.RemoveOldAttachments();
+    EXPECT_TRUE(std::filesystem::exists(path));  // made just now: perhaps not sent yet
+    std::filesystem::last_write_time(
+        path.parent_path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    app.RemoveOldAttachments();
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+}
+
 }  // namespace
 }  // namespace korvane
