@@ -49,13 +49,16 @@ bench: bootstrap
 	@for b in $(BUILD)-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # A short run of the capture file reader under libFuzzer (clang), seeded with the sample capture.
+# Inputs up to a megabyte, so that a record long enough to show any cost that grows faster than
+# its length fits; 1 GiB of memory at most.
 fuzz: bootstrap
 	@CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON -DKORVANE_TESTS=OFF >/dev/null
 	@$(CMAKE) --build $(BUILD)-fuzz --target fuzz_capture_file_reader sample-capture
 	@mkdir -p $(BUILD)-fuzz/corpus
 	@cp $(BUILD)-fuzz/samples/sample.kov $(BUILD)-fuzz/corpus/
 	@$(BUILD)-fuzz/tests/fuzz/fuzz_capture_file_reader -max_total_time=$(FUZZ_SECONDS) \
-	    -rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 $(BUILD)-fuzz/corpus
+	    -max_len=1048576 -rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=10 \
+	    -print_final_stats=1 $(BUILD)-fuzz/corpus
 
 format:
 	@find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
