@@ -245,6 +245,18 @@ TEST_F(CaptureRecorderTest, PartialOfAnEarlierCaptureIsNeverOverwritten) {
     recorder.Discard();
 }
 
+TEST_F(CaptureRecorderTest, TargetAtTheNameLimitIsRecordedUnderAShortNameThenPutInPlace) {
+    const std::string name = std::string(251, 'n') + ".kov";  // 255 characters: no room left
+    CaptureRecorder recorder(PlanFor(name), lines, doc.counterFrequency);
+    EXPECT_LT(recorder.CurrentFile().filename().string().size(), 64u);
+    EXPECT_EQ(recorder.CurrentFile().extension(), ".partial");
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    test::FileImage expected;
+    expected.DefaultHeader().HexBytes("00 00");
+    EXPECT_EQ(test::ReadFile(dir / name), expected.bytes());
+}
+
 TEST_F(CaptureRecorderTest, UnwritableTargetIsKnownAtOnce) {
     auto plan = PlanFor("x.kov");
     plan.target = dir / "missing" / "x.kov";

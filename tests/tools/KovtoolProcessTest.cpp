@@ -28,6 +28,13 @@ using namespace std::chrono_literals;
 
 const std::string kKovtool = KOVTOOL_PROGRAM;
 
+// A sanitizer's shadow memory does not fit under the memory limits that some tests set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The bytes of every record of a capture file, in order.
 std::string CapturedBytes(const std::filesystem::path& file, std::size_t* records = nullptr) {
     std::mutex lock;
@@ -228,6 +235,9 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
 // length: the dump runs with its address space limited to 512 MiB (cutting that copied the rest
 // of the record at every cut needed 32 GB in binary mode and far more in ASCII mode).
 TEST(KovtoolProcess, LongRecordsBecomeRowsInLinearMemory) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
     test::TempDir dir;
     const std::string lines(1 << 20, '\n');
     std::string bytes(1 << 20, 'x');
@@ -287,6 +297,9 @@ TEST(KovtoolProcess, FifoIsRefusedAtOnceAndAHugeFileReadsInLittleMemory) {
     EXPECT_NE(fifo.Stderr().find("not a regular file"), std::string::npos) << fifo.Stderr();
 
     { std::ofstream sparse(dir / "sparse.kov", std::ios::binary); }
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
     std::filesystem::resize_file(dir / "sparse.kov", 2ULL << 30);
     test::ChildProcess::Options options;
     options.beforeStart = [] {
