@@ -1,5 +1,6 @@
 #include "AutomationAdaptors.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 
 #include "CKorvaneApp.h"
@@ -8,11 +9,32 @@ namespace korvane {
 
 ApplicationAdaptor::ApplicationAdaptor(CKorvaneApp& app) : QDBusAbstractAdaptor(&app), app_(app) {}
 
+namespace {
+
+// A call that arrives while the window shows a modal dialog (the configuration, a question, a
+// file dialog) would change the channels under it: it is refused.
+bool DialogOpen() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+           QApplication::activeModalWidget() != nullptr;
+}
+
+}  // namespace
+
 bool ApplicationAdaptor::OpenPorts() {
+    if (DialogOpen()) {
+        return false;
+    }
+    // Ports that capture already stay as they are: a second call succeeds and changes nothing.
+    if (app_.AnyPortOpen()) {
+        return true;
+    }
     return app_.OnOpenPorts();
 }
 
 bool ApplicationAdaptor::ClosePorts() {
+    if (DialogOpen()) {
+        return false;
+    }
     return app_.ClosePorts();
 }
 

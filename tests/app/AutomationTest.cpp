@@ -56,6 +56,12 @@ TEST(Automation, OpenPortsAndClosePortsOnTheSessionBus) {
     const QString application = "org.korvane.Korvane.Application";
     EXPECT_EQ(Call("/Application", application, "OpenPorts"), QVariant(true));
     EXPECT_TRUE(app.AnyPortOpen());
+    // Again, while capturing: succeeds and changes nothing (it used to close both ports).
+    for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(Call("/Application", application, "OpenPorts"), QVariant(true));
+        EXPECT_TRUE(app.Core().Device(0).IsCapturing());
+        EXPECT_TRUE(app.Core().Device(1).IsCapturing());
+    }
     EXPECT_EQ(Call("/Application", application, "ClosePorts"), QVariant(true));
     EXPECT_FALSE(app.AnyPortOpen());
 

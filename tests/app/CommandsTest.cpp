@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include "AutomationAdaptors.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
 #include "CSettingDlg.h"
@@ -192,6 +195,31 @@ TEST_F(Commands, DocumentTitlesRecentFilesAndDamagedFiles) {
     // A failed Open leaves the capture as it was.
     EXPECT_EQ(app.Document().allRecords.size(), 3u);
     EXPECT_EQ(app.Title(), "saved.kov - Korvane");
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// An automation call that arrives while a modal dialog of the window is open changes nothing.
+TEST_F(Commands, AutomationCallsDuringAModalDialogAreRefused) {
+    ApplicationAdaptor adaptor(app);  // owned by the application object
+    QDialog dialog;
+    bool openedDuringDialog = true;
+    bool closedDuringDialog = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        openedDuringDialog = adaptor.OpenPorts();
+        closedDuringDialog = adaptor.ClosePorts();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_FALSE(openedDuringDialog);
+    EXPECT_FALSE(closedDuringDialog);
+    EXPECT_FALSE(app.AnyPortOpen());
+    EXPECT_TRUE(adaptor.OpenPorts());  // without the dialog it works
+    EXPECT_TRUE(app.AnyPortOpen());
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "SerialDeviceList.h"
 
-#include <fcntl.h>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,9 +22,9 @@ std::string ReadLine(const fs::path& path) {
 }
 
 // Vendor and product of a USB serial device, found up the sysfs tree from its tty.
-std::string UsbDescription(const std::string& name) {
+std::string UsbDescription(const fs::path& tty) {
     std::error_code error;
-    fs::path device = fs::canonical("/sys/class/tty/" + name + "/device", error);
+    fs::path device = fs::canonical(tty / "device", error);
     for (int up = 0; !error && up < 6 && !device.empty(); ++up, device = device.parent_path()) {
         if (fs::exists(device / "idVendor", error)) {
             std::string text = ReadLine(device / "manufacturer");
@@ -40,43 +37,53 @@ std::string UsbDescription(const std::string& name) {
     return {};
 }
 
-// A built-in port whose UART the kernel knows (not an unused 8250 placeholder).
-bool HasUart(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct serial_struct info {};
-    const bool known = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
-    ::close(fd);
-    return known;
+// A built-in port whose UART the kernel knows (not an unused 8250 placeholder): its sysfs "type"
+// is the UART type, 0 for none.
+bool HasUart(const fs::path& tty) {
+    const std::string type = ReadLine(tty / "type");
+    return !type.empty() && type != "0";
 }
 
 }  // namespace
 
-std::vector<SerialDeviceEntry> ListSerialDevices() {
+std::vector<SerialDeviceEntry> ListSerialDevices(const fs::path& sysRoot, const fs::path& devRoot) {
     std::vector<SerialDeviceEntry> found;
     std::error_code error;
     std::map<std::string, std::string> byId;  // tty name -> by-id path
-    for (const auto& link : fs::directory_iterator("/dev/serial/by-id", error)) {
+    for (const auto& link : fs::directory_iterator(devRoot / "serial" / "by-id", error)) {
         const fs::path target = fs::canonical(link.path(), error);
         if (!error) {
             byId[target.filename().string()] = link.path().string();
         }
     }
-    for (const auto& entry : fs::directory_iterator("/sys/class/tty", error)) {
-        const std::string name = entry.path().filename().string();
+    std::vector<fs::path> ttys;
+    for (const auto& entry : fs::directory_iterator(sysRoot / "class" / "tty", error)) {
+        ttys.push_back(entry.path());
+    }
+    // ttyS2 before ttyS10: by the name's letters, then its number.
+    std::sort(ttys.begin(), ttys.end(), [](const fs::path& a, const fs::path& b) {
+        const auto split = [](const std::string& name) {
+            const auto digits = name.find_first_of("0123456789");
+            const std::string letters = name.substr(0, digits);
+            const unsigned long number =
+                digits == std::string::npos ? 0 : std::strtoul(name.c_str() + digits, nullptr, 10);
+            return std::pair{letters, number};
+        };
+        return split(a.filename().string()) < split(b.filename().string());
+    });
+    for (const fs::path& tty : ttys) {
+        const std::string name = tty.filename().string();
         const bool usb = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
         const bool builtIn = name.rfind("ttyS", 0) == 0;
         if (!usb && !builtIn) {
             continue;
         }
-        const std::string path = "/dev/" + name;
-        if (builtIn && !HasUart(path)) {
+        const std::string path = (devRoot / name).string();
+        if (builtIn && !HasUart(tty)) {
             continue;
         }
         std::string description = name;
-        if (const std::string usbText = usb ? UsbDescription(name) : ""; !usbText.empty()) {
+        if (const std::string usbText = usb ? UsbDescription(tty) : ""; !usbText.empty()) {
             description += " - " + usbText;
         }
         const auto id = byId.find(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct SerialDeviceEntry {
 
 // The serial devices of this machine: USB adapters (with their by-id names, vendor and product),
 // ACM modems and the built-in ports the kernel knows a UART for; then the demo link's ports.
-[[nodiscard]] std::vector<SerialDeviceEntry> ListSerialDevices();
+// Found in sysfs and /dev/serial/by-id alone: no device is opened, since opening a real UART
+// raises and drops DTR and RTS, which a passive monitor must never do. Tests give trees of their
+// own for /sys and /dev.
+[[nodiscard]] std::vector<SerialDeviceEntry> ListSerialDevices(
+    const std::filesystem::path& sysRoot = "/sys", const std::filesystem::path& devRoot = "/dev");
 
 }  // namespace korvane
