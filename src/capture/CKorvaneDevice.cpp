@@ -156,6 +156,7 @@ std::string CKorvaneDevice::StepLineSettings() {
         const LineSettings next = NextDetectionSettings(state.line);
         line_.parity = next.parity;
         line_.byteSize = next.byteSize;
+        line_.stopBits = next.stopBits;
         if (next.baudRate != state.line.baudRate) {  // the combinations wrapped: next speed
             line_.baudRate = next.baudRate;
         }

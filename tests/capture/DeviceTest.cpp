@@ -116,6 +116,17 @@ TEST_F(DeviceTest, SetLineSettingsAppliesToAnOpenPortButKeepsTheSummary) {
     EXPECT_EQ(endpoint[0]->PurgeCount(), 0);
 }
 
+// From 5 data bits with 1.5 stop bits a step goes to 6 bits with 2 stop bits, which the port
+// takes: the port, the settings and the summary all say the same.
+TEST_F(DeviceTest, DetectionStepFromFiveBitsAndAHalfStopBitReallyMovesThePort) {
+    core.synchroniseSpeed = false;
+    device.SetLineSettings({9600, 5, 0, 1});
+    ASSERT_TRUE(device.Open(1));
+    EXPECT_EQ(device.StepLineSettings(), "14400 6-O-2");
+    EXPECT_EQ(endpoint[0]->State().line, (LineSettings{14400, 6, 1, 2}));
+    EXPECT_EQ(device.GetLineSettings(), (LineSettings{14400, 6, 1, 2}));
+}
+
 TEST_F(DeviceTest, EventMaskFollowsTheOptions) {
     struct {
         bool dsr;

@@ -29,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{{9600, 5, 1, 0}, {14400, 6, 1, 0}},   // 5 bits: not listed
                     StepCase{{9600, 8, 9, 0}, {14400, 6, 1, 0}},   // unknown parity
                     StepCase{{1200, 7, 2, 2}, {1200, 8, 2, 2}},    // stop bits kept
-                    StepCase{{110, 8, 0, 1}, {300, 6, 1, 1}}));
+                    // 1.5 stop bits exist with 5 data bits only: two with 6 to 8
+                    StepCase{{9600, 5, 0, 1}, {14400, 6, 1, 2}},
+                    StepCase{{110, 8, 0, 1}, {300, 6, 1, 2}}));
 
 TEST(DetectionSequence, TwelveStepsFromTheDefaultsReachNoParityThenTheNextSpeed) {
     LineSettings settings;
