@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "ChannelSettings.h"
 #include "CommBits.h"
@@ -88,12 +90,13 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
         (void)::ioctl(fd, TIOCNXCL);
         return fail(why);
     }
-    std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(fd, wakeFd, original));
+    std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(path, fd, wakeFd, original));
     return port;
 }
 
-PosixSerialPort::PosixSerialPort(int fd, int wakeFd, const termios2::SavedConfiguration& original)
-    : fd_(fd), wakeFd_(wakeFd), original_(original) {
+PosixSerialPort::PosixSerialPort(std::string path, int fd, int wakeFd,
+                                 const termios2::SavedConfiguration& original)
+    : path_(std::move(path)), fd_(fd), wakeFd_(wakeFd), original_(original) {
     (void)termios2::ReadLine(fd_, state_.line);
     int bits = 0;
     modemWorks_ = ::ioctl(fd_, TIOCMGET, &bits) == 0;
@@ -175,6 +178,23 @@ void PosixSerialPort::MarkGone(const std::string& reason) {
     }
 }
 
+std::string PosixSerialPort::LostCause(int error) const {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return "device removed";  // an unplugged adapter takes its device node along
+    }
+    if (error == ENODEV || error == ENXIO) {
+        return "device removed";
+    }
+    if (hungUp_ && (error == 0 || error == EIO)) {
+        return "the device hung up";
+    }
+    if (error == EIO || error == 0) {
+        return "I/O error";
+    }
+    return std::strerror(error);
+}
+
 void PosixSerialPort::AddErrors(std::uint32_t errors) {
     if (errors != 0) {
         errors_ |= errors;
@@ -207,9 +227,9 @@ void PosixSerialPort::FillFromDriver() {
         }
         if (got == 0) {
             // With VMIN and VTIME at 0 a raw tty reads 0 bytes when it has none; only after a
-            // hang-up does it mean the device is gone.
-            if (hungUp_) {
-                MarkGone("the device hung up");
+            // hang-up or an error does it mean the device is gone.
+            if (hungUp_ || errored_) {
+                MarkGone(LostCause(0));
             }
             return;
         }
@@ -217,7 +237,9 @@ void PosixSerialPort::FillFromDriver() {
             continue;
         }
         if (errno != EAGAIN) {
-            MarkGone(std::strerror(errno));
+            MarkGone(LostCause(errno));
+        } else if (errored_) {
+            MarkGone(LostCause(0));
         }
         return;
     }
@@ -274,8 +296,11 @@ void PosixSerialPort::PollDevice(std::unique_lock<std::mutex>& lock, int timeout
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
         DrainWakeups();
     }
-    if (ready > 0 && (fds[0].revents & (POLLERR | POLLNVAL)) != 0) {
-        MarkGone((fds[0].revents & POLLNVAL) != 0 ? "the device was closed" : "device error");
+    if (ready > 0 && (fds[0].revents & POLLNVAL) != 0) {
+        MarkGone("the device was closed");
+    }
+    if (ready > 0 && (fds[0].revents & POLLERR) != 0) {
+        errored_ = true;  // gone once the bytes still queued are read; the read says why
     }
     if (ready > 0 && (fds[0].revents & POLLHUP) != 0) {
         hungUp_ = true;  // gone once the bytes still queued are read

@@ -46,7 +46,8 @@ class PosixSerialPort final : public SerialPort {
     void Purge(std::uint32_t flags) override;
 
   private:
-    PosixSerialPort(int fd, int wakeFd, const termios2::SavedConfiguration& original);
+    PosixSerialPort(std::string path, int fd, int wakeFd,
+                    const termios2::SavedConfiguration& original);
 
     // All with mutex_ held.
     void FillFromDriver();
@@ -55,12 +56,16 @@ class PosixSerialPort final : public SerialPort {
     [[nodiscard]] std::uint32_t PendingEvents() const;
     void AddErrors(std::uint32_t errors);
     void MarkGone(const std::string& reason);
+    // Why the device is gone after a read failed with `error` (or 0 after a hang-up): removed,
+    // hung up, an I/O error.
+    [[nodiscard]] std::string LostCause(int error) const;
     void Wake() const;
     void DrainWakeups() const;
     // Waits for the device or a wake-up, at most timeoutMs (-1: no limit); releases the lock
     // meanwhile.
     void PollDevice(std::unique_lock<std::mutex>& lock, int timeoutMs);
 
+    const std::string path_;
     const int fd_;
     const int wakeFd_;
     // What the device was configured as before it was opened, put back when it closes.
@@ -84,6 +89,7 @@ class PosixSerialPort final : public SerialPort {
             bufOverrun = 0;
     } counters_;
     bool hungUp_ = false;
+    bool errored_ = false;  // poll reported an error; the next read tells which
     bool gone_ = false;
     std::string goneReason_;
 };

@@ -106,7 +106,8 @@ TEST_F(PtyCapture, VanishedDeviceLosesNothingAndDoesNotSpin) {
         const std::lock_guard lock(doc.documentLock);
         records = doc.allRecords.size();
         ASSERT_GE(records, 2u);
-        EXPECT_EQ(doc.allRecords.back()->warning.rfind("Port lost: ", 0), 0u);
+        // The pty's device node goes with its master, as an unplugged adapter's does.
+        EXPECT_EQ(doc.allRecords.back()->warning, "Port lost: device removed");
         EXPECT_EQ(doc.allRecords.back()->errorMask & lineError::kIoe, lineError::kIoe);
     }
     const auto bytes = Captured();
