@@ -214,12 +214,9 @@ void PosixSerialPort::FillFromDriver() {
         if (got > 0) {
             const ParityMarkParser::Marks marks =
                 marks_.Feed(raw, static_cast<std::size_t>(got), input_);
-            if (!countersWork_) {
-                const std::uint32_t markError =
-                    state_.line.parity != parity::kNone ? lineError::kRxParity : lineError::kFrame;
-                AddErrors((marks.errorBytes != 0 ? markError : 0) |
-                          (marks.breaks != 0 ? lineError::kBreak : 0));
-            }
+            AddErrors(tally_.FromMarks(static_cast<std::uint32_t>(marks.errorBytes),
+                                       static_cast<std::uint32_t>(marks.breaks),
+                                       state_.line.parity != parity::kNone));
             if (static_cast<std::size_t>(got) < sizeof raw) {
                 return;
             }
@@ -254,11 +251,12 @@ void PosixSerialPort::PollCounters() {
         countersWork_ = false;
         return;
     }
-    AddErrors((now.frame != counters_.frame ? lineError::kFrame : 0) |
-              (now.parity != counters_.parity ? lineError::kRxParity : 0) |
-              (now.brk != counters_.brk ? lineError::kBreak : 0) |
-              (now.overrun != counters_.overrun ? lineError::kOverrun : 0) |
-              (now.buf_overrun != counters_.bufOverrun ? lineError::kRxOver : 0));
+    const auto since = [](int now, int before) { return static_cast<std::uint32_t>(now - before); };
+    AddErrors(tally_.FromCounters(
+        since(now.frame, counters_.frame), since(now.parity, counters_.parity),
+        since(now.brk, counters_.brk),
+        (now.overrun != counters_.overrun ? lineError::kOverrun : 0) |
+            (now.buf_overrun != counters_.bufOverrun ? lineError::kRxOver : 0)));
     modemEvents_ |= (now.cts != counters_.cts ? event::kCts : 0) |
                     (now.dsr != counters_.dsr ? event::kDsr : 0) |
                     (now.dcd != counters_.dcd ? event::kRlsd : 0) |

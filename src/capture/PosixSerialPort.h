@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "LineErrorTally.h"
 #include "ParityMarkParser.h"
 #include "SerialPort.h"
 #include "Termios2.h"
@@ -17,11 +18,13 @@ namespace korvane {
 // which reads, queue counts and the un-escaping of error marks work. The event wait is poll() on
 // the device and an eventfd that mask changes and purges write to.
 //
-// Line errors come from the driver's error counters (TIOCGICOUNT) where it keeps them; otherwise
-// from the marks in the byte stream, which cannot tell parity from framing errors: a marked byte
-// counts as a parity error while the line uses parity and as a framing error without parity, and
-// a marked NUL counts as a break. Modem lines are compared on a 10 ms tick while their events are
-// armed. What a driver cannot do (modem lines and counters on a pty) is left out quietly.
+// Line errors come from the driver's error counters (TIOCGICOUNT) where it keeps them and from
+// the marks in the byte stream, tallied so that an error both show is reported once (a driver
+// whose counters stay at zero still reports the marks). Marks cannot tell parity from framing
+// errors: a marked byte counts as a parity error while the line uses parity and as a framing
+// error without parity, and a marked NUL counts as a break. Modem lines are compared on a 10 ms
+// tick while their events are armed. What a driver cannot do (modem lines and counters on a pty) is
+// left out quietly.
 class PosixSerialPort final : public SerialPort {
   public:
     // Opens the device for exclusive use; null with `error` saying why it cannot be opened.
@@ -75,6 +78,7 @@ class PosixSerialPort final : public SerialPort {
     PortTimeouts timeouts_;
     std::deque<std::uint8_t> input_;
     ParityMarkParser marks_;
+    LineErrorTally tally_;
     std::uint32_t errors_ = 0;
     bool errorEvent_ = false;
     std::uint32_t mask_ = 0;
