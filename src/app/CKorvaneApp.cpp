@@ -32,16 +32,16 @@ const char* const kReady = "Ready";
 const char* const kCloseToOpen =
     "The ports are open and capturing.\n\nDo you want to close them and open another capture?";
 
-QString OpenFailed(int channel, int port) {
+// The message of a channel that cannot be opened, with the device it maps to and why.
+QString OpenFailed(int channel, int port, const std::string& device, const std::string& cause) {
     return QString(
-               "Failed to open ports: could not connect to channel %1 ( on COM%2 ).\nThe most "
-               "likely "
-               "cause is that another application is already connected to this COM port \n  or "
-               "that "
-               "this COM port is not available on your computer\n\nDo you want to open the "
-               "configuration dialog?")
+               "Failed to open ports: could not connect to channel %1 ( on COM%2 ).\n%3: %4\nThe "
+               "most likely cause is that another application is already connected to this COM "
+               "port \n  or that this COM port is not available on your computer\n\nDo you want "
+               "to open the configuration dialog?")
         .arg(channel)
-        .arg(port);
+        .arg(port)
+        .arg(QString::fromStdString(device), QString::fromStdString(cause));
 }
 
 std::string ComEntry(int port) {
@@ -124,7 +124,9 @@ bool CKorvaneApp::OnOpenPorts() {
         for (int channel = 0; channel < kChannelCount; ++channel) {
             if (core_.enabled[channel] && !core_.Device(channel).Open(core_.portNumber[channel])) {
                 StopChannels();
-                if (!ask(OpenFailed(channel + 1, core_.portNumber[channel]),
+                const CKorvaneDevice& device = core_.Device(channel);
+                if (!ask(OpenFailed(channel + 1, core_.portNumber[channel], device.DevicePath(),
+                                    device.LastError()),
                          UserPrompts::Icon::Stop)) {
                     emit StatesChanged();
                     return false;

@@ -18,6 +18,7 @@
 
 #include "ChannelSettings.h"
 #include "CommBits.h"
+#include "DeviceDiagnosis.h"
 #include "PortEvents.h"
 #include "Termios2.h"
 
@@ -29,22 +30,6 @@ constexpr int kModemTickMs = 10;
 constexpr int kCounterTickMs = 100;
 constexpr std::size_t kFillLevel = 64 * 1024;  // the own receive buffer reads no further
 constexpr std::uint32_t kModemEventBits = event::kCts | event::kDsr | event::kRlsd | event::kRing;
-
-std::string OpenError(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENXIO:
-        case ENODEV:
-            return "no such device";
-        case EACCES:
-        case EPERM:
-            return "permission denied (the user may need to be in the dialout group)";
-        case EBUSY:
-            return "in use by another program";
-        default:
-            return std::strerror(error);
-    }
-}
 
 std::uint32_t ModemLinesFrom(int bits) {
     return ((bits & TIOCM_CTS) != 0 ? modemLine::kCtsOn : 0) |
@@ -59,7 +44,7 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
                                                        std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = OpenError(errno);
+        error = DeviceDiagnosis::OpenFailure(path, errno);
         return nullptr;
     }
     auto fail = [&](const std::string& why) {
@@ -73,7 +58,7 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
     // Exclusive use: an advisory lock that other serial programs honour, then the tty's own
     // exclusive mode (which root bypasses).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return fail(errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
+        return fail(errno == EWOULDBLOCK ? DeviceDiagnosis::InUse(path) : std::strerror(errno));
     }
     (void)::ioctl(fd, TIOCEXCL);
     const termios2::SavedConfiguration original = termios2::Save(fd);

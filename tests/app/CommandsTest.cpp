@@ -72,9 +72,10 @@ TEST_F(Commands, MissingPortAsksThenConfiguresWithPortsClosedAndTriesAgain) {
     ASSERT_EQ(prompts.asked.size(), 1u);  // channel 2 was never reported
     EXPECT_EQ(
         prompts.asked[0],
-        "Failed to open ports: could not connect to channel 1 ( on COM1 ).\nThe most likely cause "
-        "is that another application is already connected to this COM port \n  or that this COM "
-        "port is not available on your computer\n\nDo you want to open the configuration dialog?");
+        "Failed to open ports: could not connect to channel 1 ( on COM1 ).\nsim:nobody: no such "
+        "simulated port\nThe most likely cause is that another application is already connected "
+        "to this COM port \n  or that this COM port is not available on your computer\n\nDo you "
+        "want to open the configuration dialog?");
     EXPECT_EQ(configRuns, 1);
     EXPECT_FALSE(portsOpenDuringConfig);
     EXPECT_TRUE(app.AnyPortOpen());

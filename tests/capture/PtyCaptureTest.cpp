@@ -10,7 +10,9 @@
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
+#include "ChildProcess.h"
 #include "CommBits.h"
+#include "FileImage.h"
 #include "PosixSerialPort.h"
 #include "PseudoTerminal.h"
 #include "SystemPortServices.h"
@@ -181,6 +183,35 @@ TEST(PosixSerialPort, KeepsTheStateItWasGivenAndRefusesImpossibleStopBits) {
         EXPECT_FALSE(port->SetState(state));
         EXPECT_EQ(port->GetState(), kept);
     }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A device that cannot be opened says why in words that help: missing, or held by which program.
+TEST(PortDiagnosis, MissingOrHeldDeviceSaysWhyAndByWhom) {
+    std::string error;
+    EXPECT_EQ(PosixSerialPort::Open("/dev/korvane-no-such-port", error), nullptr);
+    EXPECT_EQ(error, "no such device");
+
+    test::PseudoTerminal pty;
+    test::TempDir dir;
+    test::ChildProcess holder("/usr/bin/flock", {pty.SlavePath(), "sleep", "20"}, dir.path());
+    std::unique_ptr<PosixSerialPort> port;
+    for (int i = 0; i < 200; ++i) {  // until the holder has its lock
+        port = PosixSerialPort::Open(pty.SlavePath(), error);
+        if (!port) {
+            break;
+        }
+        port.reset();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(error.rfind("in use by ", 0), 0u) << error;
+    EXPECT_NE(error.find("(pid "), std::string::npos) << error;
 }
 
 }  // namespace
