@@ -134,6 +134,7 @@ bool CKorvaneApp::OnOpenPorts() {
             }
         }
         if (good) {
+            emit ChannelNotice({});
             StartRecording();
             for (int channel = 0; channel < kChannelCount; ++channel) {
                 if (core_.enabled[channel]) {
@@ -176,7 +177,32 @@ void CKorvaneApp::OnFlushBuffer() {
     emit StatesChanged();
 }
 
+void CKorvaneApp::CloseLostChannels() {
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        CKorvaneDevice& device = core_.Device(channel);
+        if (!device.IsCapturing() || !device.CaptureEnded()) {
+            continue;
+        }
+        const std::string reason = device.LostReason();
+        if (reason.empty()) {
+            continue;
+        }
+        emit ChannelNotice(
+            QString("Port lost on channel %1 (COM%2, %3): %4. Capture stopped on "
+                    "this channel.")
+                .arg(channel + 1)
+                .arg(core_.portNumber[channel])
+                .arg(QString::fromStdString(device.DevicePath()), QString::fromStdString(reason)));
+        (void)device.Close();
+        if (!AnyPortOpen()) {
+            EndRecordingIfDone();
+        }
+        emit StatesChanged();
+    }
+}
+
 void CKorvaneApp::OnForceUpdate() {
+    CloseLostChannels();
     if (recording_) {
         if (const auto problem = recording_->Problem()) {
             SetRecordingProblem(QString("Recording to disk stopped (%1): the capture is only in "

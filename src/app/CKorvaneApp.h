@@ -120,6 +120,8 @@ class CKorvaneApp final : public QObject {
     void TitleChanged();     // saved under a name
     void StatesChanged();
     void RecordingStateChanged(const QString& problem);
+    // A channel's port was lost while capturing (empty: nothing to report).
+    void ChannelNotice(const QString& text);
 
   private:
     // The document is now the file at `path`: its name, first of the recent files.
@@ -135,6 +137,8 @@ class CKorvaneApp final : public QObject {
     // Ends the recording once nothing needs it: ports closed and every record saved.
     void EndRecordingIfDone();
     void SetRecordingProblem(const QString& problem);
+    // Closes the channels whose port was lost, and says so at once.
+    void CloseLostChannels();
     [[nodiscard]] std::size_t RecordCount() const;
 
     Profile& profile_;

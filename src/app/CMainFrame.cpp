@@ -91,6 +91,10 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     connect(&app_, &CKorvaneApp::StatusMessage, this,
             [this](const QString& text) { message_->setText(text); });
     connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(&app_, &CKorvaneApp::ChannelNotice, this, [this](const QString& text) {
+        channelPane_->setText(text);
+        channelPane_->setVisible(!text.isEmpty());
+    });
     connect(&app_, &CKorvaneApp::RecordingStateChanged, this, [this](const QString& problem) {
         recordingPane_->setText(problem);
         recordingPane_->setVisible(!problem.isEmpty());
@@ -322,6 +326,11 @@ void CMainFrame::BuildToolBar() {
 void CMainFrame::BuildStatusBar() {
     message_ = new QLabel("Ready");
     statusBar()->addWidget(message_, 1);
+    // Shown once a channel's port was lost, until the ports are opened again.
+    channelPane_ = new QLabel;
+    channelPane_->setStyleSheet("QLabel { color: #b00000; font-weight: bold; }");
+    channelPane_->setVisible(false);
+    statusBar()->addWidget(channelPane_);
     // Shown only while the capture is not safely on disk.
     recordingPane_ = new QLabel;
     recordingPane_->setStyleSheet("QLabel { color: #b00000; font-weight: bold; }");

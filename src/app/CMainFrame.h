@@ -29,6 +29,7 @@ class CMainFrame final : public QMainWindow {
     [[nodiscard]] CaptureListView& List() const { return *list_; }
     [[nodiscard]] QString MessageText() const;
     [[nodiscard]] QLabel* RecordingPane() const { return recordingPane_; }
+    [[nodiscard]] QLabel* ChannelPane() const { return channelPane_; }
     [[nodiscard]] QLabel* LockPane(int index) const { return lockPanes_[index]; }
     [[nodiscard]] ViewFonts& Fonts() const { return *fonts_; }
     // The printer that printing, previews and the printer font use.
@@ -72,6 +73,7 @@ class CMainFrame final : public QMainWindow {
     std::map<int, QAction*> actions_;
     QLabel* message_ = nullptr;
     QLabel* recordingPane_ = nullptr;
+    QLabel* channelPane_ = nullptr;
     QLabel* lockPanes_[3] = {};
 };
 

@@ -111,12 +111,26 @@ bool CKorvaneDevice::SetEventMask() {
     return true;
 }
 
+std::string CKorvaneDevice::LostReason() const {
+    const std::lock_guard lock(deviceLock_);
+    return lostReason_;
+}
+
+void CKorvaneDevice::NoteLost(const std::string& reason) {
+    const std::lock_guard lock(deviceLock_);
+    lostReason_ = reason;
+}
+
 bool CKorvaneDevice::StartCapture() {
     if (captureThread_ || !IsOpen()) {
         return false;
     }
     stopRequested = false;
     captureEnded_ = false;
+    {
+        const std::lock_guard lock(deviceLock_);
+        lostReason_.clear();
+    }
     // Threads run at the normal priority: raising it needs privileges a desktop user lacks, and
     // the port drivers buffer what arrives while the thread waits for the processor.
     try {

@@ -71,6 +71,10 @@ class CKorvaneDevice {
     [[nodiscard]] std::string Summary() const;
     [[nodiscard]] std::string DevicePath() const;
     [[nodiscard]] std::string LastError() const;
+    // Why the port was lost while capturing (an unplugged adapter); empty while it was not.
+    [[nodiscard]] std::string LostReason() const;
+    // Called by the capture thread when its port is gone.
+    void NoteLost(const std::string& reason);
     // The open port, for the capture thread, which runs only while the port is open.
     [[nodiscard]] SerialPort* Port() const;
 
@@ -92,6 +96,7 @@ class CKorvaneDevice {
     std::string summary_;
     std::string devicePath_;
     std::string lastError_;
+    std::string lostReason_;
 };
 
 }  // namespace korvane

@@ -103,6 +103,7 @@ void CaptureThreadProc(CKorvaneDevice& device) {
             record->errorMask |= lineError::kIoe;
             record->warning = "Port lost: " + wait.failure;
             HandOver(device, std::move(record));
+            device.NoteLost(wait.failure);
             break;
         }
         const std::uint32_t events = wait.events;

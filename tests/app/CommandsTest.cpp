@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include "AutomationAdaptors.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
+#include "CMainFrame.h"
 #include "CSettingDlg.h"
 #include "CommBits.h"
 #include "CommandsFixture.h"
@@ -221,6 +225,40 @@ TEST_F(Commands, AutomationCallsDuringAModalDialogAreRefused) {
     EXPECT_FALSE(app.AnyPortOpen());
     EXPECT_TRUE(adaptor.OpenPorts());  // without the dialog it works
     EXPECT_TRUE(app.AnyPortOpen());
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A port lost while capturing is shown at once, in any display mode, and its channel is closed:
+// once both are lost, Open Ports and Config are offered again.
+TEST_F(Commands, LostPortIsShownAtOnceAndItsChannelCloses) {
+    CMainFrame frame(app);
+    ASSERT_TRUE(app.OnOpenPorts());
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 400 && !condition(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return condition();
+    };
+    endpoints[0]->FailWaits("device removed");
+    ASSERT_TRUE(waitFor([&] { return !app.Core().Device(0).IsOpen(); }));
+    EXPECT_TRUE(frame.ChannelPane()->isVisibleTo(&frame));
+    EXPECT_EQ(frame.ChannelPane()->text(),
+              QString("Port lost on channel 1 (COM1, %1): device removed. Capture stopped on this "
+                      "channel.")
+                  .arg(QString::fromStdString(names[0])));
+    EXPECT_TRUE(app.Core().Device(1).IsCapturing());
+    EXPECT_FALSE(frame.Action(32771)->isEnabled());  // Open Ports: channel 2 still captures
+
+    endpoints[1]->FailWaits("device removed");
+    ASSERT_TRUE(waitFor([&] { return !app.AnyPortOpen(); }));
+    EXPECT_TRUE(frame.Action(32771)->isEnabled());  // Open Ports
+    EXPECT_TRUE(frame.Action(32773)->isEnabled());  // Config
 }
 
 }  // namespace
