@@ -180,19 +180,34 @@ void CKorvaneApp::OnFlushBuffer() {
 void CKorvaneApp::CloseLostChannels() {
     for (int channel = 0; channel < kChannelCount; ++channel) {
         CKorvaneDevice& device = core_.Device(channel);
-        if (!device.IsCapturing() || !device.CaptureEnded()) {
-            continue;
-        }
-        const std::string reason = device.LostReason();
-        if (reason.empty()) {
-            continue;
-        }
-        emit ChannelNotice(
-            QString("Port lost on channel %1 (COM%2, %3): %4. Capture stopped on "
-                    "this channel.")
+        const auto where = [&] {
+            return QString("channel %1 (COM%2, %3)")
                 .arg(channel + 1)
                 .arg(core_.portNumber[channel])
-                .arg(QString::fromStdString(device.DevicePath()), QString::fromStdString(reason)));
+                .arg(QString::fromStdString(device.DevicePath()));
+        };
+        const std::string reason = device.LostReason();
+        bool& shown = lostShown_[static_cast<std::size_t>(channel)];
+        if (device.WaitingForDevice()) {
+            if (!shown) {
+                emit ChannelNotice(QString("Port lost on %1: %2. Waiting for the device to come "
+                                           "back.")
+                                       .arg(where(), QString::fromStdString(reason)));
+                shown = true;
+            }
+            continue;
+        }
+        if (shown && reason.empty() && device.IsOpen()) {
+            emit ChannelNotice(QString("Port back on %1: capturing again.").arg(where()));
+            shown = false;
+            continue;
+        }
+        if (!device.IsCapturing() || !device.CaptureEnded() || reason.empty()) {
+            continue;
+        }
+        shown = false;
+        emit ChannelNotice(QString("Port lost on %1: %2. Capture stopped on this channel.")
+                               .arg(where(), QString::fromStdString(reason)));
         (void)device.Close();
         if (!AnyPortOpen()) {
             EndRecordingIfDone();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -156,6 +157,8 @@ class CKorvaneApp final : public QObject {
     std::size_t savedRecords_ = 0;
     // The records came from a file (opened or recovered), not from this run's capture.
     bool loadedCapture_ = false;
+    // A lost port of the channel has been reported and is waited for.
+    std::array<bool, 2> lostShown_{};
 };
 
 }  // namespace korvane

@@ -1,6 +1,8 @@
 #include "CKorvaneDevice.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "ApplicationCore.h"
 #include "CaptureThread.h"
@@ -24,6 +26,10 @@ bool CKorvaneDevice::Open(std::int32_t portNumber) {
     openedPort = portNumber;
     const std::string path =
         owner_ != nullptr ? owner_->ResolveDevice(portNumber) : DeviceMap().Resolve(portNumber);
+    return OpenPath(path);
+}
+
+bool CKorvaneDevice::OpenPath(const std::string& path) {
     std::string error;
     std::unique_ptr<SerialPort> port = path.empty() ? nullptr : services_.Open(path, error);
 
@@ -149,8 +155,12 @@ bool CKorvaneDevice::StopCapture() {
         return true;
     }
     stopRequested = true;
-    if (SerialPort* port = Port()) {
-        port->SetEventMask(0);  // ends a pending wait at once
+    {
+        // Under the lock: a capture thread that lost its port replaces it.
+        const std::lock_guard lock(deviceLock_);
+        if (portHandle_) {
+            portHandle_->SetEventMask(0);  // ends a pending wait at once
+        }
     }
     captureThread_->join();
     captureThread_.reset();
@@ -201,7 +211,42 @@ void CKorvaneDevice::ApplyPortState(const PortState& state) {
 
 bool CKorvaneDevice::IsOpen() const {
     const std::lock_guard lock(deviceLock_);
-    return portHandle_ != nullptr;
+    return portHandle_ != nullptr || waitingForDevice_;
+}
+
+SerialPort* CKorvaneDevice::AwaitDeviceBack() {
+    std::unique_ptr<SerialPort> lost;
+    std::string path;
+    {
+        const std::lock_guard lock(deviceLock_);
+        lost = std::move(portHandle_);
+        waitingForDevice_ = true;
+        path = devicePath_;
+    }
+    lost.reset();  // closed at once, so that the adapter comes back under the same name
+    using namespace std::chrono_literals;
+    auto nextTry = std::chrono::steady_clock::now() + 250ms;
+    while (!stopRequested) {
+        std::this_thread::sleep_for(20ms);
+        if (std::chrono::steady_clock::now() < nextTry) {
+            continue;
+        }
+        nextTry = std::chrono::steady_clock::now() + 250ms;
+        if (OpenPath(path)) {
+            const std::lock_guard lock(deviceLock_);
+            waitingForDevice_ = false;
+            lostReason_.clear();
+            return portHandle_.get();
+        }
+    }
+    const std::lock_guard lock(deviceLock_);
+    waitingForDevice_ = false;
+    return nullptr;
+}
+
+bool CKorvaneDevice::WaitingForDevice() const {
+    const std::lock_guard lock(deviceLock_);
+    return waitingForDevice_;
 }
 
 std::string CKorvaneDevice::Summary() const {

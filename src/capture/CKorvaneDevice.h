@@ -64,7 +64,14 @@ class CKorvaneDevice {
     // Makes a port state of the other channel this channel's state.
     void ApplyPortState(const PortState& state);
 
+    // True while the port is open, and while a capture whose port was lost waits for it.
     [[nodiscard]] bool IsOpen() const;
+    // A capture whose port was lost waits for the device to come back under the same path.
+    [[nodiscard]] bool WaitingForDevice() const;
+    // Capture thread only: closes the lost port, then tries the same path about every 250 ms
+    // until it opens with the channel's line settings (the new port) or a stop is asked for
+    // (null).
+    [[nodiscard]] SerialPort* AwaitDeviceBack();
     [[nodiscard]] bool IsCapturing() const { return captureThread_.has_value(); }
     // True once the capture thread has left by itself (its port is gone) or after a stop.
     [[nodiscard]] bool CaptureEnded() const { return captureEnded_; }
@@ -83,8 +90,13 @@ class CKorvaneDevice {
     std::atomic<bool> dsrAware{false};
     std::atomic<bool> ctsAware{false};
     std::atomic<bool> protocolDetection{true};
+    // A port lost while capturing is waited for and capture resumes on it.
+    std::atomic<bool> resumeLostPort{true};
 
   private:
+    // Opens and configures the port at `path` with the channel's line settings.
+    bool OpenPath(const std::string& path);
+
     PortServices& services_;
     ApplicationCore* owner_ = nullptr;
     std::optional<std::thread> captureThread_;  // window's thread only
@@ -97,6 +109,7 @@ class CKorvaneDevice {
     std::string devicePath_;
     std::string lastError_;
     std::string lostReason_;
+    bool waitingForDevice_ = false;
 };
 
 }  // namespace korvane

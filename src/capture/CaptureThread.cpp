@@ -104,7 +104,21 @@ void CaptureThreadProc(CKorvaneDevice& device) {
             record->warning = "Port lost: " + wait.failure;
             HandOver(device, std::move(record));
             device.NoteLost(wait.failure);
-            break;
+            if (!device.resumeLostPort) {
+                break;
+            }
+            // The device may come back (a replugged adapter): capture goes on there.
+            port = device.AwaitDeviceBack();
+            if (port == nullptr) {
+                break;
+            }
+            auto back = std::make_unique<CKovBloc>();
+            back->port = device.openedPort;
+            back->warning = "Port back: " + device.DevicePath();
+            HandOver(device, std::move(back));
+            device.SetEventMask();
+            skipCount = 0;
+            continue;
         }
         const std::uint32_t events = wait.events;
         if ((events & event::kErr) != 0 || events == 0) {

@@ -50,6 +50,10 @@ constexpr const char* kHelp =
     "                       each a complete capture; memory stays bounded)\n"
     "  --demo               capture the built-in simulated link (a terminal and an instrument)\n"
     "  --live               also print each record as a dump row while capturing\n"
+    "  --no-resume          a port that vanishes (an unplugged adapter) ends its channel's\n"
+    "                       capture; by default the channel waits for the device to come back\n"
+    "                       under the same name and captures on (the capture then ends only\n"
+    "                       with the duration or an interrupt)\n"
     "  -o FILE.kov          where to save the capture\n"
     "\n"
     "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the capture\n"
@@ -205,6 +209,7 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         device.protocolDetection = options.detect;
         device.dsrAware = options.dsr;
         device.ctsAware = options.cts;
+        device.resumeLostPort = options.resume;
         if (options.line) {
             device.SetLineSettings(*options.line);
         }
@@ -259,6 +264,7 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(50);
     bool toldProblem = false;
+    bool waiting[kChannelCount] = {false, false};
     std::uint64_t released = 0;
     for (;;) {
         if (interrupts.Interrupted(tick)) {
@@ -286,6 +292,19 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
             const std::uint64_t completed = recorder->CompletedRecords();
             doc.ReleaseOldest(completed - released);
             released = completed;
+        }
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            const CKorvaneDevice& device = core.Device(channel);
+            const bool now = device.WaitingForDevice();
+            if (now != waiting[channel]) {
+                err << "kovtool capture: channel " << channel + 1 << " (COM"
+                    << core.portNumber[channel] << ", " << device.DevicePath() << "): "
+                    << (now ? "port lost (" + device.LostReason() +
+                                  "); waiting for the device to come back"
+                            : std::string("port back; capturing again"))
+                    << "\n";
+                waiting[channel] = now;
+            }
         }
         bool anyCapturing = false;
         for (int channel = 0; channel < kChannelCount; ++channel) {

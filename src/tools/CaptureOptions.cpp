@@ -144,6 +144,8 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
             options.demo = true;
         } else if (arg == "--live") {
             options.live = true;
+        } else if (arg == "--no-resume") {
+            options.resume = false;
         } else {
             return "unknown argument '" + arg + "'";
         }

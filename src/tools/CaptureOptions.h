@@ -23,6 +23,7 @@ struct CaptureOptions {
     std::optional<double> duration;
     bool demo = false;
     bool live = false;
+    bool resume = true;
     std::string output;
     std::uint64_t rotateBytes = 0;
     std::chrono::milliseconds rotateAge{0};

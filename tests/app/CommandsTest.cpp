@@ -235,8 +235,10 @@ namespace {
 
 // A port lost while capturing is shown at once, in any display mode, and its channel is closed:
 // once both are lost, Open Ports and Config are offered again.
-TEST_F(Commands, LostPortIsShownAtOnceAndItsChannelCloses) {
+TEST_F(Commands, LostPortWithoutResumeIsShownAtOnceAndItsChannelCloses) {
     CMainFrame frame(app);
+    app.Core().Device(0).resumeLostPort = false;
+    app.Core().Device(1).resumeLostPort = false;
     ASSERT_TRUE(app.OnOpenPorts());
     const auto waitFor = [&](const std::function<bool()>& condition) {
         for (int i = 0; i < 400 && !condition(); ++i) {
@@ -259,6 +261,32 @@ TEST_F(Commands, LostPortIsShownAtOnceAndItsChannelCloses) {
     ASSERT_TRUE(waitFor([&] { return !app.AnyPortOpen(); }));
     EXPECT_TRUE(frame.Action(32771)->isEnabled());  // Open Ports
     EXPECT_TRUE(frame.Action(32773)->isEnabled());  // Config
+}
+
+// With resume on (the default) a lost port is waited for, and the status bar says so; when the
+// device is back, it says that too, without a click.
+TEST_F(Commands, LostPortIsWaitedForAndItsReturnShown) {
+    CMainFrame frame(app);
+    ASSERT_TRUE(app.OnOpenPorts());
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 400 && !condition(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return condition();
+    };
+    // Unplugged: the simulated device vanishes from the registry.
+    SimulatedPortRegistry::Instance().Remove(names[0]);
+    endpoints[0]->FailWaits("device removed");
+    const QString where = QString("channel 1 (COM1, %1)").arg(QString::fromStdString(names[0]));
+    ASSERT_TRUE(waitFor([&] { return frame.ChannelPane()->isVisibleTo(&frame); }));
+    EXPECT_EQ(frame.ChannelPane()->text(),
+              "Port lost on " + where + ": device removed. Waiting for the device to come back.");
+    EXPECT_FALSE(frame.Action(32771)->isEnabled());  // Open Ports: the channel still captures
+    endpoints[0] = SimulatedPortRegistry::Instance().Add(names[0]);  // plugged in again
+    ASSERT_TRUE(waitFor([&] { return frame.ChannelPane()->text().startsWith("Port back"); }));
+    EXPECT_EQ(frame.ChannelPane()->text(), "Port back on " + where + ": capturing again.");
+    EXPECT_TRUE(app.Core().Device(0).IsCapturing());
 }
 
 }  // namespace

@@ -200,7 +200,8 @@ TEST_F(CaptureThreadTest, StopEndsAPendingWaitWithoutARecord) {
     EXPECT_FALSE(core.Device(0).StartCapture());  // one thread at a time
 }
 
-TEST_F(CaptureThreadTest, VanishedPortIsReportedOnceAndTheThreadEnds) {
+TEST_F(CaptureThreadTest, VanishedPortWithoutResumeIsReportedOnceAndTheThreadEnds) {
+    core.Device(0).resumeLostPort = false;
     OpenPorts();
     endpoint[0]->DeliverBytes(Bytes("last words"));
     endpoint[0]->FailWaits("device removed");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 #include <thread>
@@ -92,7 +93,8 @@ TEST_F(PtyCapture, BytesArriveCompleteAndInOrderFFIncluded) {
     }
 }
 
-TEST_F(PtyCapture, VanishedDeviceLosesNothingAndDoesNotSpin) {
+TEST_F(PtyCapture, VanishedDeviceWithoutResumeLosesNothingAndDoesNotSpin) {
+    core.Device(0).resumeLostPort = false;
     Start();
     const std::string text = "goodbye\r\n";
     pty.WriteAll(text.data(), text.size());
@@ -190,6 +192,68 @@ TEST(PosixSerialPort, KeepsTheStateItWasGivenAndRefusesImpossibleStopBits) {
 
 namespace korvane {
 namespace {
+
+// An adapter unplugged and plugged in again: the device's stable name (a link, as udev's by-id
+// names and socat's links are) points to a new terminal. Capture resumes by itself on it, both
+// moments are records, and every byte written after the return is captured.
+TEST(PtyResume, UnpluggedAndReturnedDeviceIsCapturedOnBothSidesOfTheGap) {
+    test::TempDir dir;
+    const auto link = dir / "adapter";
+    auto first = std::make_unique<test::PseudoTerminal>();
+    std::filesystem::create_symlink(first->SlavePath(), link);
+    SystemPortServices services;
+    ApplicationCore core(services);
+    CKorvaneDoc doc(core.applicationLock);
+    core.SetCaptureDoc(&doc);
+    core.enabled[1] = false;
+    core.deviceMap.Set(7, link.string());
+    core.portNumber[0] = 7;
+    core.Device(0).protocolDetection = false;
+    ASSERT_TRUE(core.Device(0).Open(7));
+    ASSERT_TRUE(core.Device(0).StartCapture());
+    const auto captured = [&] {
+        std::string bytes;
+        const std::lock_guard lock(doc.documentLock);
+        for (const auto& record : doc.allRecords) {
+            if (record->data) {
+                bytes.append(record->data.get(), record->data.get() + record->length);
+            }
+        }
+        return bytes;
+    };
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        for (int i = 0; i < 2000 && !condition(); ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return condition();
+    };
+    first->WriteAll("before\r\n", 8);
+    ASSERT_TRUE(waitFor([&] { return captured() == "before\r\n"; }));
+
+    first.reset();  // unplugged: the terminal and its node are gone
+    ASSERT_TRUE(waitFor([&] { return core.Device(0).WaitingForDevice(); }));
+    EXPECT_TRUE(core.Device(0).IsOpen());  // still the channel's capture: Close Ports ends it
+    test::PseudoTerminal second;           // plugged in again, under the same name
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.SlavePath(), link);
+    ASSERT_TRUE(waitFor([&] { return !core.Device(0).WaitingForDevice(); }));
+    std::this_thread::sleep_for(50ms);
+    second.WriteAll("after\r\n", 7);
+    ASSERT_TRUE(waitFor([&] { return captured() == "before\r\nafter\r\n"; })) << captured();
+    {
+        const std::lock_guard lock(doc.documentLock);
+        std::vector<std::string> warnings;
+        for (const auto& record : doc.allRecords) {
+            if (!record->warning.empty()) {
+                warnings.push_back(record->warning);
+            }
+        }
+        EXPECT_EQ(warnings, (std::vector<std::string>{"Port lost: device removed",
+                                                      "Port back: " + link.string()}));
+    }
+    core.StopChannels();
+    EXPECT_FALSE(core.Device(0).IsOpen());
+}
 
 // A device that cannot be opened says why in words that help: missing, or held by which program.
 TEST(PortDiagnosis, MissingOrHeldDeviceSaysWhyAndByWhom) {

@@ -231,6 +231,53 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
         << sent << " bytes sent in " << seconds << " s, " << recovered.size() << " recovered";
 }
 
+// An adapter unplugged and plugged in again while kovtool captures: its stable name (a link, as
+// socat's and udev's are) points to a new terminal. Capture resumes by itself; both moments are
+// records, and every byte written after the return is captured.
+TEST(KovtoolProcess, UnpluggedAndReturnedAdapterIsCapturedOnBothSidesOfTheGap) {
+    test::TempDir dir;
+    const auto link = dir / "adapter";
+    auto first = std::make_unique<test::PseudoTerminal>();
+    std::filesystem::create_symlink(first->SlavePath(), link);
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + link.string(), "--line",
+         "57600,8,N,1", "--no-detect", "-o", (dir / "x.kov").string()},
+        dir.path());
+    const auto said = [&](const std::string& text) {
+        return WaitFor([&] { return kovtool.Stderr().find(text) != std::string::npos; }, 10s);
+    };
+    ASSERT_TRUE(said("recording to"));
+    std::this_thread::sleep_for(200ms);
+    first->WriteAll("before\r\n", 8);
+    std::this_thread::sleep_for(300ms);
+    first.reset();  // unplugged
+    ASSERT_TRUE(said("port lost (device removed); waiting for the device to come back"))
+        << kovtool.Stderr();
+    test::PseudoTerminal second;  // plugged in again under the same name
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.SlavePath(), link);
+    ASSERT_TRUE(said("port back; capturing again")) << kovtool.Stderr();
+    std::this_thread::sleep_for(100ms);
+    second.WriteAll("after\r\n", 7);
+    std::this_thread::sleep_for(500ms);
+    kovtool.Signal(SIGINT);
+    ASSERT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+    EXPECT_EQ(CapturedBytes(dir / "x.kov"), "before\r\nafter\r\n");
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(dir / "x.kov", doc, lines);
+    std::vector<std::string> warnings;
+    for (const auto& record : doc.allRecords) {
+        if (!record->warning.empty()) {
+            warnings.push_back(record->warning);
+        }
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Port lost: device removed",
+                                                  "Port back: " + link.string()}));
+}
+
 // A record of a megabyte shown in binary and ASCII modes needs memory in proportion to its
 // length: the dump runs with its address space limited to 512 MiB (cutting that copied the rest
 // of the record at every cut needed 32 GB in binary mode and far more in ASCII mode).
