@@ -21,6 +21,7 @@
 #include "CKorvaneView.h"
 #include "CaptureListView.h"
 #include "CapturePrinter.h"
+#include "ChannelSettings.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 
@@ -336,6 +337,12 @@ void CMainFrame::BuildStatusBar() {
     recordingPane_->setStyleSheet("QLabel { color: #b00000; font-weight: bold; }");
     recordingPane_->setVisible(false);
     statusBar()->addWidget(recordingPane_);
+    for (QLabel*& pane : channelStates_) {
+        pane = new QLabel;
+        statusBar()->addPermanentWidget(pane);
+    }
+    recordCount_ = new QLabel;
+    statusBar()->addPermanentWidget(recordCount_);
     const char* names[] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         lockPanes_[i] = new QLabel;
@@ -345,6 +352,7 @@ void CMainFrame::BuildStatusBar() {
     }
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
+    connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
     timer->start(250);
     UpdateLockPanes();
 }
@@ -355,7 +363,34 @@ void CMainFrame::UpdateLockPanes() {
     lockPanes_[2]->setText(LockOn("scrolllock") ? "SCRL" : "");
 }
 
+void CMainFrame::UpdateStatusPanes() {
+    ApplicationCore& core = app_.Core();
+    for (int channel = 0; channel < 2; ++channel) {
+        const CKorvaneDevice& device = core.Device(channel);
+        QLabel* pane = channelStates_[channel];
+        pane->setVisible(core.enabled[static_cast<std::size_t>(channel)]);
+        const QString state = device.WaitingForDevice() ? "waiting for the device"
+                              : device.IsCapturing()    ? "capturing"
+                              : device.IsOpen()         ? "open"
+                                                        : "closed";
+        const std::string path =
+            device.IsOpen() ? device.DevicePath() : core.ResolveDevice(core.portNumber[channel]);
+        pane->setText(QString("COM%1 %2 %3: %4")
+                          .arg(core.portNumber[channel])
+                          .arg(QString::fromStdString(path),
+                               QString::fromStdString(FormatSettings(device.GetLineSettings())),
+                               state));
+    }
+    std::size_t records = 0;
+    {
+        const std::lock_guard lock(app_.Document().documentLock);
+        records = app_.Document().allRecords.size();
+    }
+    recordCount_->setText(QString("%1 records").arg(records));
+}
+
 void CMainFrame::UpdateCommandStates() {
+    UpdateStatusPanes();
     const bool closed = app_.CanOpenPorts();
     Action(kOpenPorts)->setEnabled(closed);
     Action(kConfig)->setEnabled(closed);

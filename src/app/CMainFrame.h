@@ -30,6 +30,10 @@ class CMainFrame final : public QMainWindow {
     [[nodiscard]] QString MessageText() const;
     [[nodiscard]] QLabel* RecordingPane() const { return recordingPane_; }
     [[nodiscard]] QLabel* ChannelPane() const { return channelPane_; }
+    // Each channel's COM number, device, line settings and state, and the capture's record count.
+    [[nodiscard]] QLabel* ChannelStatePane(int channel) const { return channelStates_[channel]; }
+    [[nodiscard]] QLabel* RecordCountPane() const { return recordCount_; }
+    void UpdateStatusPanes();
     [[nodiscard]] QLabel* LockPane(int index) const { return lockPanes_[index]; }
     [[nodiscard]] ViewFonts& Fonts() const { return *fonts_; }
     // The printer that printing, previews and the printer font use.
@@ -74,6 +78,8 @@ class CMainFrame final : public QMainWindow {
     QLabel* message_ = nullptr;
     QLabel* recordingPane_ = nullptr;
     QLabel* channelPane_ = nullptr;
+    QLabel* channelStates_[2] = {};
+    QLabel* recordCount_ = nullptr;
     QLabel* lockPanes_[3] = {};
 };
 

@@ -30,8 +30,11 @@ std::string UsbDescription(const fs::path& tty) {
             std::string text = ReadLine(device / "manufacturer");
             const std::string product = ReadLine(device / "product");
             text += (text.empty() ? "" : " ") + product;
-            return text + " (" + ReadLine(device / "idVendor") + ":" +
-                   ReadLine(device / "idProduct") + ")";
+            text += " (" + ReadLine(device / "idVendor") + ":" + ReadLine(device / "idProduct");
+            if (const std::string serial = ReadLine(device / "serial"); !serial.empty()) {
+                text += ", serial " + serial;
+            }
+            return text + ")";
         }
     }
     return {};

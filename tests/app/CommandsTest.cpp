@@ -291,3 +291,29 @@ TEST_F(Commands, LostPortIsWaitedForAndItsReturnShown) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The status bar shows each enabled channel's COM number, device, line settings and state, and
+// the number of records in the capture.
+TEST_F(Commands, StatusBarShowsEachChannelAndTheRecordCount) {
+    CMainFrame frame(app);
+    app.Core().enabled[1] = false;
+    frame.UpdateStatusPanes();
+    const QString device = QString::fromStdString(names[0]);
+    EXPECT_EQ(frame.ChannelStatePane(0)->text(), "COM1 " + device + " 9600 8-O-0: closed");
+    EXPECT_FALSE(frame.ChannelStatePane(1)->isVisibleTo(&frame));
+    EXPECT_EQ(frame.RecordCountPane()->text(), "0 records");
+    ASSERT_TRUE(app.OnOpenPorts());
+    Capture(3);
+    frame.UpdateStatusPanes();
+    EXPECT_EQ(frame.ChannelStatePane(0)->text(), "COM1 " + device + " 9600 8-O-0: capturing");
+    EXPECT_EQ(frame.RecordCountPane()->text(), "3 records");
+    app.OnClosePorts();
+    frame.UpdateStatusPanes();
+    EXPECT_EQ(frame.ChannelStatePane(0)->text(), "COM1 " + device + " 9600 8-O-0: closed");
+}
+
+}  // namespace
+}  // namespace korvane

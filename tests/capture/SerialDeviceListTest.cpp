@@ -30,6 +30,7 @@ TEST(SerialDeviceList, BuiltFromSysfsAloneWithUartsUsbNamesAndStableLinks) {
     WriteText(usb / "idProduct", "6001");
     WriteText(usb / "manufacturer", "FTDI");
     WriteText(usb / "product", "FT232R USB UART");
+    WriteText(usb / "serial", "A1B2C3");
     std::filesystem::create_directories(usb / "1-1:1.0" / "ttyUSB0");
     std::filesystem::create_directories(tty / "ttyUSB0");
     std::filesystem::create_directory_symlink(usb / "1-1:1.0" / "ttyUSB0",
@@ -46,7 +47,7 @@ TEST(SerialDeviceList, BuiltFromSysfsAloneWithUartsUsbNamesAndStableLinks) {
     EXPECT_EQ(devices[1].path, (dev / "ttyS10").string());
     EXPECT_EQ(devices[2].path,
               (dev / "serial" / "by-id" / "usb-FTDI_FT232R_A1B2C3-if00-port0").string());
-    EXPECT_EQ(devices[2].description, "ttyUSB0 - FTDI FT232R USB UART (0403:6001)");
+    EXPECT_EQ(devices[2].description, "ttyUSB0 - FTDI FT232R USB UART (0403:6001, serial A1B2C3)");
     EXPECT_EQ(devices[3].path, DemoLink::kTerminalDevice);
     EXPECT_EQ(devices[4].path, DemoLink::kInstrumentDevice);
 }
