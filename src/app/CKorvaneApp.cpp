@@ -80,6 +80,10 @@ void CKorvaneApp::ReadProfile() {
                                                      DefaultPortNumber(channel));
     }
     fonts.LoadFontSettings(profile_);
+    const bool resume = profile_.ReadInt("Settings", "Resume", 1) != 0;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        core_.Device(channel).resumeLostPort = resume;
+    }
     for (int port = 1; port <= 255; ++port) {
         const std::string path = profile_.ReadString("Devices", ComEntry(port), "");
         if (!path.empty()) {
@@ -260,6 +264,7 @@ void CKorvaneApp::OnConfig() {
         dialog.stopBits[i] = line.stopBits;
     }
     dialog.synchroniseSpeed = core_.synchroniseSpeed;
+    dialog.resumeLostPorts = core_.Device(0).resumeLostPort;
     dialog.asciiBlocLength = view_ != nullptr ? view_->asciiBlocLength() : 48;
     dialog.binaryBlocLength = view_ != nullptr ? view_->binaryBlocLength() : 16;
     dialog.LoadControls();
@@ -283,6 +288,12 @@ void CKorvaneApp::OnConfig() {
         core_.Device(c).protocolDetection = dialog.protocolDetection[static_cast<std::size_t>(c)];
     }
     core_.synchroniseSpeed = dialog.synchroniseSpeed;
+    if (dialog.resumeLostPorts != core_.Device(0).resumeLostPort) {
+        for (int c = 0; c < kChannelCount; ++c) {
+            core_.Device(c).resumeLostPort = dialog.resumeLostPorts;
+        }
+        profile_.WriteInt("Settings", "Resume", dialog.resumeLostPorts ? 1 : 0);
+    }
     const LineSettings first{dialog.baudRate[0], dialog.byteSize[0], dialog.parity[0],
                              dialog.stopBits[0]};
     const LineSettings second{dialog.baudRate[1], dialog.byteSize[1], dialog.parity[1],

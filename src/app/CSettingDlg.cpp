@@ -101,7 +101,12 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     right->addWidget(binaryBlocEdit, 2, 1);
     right->addWidget(new QLabel("Ascii Bloc Length"), 3, 0);
     right->addWidget(asciiBlocEdit, 3, 1);
-    right->setRowStretch(4, 1);
+    resumeBox = new QCheckBox("Resume when a device comes back");
+    resumeBox->setToolTip(
+        "When a port is lost while capturing (an unplugged adapter), wait for the device and go on "
+        "capturing when it is back");
+    right->addWidget(resumeBox, 4, 0, 1, 2);
+    right->setRowStretch(5, 1);
     grid->addLayout(right, 0, 3, 9, 1);
     setLayout(grid);
     setTabOrder(buttons, channels[0].enable);
@@ -109,6 +114,7 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
 
 void CSettingDlg::LoadControls() {
     synchroniseSpeedBox->setChecked(synchroniseSpeed);
+    resumeBox->setChecked(resumeLostPorts);
     binaryBlocEdit->setText(QString::number(binaryBlocLength));
     asciiBlocEdit->setText(QString::number(asciiBlocLength));
     const std::vector<SerialDeviceEntry> devices = ListSerialDevices();
@@ -190,6 +196,7 @@ void CSettingDlg::accept() {
         return;
     }
     synchroniseSpeed = synchroniseSpeedBox->isChecked();
+    resumeLostPorts = resumeBox->isChecked();
     binaryBlocLength = binary;
     asciiBlocLength = ascii;
     portNumber = ports;

@@ -26,6 +26,8 @@ class CSettingDlg final : public QDialog {
     std::array<std::string, 2> summary{};
     std::array<bool, 2> protocolDetection{};
     bool synchroniseSpeed = false;
+    // A port lost while capturing is waited for and capture resumes on it (kept in the profile).
+    bool resumeLostPorts = true;
     std::int32_t binaryBlocLength = 0;
     std::int32_t asciiBlocLength = 0;
     std::array<bool, 2> ctsAware{};
@@ -55,6 +57,7 @@ class CSettingDlg final : public QDialog {
     };
     std::array<Channel, 2> channels{};
     QCheckBox* synchroniseSpeedBox = nullptr;
+    QCheckBox* resumeBox = nullptr;
     QLineEdit* binaryBlocEdit = nullptr;
     QLineEdit* asciiBlocEdit = nullptr;
 

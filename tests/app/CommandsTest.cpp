@@ -317,3 +317,27 @@ TEST_F(Commands, StatusBarShowsEachChannelAndTheRecordCount) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Resuming a lost port is on by default; the dialog turns it off for both channels and the
+// profile keeps the choice for the next start.
+TEST_F(Commands, ResumeSettingComesFromTheDialogAndStaysInTheProfile) {
+    EXPECT_TRUE(app.Core().Device(0).resumeLostPort);
+    onConfig = [](CSettingDlg& dialog) {
+        EXPECT_TRUE(dialog.resumeLostPorts);
+        dialog.resumeLostPorts = false;
+        return true;
+    };
+    app.OnConfig();
+    EXPECT_FALSE(app.Core().Device(0).resumeLostPort);
+    EXPECT_FALSE(app.Core().Device(1).resumeLostPort);
+    EXPECT_EQ(profile.entries["Settings/Resume"], "0");
+    CKorvaneApp next(profile, prompts);
+    next.ReadProfile();
+    EXPECT_FALSE(next.Core().Device(1).resumeLostPort);
+}
+
+}  // namespace
+}  // namespace korvane
