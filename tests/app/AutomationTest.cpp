@@ -7,6 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "AutomationAdaptors.h"
@@ -70,6 +72,35 @@ TEST(Automation, OpenPortsAndClosePortsOnTheSessionBus) {
     EXPECT_EQ(Call("/Application", application, "OpenPorts"), QVariant(false));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_FALSE(app.AnyPortOpen());
+
+    // Many calls in flight at once from two clients, opening and closing in turn: each is
+    // answered, each succeeds, and the ports end as the last call left them.
+    app.Core().deviceMap.Set(2, "sim:dbus2");
+    QDBusConnection first = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "first");
+    QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second");
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < 20; ++i) {
+        QDBusConnection& client = i % 2 == 0 ? first : second;
+        calls.push_back(client.asyncCall(
+            QDBusMessage::createMethodCall(kAutomationService, "/Application", application,
+                                           i % 4 < 2 ? "OpenPorts" : "ClosePorts")));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto allDone = [&] {
+        return std::all_of(calls.begin(), calls.end(),
+                           [](const QDBusPendingCall& call) { return call.isFinished(); });
+    };
+    while (!allDone() && clock.elapsed() < 20'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(allDone());
+    for (const QDBusPendingCall& call : calls) {
+        const QDBusMessage reply = call.reply();
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.arguments().value(0), QVariant(true));
+    }
+    EXPECT_FALSE(app.AnyPortOpen());  // the last two calls closed them
 
     // The document is an object whose interface has no members.
     const QString description =
