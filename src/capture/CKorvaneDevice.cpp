@@ -10,6 +10,7 @@
 #include "CommBits.h"
 #include "PortServices.h"
 #include "ProtocolDetection.h"
+#include "ThreadPriority.h"
 
 namespace korvane {
 
@@ -137,10 +138,9 @@ bool CKorvaneDevice::StartCapture() {
         const std::lock_guard lock(deviceLock_);
         lostReason_.clear();
     }
-    // Threads run at the normal priority: raising it needs privileges a desktop user lacks, and
-    // the port drivers buffer what arrives while the thread waits for the processor.
     try {
         captureThread_.emplace([this] {
+            (void)ThreadPriority::RaiseCurrentThread();
             CaptureThreadProc(*this);
             captureEnded_ = true;
         });

@@ -10,6 +10,7 @@
 #include "CKorvaneDoc.h"
 #include "CKovBloc.h"
 #include "CommBits.h"
+#include "TickCounter.h"
 
 namespace korvane {
 
@@ -82,6 +83,8 @@ void CaptureThreadProc(CKorvaneDevice& device) {
     int skipCount = 0;
     while (!device.stopRequested) {
         const WaitResult wait = port->WaitEvent();
+        // Stamped as the thread wakes, before any other work.
+        const std::int64_t woke = CurrentTickCounter().Now();
         if (device.stopRequested) {
             break;
         }
@@ -93,7 +96,7 @@ void CaptureThreadProc(CKorvaneDevice& device) {
             port->Purge(purge::kAll);
             continue;
         }
-        auto record = std::make_unique<CKovBloc>();
+        auto record = std::make_unique<CKovBloc>(woke);
         record->port = device.openedPort;
         record->eventMask = wait.events;
         if (wait.failed) {

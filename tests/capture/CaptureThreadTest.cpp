@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <thread>
 
 #include "CommBits.h"
 #include "SimulatedChannels.h"
 #include "TestRecords.h"
+#include "ThreadPriority.h"
 
 namespace korvane {
 namespace {
@@ -219,6 +227,31 @@ TEST_F(CaptureThreadTest, VanishedPortWithoutResumeIsReportedOnceAndTheThreadEnd
     core.StopChannels();
     EXPECT_FALSE(core.Device(0).IsOpen());
     EXPECT_EQ(Records().size(), 2u);
+}
+
+// The capture thread runs above normal priority where the process may raise it (here: as root).
+TEST_F(CaptureThreadTest, CaptureThreadRunsAboveNormalPriority) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "raising a thread's priority needs root or CAP_SYS_NICE";
+    }
+    const auto nices = [] {
+        std::vector<int> values;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream stat(task.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            std::istringstream fields(text.substr(text.rfind(')') + 2));
+            std::string field;
+            for (int i = 3; i <= 19 && fields >> field; ++i) {
+            }
+            values.push_back(std::stoi(field));  // field 19: nice
+        }
+        return values;
+    };
+    const auto before = nices();
+    EXPECT_EQ(std::count(before.begin(), before.end(), ThreadPriority::kCaptureNice), 0);
+    OpenPorts();
+    const auto during = nices();
+    EXPECT_EQ(std::count(during.begin(), during.end(), ThreadPriority::kCaptureNice), 2);
 }
 
 TEST_F(CaptureThreadTest, BothChannelsCaptureTheirOwnPortsAtOnce) {

@@ -1,0 +1,27 @@
+#include "ThreadPriority.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace korvane {
+
+bool ThreadPriority::RaiseCurrentThread() {
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    if (::setpriority(PRIO_PROCESS, tid, kCaptureNice) == 0) {
+        return true;
+    }
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        std::fprintf(stderr,
+                     "korvane: capture threads run at normal priority (raising it needs "
+                     "CAP_SYS_NICE or a nice limit of %d in /etc/security/limits.conf)\n",
+                     -kCaptureNice);
+    }
+    return false;
+}
+
+}  // namespace korvane
