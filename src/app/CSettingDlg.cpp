@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ChannelSettings.h"
+#include "PortState.h"
 #include "SerialDeviceList.h"
 
 namespace korvane {
@@ -48,6 +50,9 @@ void Take(const QComboBox* list, T& member) {
     }
 }
 
+// Speeds offered after the twelve of the list detection steps through.
+constexpr std::uint32_t kFastBaudRates[] = {115200, 230400, 460800, 921600};
+
 }  // namespace
 
 CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
@@ -65,6 +70,10 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
         ch.detection = new QCheckBox("Allow protocol detection");
         ch.port = new QComboBox;
         ch.baudRate = new QComboBox;
+        // Any speed may be typed in: today's adapters run at speeds the list does not hold.
+        ch.baudRate->setEditable(true);
+        ch.baudRate->setInsertPolicy(QComboBox::NoInsert);
+        ch.baudRate->setValidator(new QIntValidator(1, 4'000'000, ch.baudRate));
         ch.parity = new QComboBox;
         ch.stopBits = new QComboBox;
         ch.byteSize = new QComboBox;
@@ -136,7 +145,13 @@ void CSettingDlg::LoadControls() {
         for (const std::uint32_t speed : kBaudRates) {
             ch.baudRate->addItem(QString::number(speed), speed);
         }
+        for (const std::uint32_t speed : kFastBaudRates) {
+            ch.baudRate->addItem(QString::number(speed), speed);
+        }
         ch.baudRate->setCurrentIndex(ch.baudRate->findData(baudRate[c]));
+        if (ch.baudRate->currentIndex() < 0) {
+            ch.baudRate->setEditText(QString::number(baudRate[c]));
+        }
         Fill(ch.byteSize, kByteSizeItems, byteSize[c]);
         ch.device->clear();
         for (const SerialDeviceEntry& device : devices) {
@@ -195,6 +210,35 @@ void CSettingDlg::accept() {
         ShowMessage(kSamePortsMessage);
         return;
     }
+    // The speeds as typed or chosen, and the line settings a port takes: checked now, not at the
+    // next Open Ports.
+    std::array<std::uint32_t, 2> speeds = baudRate;
+    for (std::size_t c = 0; c < 2; ++c) {
+        const Channel& ch = channels[c];
+        if (c == 1 && synchroniseSpeedBox->isChecked()) {
+            continue;  // channel 2 takes channel 1's settings
+        }
+        bool speedOk = false;
+        const unsigned typed = ch.baudRate->currentText().trimmed().toUInt(&speedOk);
+        if (!speedOk || typed == 0 || typed > 4'000'000) {
+            ShowMessage("Please enter a speed from 1 to 4000000 bits per second.");
+            ch.baudRate->setFocus();
+            return;
+        }
+        speeds[c] = typed;
+        LineSettings line{typed, byteSize[c], parity[c], stopBits[c]};
+        Take(ch.byteSize, line.byteSize);
+        Take(ch.parity, line.parity);
+        Take(ch.stopBits, line.stopBits);
+        if (!IsAcceptedLine(line)) {
+            ShowMessage(QString("Channel %1: a port does not take %2 (1.5 stop bits go with 5 data "
+                                "bits only, 2 stop bits with 6 to 8).")
+                            .arg(c + 1)
+                            .arg(QString::fromStdString(FormatSettings(line))));
+            ch.stopBits->setFocus();
+            return;
+        }
+    }
     synchroniseSpeed = synchroniseSpeedBox->isChecked();
     resumeLostPorts = resumeBox->isChecked();
     binaryBlocLength = binary;
@@ -209,7 +253,7 @@ void CSettingDlg::accept() {
         Take(ch.stopBits, stopBits[c]);
         Take(ch.parity, parity[c]);
         Take(ch.byteSize, byteSize[c]);
-        Take(ch.baudRate, baudRate[c]);
+        baudRate[c] = speeds[c];
         const int index = ch.device->currentIndex();
         const QString typed = ch.device->currentText();
         devicePath[c] = (index >= 0 && ch.device->itemText(index) == typed

@@ -283,10 +283,16 @@ TEST_F(Commands, LostPortIsWaitedForAndItsReturnShown) {
     EXPECT_EQ(frame.ChannelPane()->text(),
               "Port lost on " + where + ": device removed. Waiting for the device to come back.");
     EXPECT_FALSE(frame.Action(32771)->isEnabled());  // Open Ports: the channel still captures
+    frame.UpdateStatusPanes();
+    EXPECT_EQ(frame.ChannelStatePane(0)->text(),
+              "COM1 " + QString::fromStdString(names[0]) + " 9600 8-O-0: waiting for the device");
     endpoints[0] = SimulatedPortRegistry::Instance().Add(names[0]);  // plugged in again
     ASSERT_TRUE(waitFor([&] { return frame.ChannelPane()->text().startsWith("Port back"); }));
     EXPECT_EQ(frame.ChannelPane()->text(), "Port back on " + where + ": capturing again.");
     EXPECT_TRUE(app.Core().Device(0).IsCapturing());
+    frame.UpdateStatusPanes();
+    EXPECT_EQ(frame.ChannelStatePane(0)->text(),
+              "COM1 " + QString::fromStdString(names[0]) + " 9600 8-O-0: capturing");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(SettingDlg, ListsHoldTheirItemsInOrderAndSelectTheMembers) {
     EXPECT_EQ(dialog.windowTitle(), "Korvane Configuration Box");
     EXPECT_EQ(Items(first.baudRate),
               QStringList({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
-                           "38400", "56000", "57600"}));
+                           "38400", "56000", "57600", "115200", "230400", "460800", "921600"}));
     EXPECT_EQ(first.baudRate->currentIndex(), 6);
     EXPECT_EQ(Items(first.parity),
               QStringList({"NOPARITY", "ODDPARITY", "EVENPARITY", "MARKPARITY", "SPACEPARITY"}));
@@ -66,6 +66,40 @@ TEST_F(SettingDlg, ValuesTheListsDoNotOfferAreKept) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.baudRate[0], 12345u);
     EXPECT_EQ(dialog.portNumber[1], 12);
+}
+
+// Any speed may be typed in; line settings no port takes are reported when OK is pressed and
+// the dialog stays open.
+TEST_F(SettingDlg, TypedSpeedsAreTakenAndImpossibleLineSettingsRefusedAtOnce) {
+    dialog.LoadControls();
+    dialog.channels[0].baudRate->setEditText("250000");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.baudRate[0], 250000u);
+
+    CSettingDlg second;
+    second.interactive = false;
+    second.portNumber = {1, 2};
+    second.baudRate = {9600, 9600};
+    second.byteSize = {8, 8};
+    second.parity = {1, 1};
+    second.LoadControls();
+    second.channels[0].stopBits->setCurrentIndex(1);  // 1.5 stop bits with 8 data bits
+    second.accept();
+    EXPECT_NE(second.result(), QDialog::Accepted);
+    EXPECT_EQ(second.lastMessage,
+              "Channel 1: a port does not take 9600 8-O-1 (1.5 stop bits go with 5 data bits "
+              "only, 2 stop bits with 6 to 8).");
+    second.channels[0].stopBits->setCurrentIndex(2);
+    second.channels[0].baudRate->setEditText("");
+    second.accept();
+    EXPECT_NE(second.result(), QDialog::Accepted);
+    EXPECT_EQ(second.lastMessage, "Please enter a speed from 1 to 4000000 bits per second.");
+    second.channels[0].baudRate->setEditText("921600");
+    second.accept();
+    EXPECT_EQ(second.result(), QDialog::Accepted);
+    EXPECT_EQ(second.baudRate[0], 921600u);
+    EXPECT_EQ(second.stopBits[0], 2);
 }
 
 TEST_F(SettingDlg, SamePortTwiceKeepsTheDialogOpenEvenForADisabledChannel) {
