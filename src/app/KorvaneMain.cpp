@@ -22,6 +22,8 @@
 #include "KorvaneVersion.h"
 #include "QSettingsProfile.h"
 #include "QtPrompts.h"
+#include "RealtimeKit.h"
+#include "ThreadPriority.h"
 #include "ViewFonts.h"
 
 namespace {
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
     parser.addOptions({demo, automation, embedding, print, printToPdf, mode});
     parser.process(*application);
 
+    // Capture threads that may not raise their own priority ask the desktop's RealtimeKit.
+    korvane::ThreadPriority::SetService(&korvane::RaiseThroughRealtimeKit);
     korvane::QSettingsProfile profile;
     korvane::QtPrompts prompts;
     korvane::CKorvaneApp app(profile, prompts);

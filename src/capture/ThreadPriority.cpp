@@ -9,9 +9,20 @@
 
 namespace korvane {
 
+namespace {
+std::atomic<ThreadPriority::Service> service{nullptr};
+}
+
+void ThreadPriority::SetService(Service raise) {
+    service = raise;
+}
+
 bool ThreadPriority::RaiseCurrentThread() {
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     if (::setpriority(PRIO_PROCESS, tid, kCaptureNice) == 0) {
+        return true;
+    }
+    if (const Service raise = service.load(); raise != nullptr && raise(tid, kCaptureNice)) {
         return true;
     }
     static std::atomic<bool> told{false};

@@ -8,9 +8,14 @@ class ThreadPriority {
   public:
     static constexpr int kCaptureNice = -10;
 
-    // Raises the calling thread's priority where the process may (root, or CAP_SYS_NICE, or a
-    // nice limit that allows it); true when it did. When it cannot, standard error says so once
-    // per process, with what allows it.
+    // Asks a service of the desktop to raise a thread (the window sets the session's
+    // RealtimeKit); true when it did.
+    using Service = bool (*)(long threadId, int nice);
+    static void SetService(Service service);
+
+    // Raises the calling thread's priority where the process may (root, CAP_SYS_NICE, a nice
+    // limit that allows it), else through the desktop's service; true when it did. When neither
+    // can, standard error says so once per process, with what allows it.
     static bool RaiseCurrentThread();
 };
 
