@@ -85,11 +85,16 @@ std::vector<SerialDeviceEntry> ListSerialDevices(const fs::path& sysRoot, const 
         if (builtIn && !HasUart(tty)) {
             continue;
         }
-        std::string description = name;
+        // What identifies the port: its path, the adapter's vendor, product and serial number,
+        // and the stable name that stays when the adapter returns as another ttyUSB.
+        std::string description = path;
         if (const std::string usbText = usb ? UsbDescription(tty) : ""; !usbText.empty()) {
             description += " - " + usbText;
         }
         const auto id = byId.find(name);
+        if (id != byId.end()) {
+            description += " - " + fs::path(id->second).filename().string();
+        }
         found.push_back({id != byId.end() ? id->second : path, description});
     }
     found.push_back({DemoLink::kTerminalDevice, "Demo link: terminal to instrument"});

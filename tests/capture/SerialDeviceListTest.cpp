@@ -43,11 +43,13 @@ TEST(SerialDeviceList, BuiltFromSysfsAloneWithUartsUsbNamesAndStableLinks) {
     const auto devices = ListSerialDevices(sys, dev);
     ASSERT_EQ(devices.size(), 5u);
     EXPECT_EQ(devices[0].path, (dev / "ttyS0").string());
-    EXPECT_EQ(devices[0].description, "ttyS0");
+    EXPECT_EQ(devices[0].description, (dev / "ttyS0").string());
     EXPECT_EQ(devices[1].path, (dev / "ttyS10").string());
     EXPECT_EQ(devices[2].path,
               (dev / "serial" / "by-id" / "usb-FTDI_FT232R_A1B2C3-if00-port0").string());
-    EXPECT_EQ(devices[2].description, "ttyUSB0 - FTDI FT232R USB UART (0403:6001, serial A1B2C3)");
+    EXPECT_EQ(devices[2].description, (dev / "ttyUSB0").string() +
+                                          " - FTDI FT232R USB UART (0403:6001, serial A1B2C3) - "
+                                          "usb-FTDI_FT232R_A1B2C3-if00-port0");
     EXPECT_EQ(devices[3].path, DemoLink::kTerminalDevice);
     EXPECT_EQ(devices[4].path, DemoLink::kInstrumentDevice);
 }
