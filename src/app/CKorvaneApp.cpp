@@ -316,7 +316,7 @@ void CKorvaneApp::OnConfig() {
             profile_.WriteString("Devices", ComEntry(port), path);
         } else if (!path.empty()) {
             core_.deviceMap.Clear(port);
-            profile_.WriteString("Devices", ComEntry(port), "");
+            profile_.RemoveEntry("Devices", ComEntry(port));
         }
     }
     profile_.WriteInt("Settings", "Port1", core_.portNumber[0]);
@@ -620,6 +620,14 @@ bool CKorvaneApp::SaveDocument(const QString& path) {
     return true;
 }
 
+void CKorvaneApp::RemoveRecentFile(const QString& path) {
+    QStringList files = RecentFiles();
+    if (files.removeAll(path) > 0) {
+        WriteRecentFiles(files);
+        emit TitleChanged();  // the window lists the recent files again
+    }
+}
+
 QString CKorvaneApp::Title() const {
     return (documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName()) +
            " - Korvane";
@@ -649,9 +657,17 @@ void CKorvaneApp::AddRecentFile(const QString& path) {
     while (files.size() > kRecentFiles) {
         files.removeLast();
     }
+    WriteRecentFiles(files);
+}
+
+void CKorvaneApp::WriteRecentFiles(const QStringList& files) {
     for (int i = 0; i < kRecentFiles; ++i) {
-        profile_.WriteString("Recent File List", "File" + std::to_string(i + 1),
-                             i < files.size() ? files[i].toStdString() : "");
+        const std::string entry = "File" + std::to_string(i + 1);
+        if (i < files.size()) {
+            profile_.WriteString("Recent File List", entry, files[i].toStdString());
+        } else {
+            profile_.RemoveEntry("Recent File List", entry);
+        }
     }
 }
 

@@ -114,6 +114,8 @@ class CKorvaneApp final : public QObject {
     [[nodiscard]] const QString& DocumentPath() const { return documentPath_; }
     [[nodiscard]] QString Title() const;  // "Untitled - Korvane", "demo.kov - Korvane"
     [[nodiscard]] QStringList RecentFiles() const;
+    // A recent file that could not be opened leaves the list.
+    void RemoveRecentFile(const QString& path);
 
   signals:
     void StatusMessage(const QString& text);
@@ -128,6 +130,8 @@ class CKorvaneApp final : public QObject {
     // The document is now the file at `path`: its name, first of the recent files.
     void TakeName(const QString& path);
     void AddRecentFile(const QString& path);
+    // File1 to File4; entries beyond the list are removed, not left empty.
+    void WriteRecentFiles(const QStringList& files);
     void ReportFileError(const QString& path, const CaptureFileError& error);
     void StopChannels();
     // Empties the capture; a recording follows when the ports are open.

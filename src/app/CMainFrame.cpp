@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -424,9 +425,15 @@ void CMainFrame::UpdateRecentFiles() {
     recentPlaceholder_->setVisible(files.isEmpty());
     int number = 1;
     for (const QString& path : files) {
-        auto* action = new QAction(QString("&%1 %2").arg(number++).arg(path), fileMenu_);
+        // An "&" in the name is shown as it is, never read as a mnemonic.
+        auto* action = new QAction(
+            QString("&%1 %2").arg(number++).arg(QString(path).replace("&", "&&")), fileMenu_);
         action->setStatusTip("Open this document");
-        connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (!OpenFile(path) && !QFileInfo::exists(path)) {
+                app_.RemoveRecentFile(path);  // gone: it leaves the list
+            }
+        });
         fileMenu_->insertAction(recentPlaceholder_, action);
         recentActions_.push_back(action);
     }

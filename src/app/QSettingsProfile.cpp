@@ -36,4 +36,8 @@ void QSettingsProfile::WriteString(const std::string& section, const std::string
     settings_.setValue(Key(section, entry), QString::fromStdString(value));
 }
 
+void QSettingsProfile::RemoveEntry(const std::string& section, const std::string& entry) {
+    settings_.remove(Key(section, entry));
+}
+
 }  // namespace korvane

@@ -16,6 +16,7 @@ class QSettingsProfile final : public Profile {
     void WriteInt(const std::string& section, const std::string& entry, int value) override;
     [[nodiscard]] std::string ReadString(const std::string& section, const std::string& entry,
                                          const std::string& fallback) const override;
+    void RemoveEntry(const std::string& section, const std::string& entry) override;
     void WriteString(const std::string& section, const std::string& entry,
                      const std::string& value) override;
     [[nodiscard]] QSettings& Settings() { return settings_; }

@@ -17,6 +17,8 @@ class Profile {
                                                  const std::string& fallback) const = 0;
     virtual void WriteString(const std::string& section, const std::string& entry,
                              const std::string& value) = 0;
+    // Removes the entry, so that nothing empty is left behind.
+    virtual void RemoveEntry(const std::string& section, const std::string& entry) = 0;
 };
 
 }  // namespace korvane

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <chrono>
 #include <thread>
 
@@ -221,6 +223,38 @@ TEST_F(CaptureSafety, MailAttachmentHasASafeNameAndStaysUntilALaterStart) {
         path.parent_path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
     app.RemoveOldAttachments();
     EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Recent files: an "&" in a name is shown as it is; a file that is gone leaves the list; the
+// profile keeps no empty entries.
+TEST_F(CaptureSafety, RecentFilesShowAmpersandsAndDropFilesThatAreGone) {
+    Capture(1);
+    const QString rd = QString::fromStdString((scratch / "R&D.kov").string());
+    ASSERT_TRUE(app.SaveDocument(rd));
+    CMainFrame frame(app);
+    QStringList texts;
+    for (QAction* action : frame.menuBar()->actions().at(0)->menu()->actions()) {
+        texts << action->text();
+    }
+    EXPECT_TRUE(texts.contains("&1 " + QString(rd).replace("&", "&&")))
+        << texts.join('|').toStdString();
+    EXPECT_EQ(profile.entries.count("Recent File List/File2"), 0u);  // no empty entries
+
+    std::filesystem::remove(rd.toStdString());
+    for (QAction* action : frame.menuBar()->actions().at(0)->menu()->actions()) {
+        if (action->text().startsWith("&1 ")) {
+            action->trigger();
+            break;
+        }
+    }
+    EXPECT_TRUE(app.RecentFiles().isEmpty());
+    EXPECT_EQ(profile.entries.count("Recent File List/File1"), 0u);
 }
 
 }  // namespace

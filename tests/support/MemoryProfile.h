@@ -30,6 +30,10 @@ class MemoryProfile final : public Profile {
         entries[section + "/" + entry] = value;
         written.push_back(section + "/" + entry);
     }
+    void RemoveEntry(const std::string& section, const std::string& entry) override {
+        entries.erase(section + "/" + entry);
+        written.push_back(section + "/" + entry);
+    }
     std::map<std::string, std::string> entries;
     std::vector<std::string> written;
 };
