@@ -50,9 +50,15 @@ bool NeedsWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without a display (and no platform asked for), the window's application object would abort;
+    // the arguments are read without it, and a window that cannot open is reported below.
+    const bool needsWindow = NeedsWindow(argc, argv);
+    const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     const std::unique_ptr<QCoreApplication> application =
-        NeedsWindow(argc, argv) ? std::make_unique<QApplication>(argc, argv)
-                                : std::make_unique<QCoreApplication>(argc, argv);
+        needsWindow && hasDisplay ? std::make_unique<QApplication>(argc, argv)
+                                  : std::make_unique<QCoreApplication>(argc, argv);
     QApplication::setApplicationName(korvane::version::kApplicationName);
     QApplication::setOrganizationName(korvane::version::kCompanyName);
     QApplication::setApplicationVersion(korvane::version::kNumber);
@@ -152,6 +158,11 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     }
 
+    if (qobject_cast<QApplication*>(application.get()) == nullptr) {
+        std::cerr << "korvane: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                     "not set); kovtool works without one\n";
+        return 1;
+    }
     korvane::CMainFrame frame(app);
     prompts.SetParent(&frame);
     (void)korvane::RegisterAutomation(app, documentObject);  // without a session bus, no automation

@@ -53,5 +53,34 @@ TEST(KorvaneProcess, PrintToPdfOntoAFullDiskFailsAndLeavesNothing) {
     }
 }
 
+// Without a display the window cannot open: a clear line and exit status 1, never the platform
+// plugin's abort; help and wrong options are answered as anywhere.
+TEST(KorvaneProcess, WithoutADisplayArgumentsAreAnsweredAndTheWindowRefusedClearly) {
+    test::TempDir dir;
+    test::FileImage image;
+    image.DefaultHeader().HexBytes("00 00");
+    test::WriteFile(dir / "empty.kov", image.bytes());
+    const struct {
+        std::vector<std::string> args;
+        std::string status;
+        std::string says;
+    } cases[] = {
+        {{(dir / "empty.kov").string()}, "exit 1", "korvane: no display to open the window on"},
+        {{}, "exit 1", "korvane: no display to open the window on"},
+        {{"--bogus"}, "exit 1", "Unknown option 'bogus'"},
+        {{"--help-all"}, "exit 0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front());
+        test::ChildProcess::Options options;
+        options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                               "XDG_CONFIG_HOME=" + dir.path().string(),
+                               "XDG_STATE_HOME=" + dir.path().string()};
+        test::ChildProcess korvane(KORVANE_PROGRAM, c.args, dir.path(), options);
+        EXPECT_EQ(test::DescribeStatus(korvane.Wait(30s)), c.status) << korvane.Stderr();
+        EXPECT_NE(korvane.Stderr().find(c.says), std::string::npos) << korvane.Stderr();
+    }
+}
+
 }  // namespace
 }  // namespace korvane
