@@ -12,6 +12,7 @@
 #include "CaptureRecorder.h"
 #include "CaptureRecovery.h"
 #include "ChannelSettings.h"
+#include "DemoLink.h"
 #include "Profile.h"
 #include "RecordingDirectory.h"
 #include "UserPrompts.h"
@@ -267,6 +268,8 @@ void CKorvaneApp::OnConfig() {
     dialog.resumeLostPorts = core_.Device(0).resumeLostPort;
     dialog.asciiBlocLength = view_ != nullptr ? view_->asciiBlocLength() : 48;
     dialog.binaryBlocLength = view_ != nullptr ? view_->binaryBlocLength() : 16;
+    dialog.deviceOfPort = [this](int port) { return core_.ResolveDevice(port); };
+    dialog.offerDemoDevices = demoRun_;
     dialog.LoadControls();
     if (!runConfigDialog(dialog)) {
         return;
@@ -311,9 +314,14 @@ void CKorvaneApp::OnConfig() {
         // The device a COM number opens is kept only where it differs from /dev/ttyS<n-1>.
         const int port = dialog.portNumber[i];
         const std::string& path = dialog.devicePath[i];
+        const bool demoDevice =
+            path == DemoLink::kTerminalDevice || path == DemoLink::kInstrumentDevice;
         if (!path.empty() && path != DeviceMap().Resolve(port)) {
             core_.deviceMap.Set(port, path);
-            profile_.WriteString("Devices", ComEntry(port), path);
+            // The demo link exists only in a --demo run: the user's own mapping stays.
+            if (!demoDevice) {
+                profile_.WriteString("Devices", ComEntry(port), path);
+            }
         } else if (!path.empty()) {
             core_.deviceMap.Clear(port);
             profile_.RemoveEntry("Devices", ComEntry(port));

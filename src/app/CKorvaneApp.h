@@ -49,6 +49,8 @@ class CKorvaneApp final : public QObject {
     void SetView(CKorvaneView* view) { view_ = view; }
     // Whether questions may be put to the user (a window exists).
     void SetInteractive(bool interactive) { interactive_ = interactive; }
+    // A --demo run: the demo devices are offered, and never stored in the user's profile.
+    void SetDemoRun(bool demo) { demoRun_ = demo; }
 
     // Reads the port numbers ("Settings"/"Port1", "Port2"), the device of each COM number
     // ("Devices"/"COM<n>") and the fonts ("Font", "PrintFont") from the profile.
@@ -155,6 +157,7 @@ class CKorvaneApp final : public QObject {
     QTimer refreshTimer_;
     QString documentPath_;
     bool interactive_ = true;
+    bool demoRun_ = false;
     std::unique_ptr<CaptureRecorder> recording_;
     QString recordingProblem_;
     // Records of the capture that are in its file: those loaded or saved last.

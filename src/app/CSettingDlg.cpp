@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ChannelSettings.h"
+#include "DemoLink.h"
 #include "PortState.h"
 #include "SerialDeviceList.h"
 
@@ -79,6 +80,8 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
         ch.byteSize = new QComboBox;
         ch.device = new QComboBox;
         ch.device->setEditable(true);
+        // A typed path stays as typed: Return must not turn it into a list entry without a path.
+        ch.device->setInsertPolicy(QComboBox::NoInsert);
         ch.device->setMinimumContentsLength(18);
         ch.summary = new QLabel;
         ch.dsrAware = new QCheckBox("DSR aware");
@@ -119,6 +122,14 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     grid->addLayout(right, 0, 3, 9, 1);
     setLayout(grid);
     setTabOrder(buttons, channels[0].enable);
+    for (std::size_t c = 0; c < 2; ++c) {
+        // The Device field follows the COM number: the new number's mapped or default device.
+        connect(channels[c].port, &QComboBox::currentIndexChanged, this, [this, c](int index) {
+            if (index >= 0 && deviceOfPort) {
+                ShowDevice(c, deviceOfPort(channels[c].port->itemData(index).toInt()));
+            }
+        });
+    }
 }
 
 void CSettingDlg::LoadControls() {
@@ -126,7 +137,13 @@ void CSettingDlg::LoadControls() {
     resumeBox->setChecked(resumeLostPorts);
     binaryBlocEdit->setText(QString::number(binaryBlocLength));
     asciiBlocEdit->setText(QString::number(asciiBlocLength));
-    const std::vector<SerialDeviceEntry> devices = ListSerialDevices();
+    std::vector<SerialDeviceEntry> devices = ListSerialDevices();
+    if (!offerDemoDevices) {
+        std::erase_if(devices, [](const SerialDeviceEntry& device) {
+            return device.path == DemoLink::kTerminalDevice ||
+                   device.path == DemoLink::kInstrumentDevice;
+        });
+    }
     for (std::size_t c = 0; c < 2; ++c) {
         Channel& ch = channels[c];
         ch.enable->setChecked(enabled[c]);
@@ -158,12 +175,7 @@ void CSettingDlg::LoadControls() {
             ch.device->addItem(QString::fromStdString(device.description),
                                QString::fromStdString(device.path));
         }
-        const int known = ch.device->findData(QString::fromStdString(devicePath[c]));
-        if (known >= 0) {
-            ch.device->setCurrentIndex(known);
-        } else {
-            ch.device->setEditText(QString::fromStdString(devicePath[c]));
-        }
+        ShowDevice(c, devicePath[c]);
     }
     OnSynchroniseSpeed();
     loaded_ = true;
@@ -174,6 +186,17 @@ int CSettingDlg::exec() {
         LoadControls();
     }
     return QDialog::exec();
+}
+
+void CSettingDlg::ShowDevice(std::size_t channel, const std::string& path) {
+    QComboBox* field = channels[channel].device;
+    const int known = field->findData(QString::fromStdString(path));
+    if (known >= 0) {
+        field->setCurrentIndex(known);
+    } else {
+        field->setCurrentIndex(-1);
+        field->setEditText(QString::fromStdString(path));
+    }
 }
 
 void CSettingDlg::OnSynchroniseSpeed() {
@@ -256,11 +279,10 @@ void CSettingDlg::accept() {
         baudRate[c] = speeds[c];
         const int index = ch.device->currentIndex();
         const QString typed = ch.device->currentText();
-        devicePath[c] = (index >= 0 && ch.device->itemText(index) == typed
-                             ? ch.device->itemData(index).toString()
-                             : typed)
-                            .trimmed()
-                            .toStdString();
+        const QString listed = index >= 0 && ch.device->itemText(index) == typed
+                                   ? ch.device->itemData(index).toString()
+                                   : QString();
+        devicePath[c] = (listed.isEmpty() ? typed : listed).trimmed().toStdString();
     }
     QDialog::accept();
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -38,6 +39,11 @@ class CSettingDlg final : public QDialog {
     std::array<std::uint8_t, 2> parity{};
     std::array<std::uint8_t, 2> stopBits{};
     std::array<std::string, 2> devicePath{};  // the device each COM number opens
+    // The device a COM number opens now (mapped or default): the Device field follows the COM
+    // number with it.
+    std::function<std::string(int)> deviceOfPort;
+    // The demo link's devices are offered only in a --demo run.
+    bool offerDemoDevices = false;
 
     // Copies the value members into the controls; Show and exec call it.
     void LoadControls();
@@ -71,6 +77,8 @@ class CSettingDlg final : public QDialog {
 
   private:
     void OnSynchroniseSpeed();
+    // Shows `path` in a channel's Device field: its list entry when it has one.
+    void ShowDevice(std::size_t channel, const std::string& path);
     void ShowMessage(const QString& text);
     bool loaded_ = false;
 };

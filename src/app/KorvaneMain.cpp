@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(demo)) {
         // This run only: the profile keeps the user's own devices.
         link = std::make_unique<korvane::DemoLink>();
+        app.SetDemoRun(true);
         app.Core().deviceMap.Set(app.Core().portNumber[0], korvane::DemoLink::kTerminalDevice);
         app.Core().deviceMap.Set(app.Core().portNumber[1], korvane::DemoLink::kInstrumentDevice);
         link->Start();

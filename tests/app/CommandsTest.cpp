@@ -14,6 +14,7 @@
 #include "CSettingDlg.h"
 #include "CommBits.h"
 #include "CommandsFixture.h"
+#include "DemoLink.h"
 #include "FileImage.h"
 #include "RecordingListControl.h"
 #include "SimulatedPortRegistry.h"
@@ -343,6 +344,28 @@ TEST_F(Commands, ResumeSettingComesFromTheDialogAndStaysInTheProfile) {
     CKorvaneApp next(profile, prompts);
     next.ReadProfile();
     EXPECT_FALSE(next.Core().Device(1).resumeLostPort);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A --demo run never stores the demo devices in the user's profile: the next normal start opens
+// the user's own devices.
+TEST_F(Commands, DemoRunLeavesTheStoredDeviceMappingAlone) {
+    app.SetDemoRun(true);
+    onConfig = [](CSettingDlg& dialog) {
+        EXPECT_TRUE(dialog.offerDemoDevices);
+        dialog.devicePath = {DemoLink::kTerminalDevice, DemoLink::kInstrumentDevice};
+        return true;
+    };
+    const auto before = profile.entries;
+    app.OnConfig();
+    EXPECT_EQ(profile.entries["Devices/COM1"], before.at("Devices/COM1"));
+    EXPECT_EQ(profile.entries["Devices/COM2"], before.at("Devices/COM2"));
+    EXPECT_EQ(app.Core().ResolveDevice(1), DemoLink::kTerminalDevice);  // this run only
 }
 
 }  // namespace

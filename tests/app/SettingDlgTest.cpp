@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "CSettingDlg.h"
 
@@ -157,6 +158,46 @@ TEST_F(SettingDlg, CancelLeavesEveryMemberAsTheCallerSetIt) {
     EXPECT_EQ(dialog.baudRate[0], 9600u);
     EXPECT_TRUE(dialog.enabled[0]);
     EXPECT_EQ(dialog.asciiBlocLength, 48);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The Device field follows the COM number; a typed path survives Return; the demo link is offered
+// only in a --demo run.
+TEST_F(SettingDlg, DeviceFieldFollowsTheComNumberAndKeepsWhatIsTyped) {
+    dialog.deviceOfPort = [](int port) { return "/dev/mapped" + std::to_string(port); };
+    dialog.devicePath = {"/dev/mapped1", "/dev/mapped2"};
+    dialog.LoadControls();
+    auto& first = dialog.channels[0];
+    for (int i = 0; i < first.device->count(); ++i) {
+        EXPECT_FALSE(first.device->itemText(i).startsWith("Demo link")) << i;
+    }
+    first.port->setCurrentIndex(2);  // COM3:
+    EXPECT_EQ(first.device->currentText(), "/dev/mapped3");
+
+    first.device->setFocus();
+    first.device->lineEdit()->selectAll();
+    QTest::keyClicks(first.device->lineEdit(), "/dev/serial/by-id/usb-typed");
+    QTest::keyClick(first.device->lineEdit(), Qt::Key_Return);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.portNumber[0], 3);
+    EXPECT_EQ(dialog.devicePath[0], "/dev/serial/by-id/usb-typed");
+
+    CSettingDlg demo;
+    demo.interactive = false;
+    demo.offerDemoDevices = true;
+    demo.portNumber = {1, 2};
+    demo.LoadControls();
+    bool offered = false;
+    for (int i = 0; i < demo.channels[0].device->count(); ++i) {
+        offered |= demo.channels[0].device->itemText(i).startsWith("Demo link");
+    }
+    EXPECT_TRUE(offered);
 }
 
 }  // namespace
