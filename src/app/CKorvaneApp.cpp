@@ -600,6 +600,12 @@ QString CKorvaneApp::PrepareAttachment() {
     return SaveCopy(path) ? path : QString();
 }
 
+void CKorvaneApp::Tell(const QString& text) {
+    if (interactive_) {
+        prompts_.Inform(text, UserPrompts::Icon::Exclamation);
+    }
+}
+
 void CKorvaneApp::RemoveOldAttachments() {
     if (attachmentDirectory.empty()) {
         return;

@@ -92,6 +92,8 @@ class CKorvaneApp final : public QObject {
     // digits, dot, dash and underscore replaced, so that no mail client reads more into the name.
     // It stays after Korvane ends (the mail may not be sent yet); empty when it cannot be saved.
     QString PrepareAttachment();
+    // A message to the user (nothing without a window).
+    void Tell(const QString& text);
     // Removes attachments that earlier runs made more than an hour ago.
     void RemoveOldAttachments();
     // Where attachments are made.

@@ -472,9 +472,28 @@ void CMainFrame::OnSend() {
     // The mail client is started directly, never through a shell; the copy it attaches stays
     // until a later start, since the mail may be sent after Korvane has ended.
     const QString path = app_.PrepareAttachment();
-    if (!path.isEmpty()) {
-        QProcess::startDetached("xdg-email", {"--attach", path});
+    if (path.isEmpty()) {
+        return;
     }
+    // xdg-email hands the mail to the desktop's mail program and ends; when there is none it
+    // ends with an error, which is said, with where the copy is.
+    auto* mail = new QProcess(this);
+    connect(mail, &QProcess::finished, this, [this, mail, path](int status, QProcess::ExitStatus) {
+        if (status != 0) {
+            app_.Tell(QString("No mail program could take the capture (xdg-email ended with "
+                              "status %1).\nThe copy to attach is %2")
+                          .arg(status)
+                          .arg(path));
+        }
+        mail->deleteLater();
+    });
+    connect(mail, &QProcess::errorOccurred, this, [this, mail, path](QProcess::ProcessError) {
+        if (mail->state() == QProcess::NotRunning && mail->exitCode() == 0) {
+            app_.Tell(QString("The mail program could not be started.\nThe copy to attach is %1")
+                          .arg(path));
+        }
+    });
+    mail->start("xdg-email", {"--attach", path});
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

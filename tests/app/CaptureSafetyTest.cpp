@@ -2,10 +2,13 @@
 // are not saved, recovery after a crash, live records never mixed into a loaded capture.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "CMainFrame.h"
@@ -255,6 +258,41 @@ TEST_F(CaptureSafety, RecentFilesShowAmpersandsAndDropFilesThatAreGone) {
     }
     EXPECT_TRUE(app.RecentFiles().isEmpty());
     EXPECT_EQ(profile.entries.count("Recent File List/File1"), 0u);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Send without a mail program that takes the mail says so, and where the copy is.
+TEST_F(CaptureSafety, SendWithoutAMailProgramSaysSo) {
+    app.attachmentDirectory = scratch / "attachments";
+    const auto bin = scratch / "bin";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin / "xdg-email");
+        script << "#!/bin/sh\nexit 3\n";
+    }
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+    CMainFrame frame(app);
+    frame.UpdateCommandStates();
+    ASSERT_TRUE(frame.Action(57612)->isEnabled());  // Send...
+    frame.Action(57612)->trigger();
+    for (int i = 0; i < 400 && prompts.told.empty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(5ms);
+    }
+    qputenv("PATH", path);
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_TRUE(prompts.told[0].startsWith(
+        "No mail program could take the capture (xdg-email ended with status 3).\nThe copy to "
+        "attach is " +
+        QString::fromStdString((scratch / "attachments").string())))
+        << prompts.told[0].toStdString();
 }
 
 }  // namespace
