@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
@@ -185,6 +186,30 @@ TEST_F(MainFrameTest, ScreenshotOfTheDemoCapture) {
     const QString path = QString(KORVANE_TEST_OUTPUT) + "/korvane-demo.png";
     EXPECT_TRUE(frame.grab().save(path)) << path.toStdString();
     app.ClosePorts();
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// At start-up the column header takes the stored list font as the rows do.
+TEST(MainFrameFonts, HeaderStartsWithTheStoredListFont) {
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app(profile, prompts);
+    app.fonts.listFontSetting.height = -24;
+    app.fonts.listFontSetting.weight = 700;
+    app.fonts.listFontSetting.faceName = "DejaVu Sans Mono";
+    CMainFrame frame(app);
+    frame.show();
+    const QFont rows = frame.List().font();
+    const QFont header = frame.List().horizontalHeader()->font();
+    EXPECT_EQ(header.pointSizeF(), rows.pointSizeF());
+    EXPECT_EQ(header.pixelSize(), rows.pixelSize());
+    EXPECT_EQ(header.family(), rows.family());
+    EXPECT_EQ(header.bold(), rows.bold());
 }
 
 }  // namespace

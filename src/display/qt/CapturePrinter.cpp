@@ -113,6 +113,7 @@ bool CapturePrinter::Print(QPrinter& printer, const CKorvaneView& rows, ViewFont
     fonts.BeginPrintJob(printer);
     painter.setBackgroundMode(Qt::TransparentMode);
     PrintInfo info;
+    bool printedAny = false;
     for (int page = std::max(1, fromPage); toPage <= 0 || page <= toPage; ++page) {
         info.currentPage = page;
         info.drawRect = surface.Printable();
@@ -124,9 +125,21 @@ bool CapturePrinter::Print(QPrinter& printer, const CKorvaneView& rows, ViewFont
             printer.newPage();
         }
         layout.OnPrint(surface, info);
+        printedAny = true;
     }
     layout.OnEndPrinting();
     fonts.EndPrintJob();
+    if (!printedAny) {
+        // Pages past the last one: nothing to print, and no blank sheet either (a PDF printer,
+        // which cannot abort, leaves no file).
+        const bool aborted = printer.abort();
+        painter.end();
+        if (!aborted && printer.outputFormat() == QPrinter::PdfFormat &&
+            !printer.outputFileName().isEmpty()) {
+            QFile::remove(printer.outputFileName());
+        }
+        return true;
+    }
     return painter.end();
 }
 

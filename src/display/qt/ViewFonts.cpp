@@ -4,8 +4,10 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QPaintDevice>
 #include <QScreen>
+#include <QTableView>
 #include <QWidget>
 
 #include "FontConversion.h"
@@ -30,12 +32,22 @@ int ViewFonts::ScreenDpiX() {
     return screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
 }
 
+void ViewFonts::ShowListFont(const QFont& font) {
+    if (list_ == nullptr) {
+        return;
+    }
+    list_->setFont(font);
+    // The header has a font of its own class from the platform, which the list's font does not
+    // reach: it is given the list font too.
+    if (auto* table = qobject_cast<QTableView*>(list_)) {
+        table->horizontalHeader()->setFont(font);
+    }
+}
+
 void ViewFonts::ApplyStoredFonts() {
     if (settings_.listFontSetting.height != 0) {
         listFont_ = ToQFont(settings_.listFontSetting);
-        if (list_ != nullptr) {
-            list_->setFont(*listFont_);
-        }
+        ShowListFont(*listFont_);
     }
     if (settings_.printFontSetting.height != 0) {
         printerFont_ = ToQFont(settings_.printFontSetting);  // already in printer dots
@@ -56,9 +68,7 @@ void ViewFonts::OnFont() {
         return;
     }
     listFont_ = *chosen;
-    if (list_ != nullptr) {
-        list_->setFont(*chosen);
-    }
+    ShowListFont(*chosen);
     settings_.listFontSetting = FromQFont(*chosen, ScreenDpiY());
 }
 

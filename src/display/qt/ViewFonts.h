@@ -45,6 +45,8 @@ class ViewFonts {
     [[nodiscard]] static int ScreenDpiX();
 
   private:
+    // The list's font, for the rows and the column header.
+    void ShowListFont(const QFont& font);
     FontSettings& settings_;
     QWidget* list_;
     std::optional<QFont> listFont_;

@@ -139,6 +139,21 @@ TEST_F(CaptureOutput, CopyPutsTheSelectedRowsOnTheClipboard) {
     EXPECT_EQ(lines[3], "");
 }
 
+// Pages asked for past the last one print nothing: no blank sheet.
+TEST_F(CaptureOutput, PagesPastTheLastOnePrintNoBlankSheet) {
+    Rows(3);  // one page
+    test::TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir / "past.pdf").string()));
+    FontSettings settings;
+    ViewFonts fonts(settings, &view);
+    EXPECT_TRUE(CapturePrinter::Print(printer, view.Rows(), fonts, 3, 5));
+    std::error_code error;
+    EXPECT_TRUE(!std::filesystem::exists(dir / "past.pdf") ||
+                std::filesystem::file_size(dir / "past.pdf", error) == 0);
+}
+
 TEST_F(CaptureOutput, PdfPrintoutShowsHeaderFootersAndEveryRowOnceInOrder) {
     Rows(300);
     test::TempDir dir;
