@@ -43,6 +43,7 @@ class CKorvaneApp final : public QObject {
     ~CKorvaneApp() override;
 
     [[nodiscard]] ApplicationCore& Core() { return core_; }
+    [[nodiscard]] Profile& UserProfile() { return profile_; }
     [[nodiscard]] CKorvaneDoc& Document() { return doc_; }
     // The list font and the printer font, loaded with the profile and saved at exit.
     FontSettings fonts;

@@ -12,6 +12,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "CaptureListView.h"
 #include "CapturePrinter.h"
 #include "ChannelSettings.h"
+#include "Profile.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 
@@ -89,7 +91,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     BuildToolBar();
     BuildStatusBar();
     setAcceptDrops(true);
-    resize(1100, 650);
+    RestoreGeometry();
     connect(&app_, &CKorvaneApp::StatusMessage, this,
             [this](const QString& text) { message_->setText(text); });
     connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
@@ -496,11 +498,27 @@ void CMainFrame::OnSend() {
     mail->start("xdg-email", {"--attach", path});
 }
 
+void CMainFrame::RestoreGeometry() {
+    const std::string saved = app_.UserProfile().ReadString("Window", "Geometry", "");
+    if (!saved.empty() &&
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)))) {
+        return;
+    }
+    // The first start: 1100 by 650 where the screen has room, never more than it has.
+    const QRect room = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1100, 650);
+    resize(std::min(1100, room.width()), std::min(650, room.height()));
+}
+
+void CMainFrame::SaveGeometry() {
+    app_.UserProfile().WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!app_.ConfirmDiscard()) {
         event->ignore();
         return;
     }
+    SaveGeometry();
     // Both channels stop before the document and its view go; the capture is saved or dropped,
     // so its recording goes too.
     app_.EndSession();

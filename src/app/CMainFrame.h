@@ -57,6 +57,9 @@ class CMainFrame final : public QMainWindow {
     void OnDocumentChanged();
     void OnSave();
     void OnSaveAs();
+    // The window's size and position from the profile, or a first size that fits the screen.
+    void RestoreGeometry();
+    void SaveGeometry();
     // The Save As dialog; empty when cancelled.
     QString AskSavePath();
     void OnSend();

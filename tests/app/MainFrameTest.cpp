@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -210,6 +211,33 @@ TEST(MainFrameFonts, HeaderStartsWithTheStoredListFont) {
     EXPECT_EQ(header.pixelSize(), rows.pixelSize());
     EXPECT_EQ(header.family(), rows.family());
     EXPECT_EQ(header.bold(), rows.bold());
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The first window fits the screen; size and position are kept for the next start.
+TEST(MainFrameGeometry, FirstWindowFitsTheScreenAndTheNextStartsWhereItWasLeft) {
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app(profile, prompts);
+    QRect left;
+    {
+        CMainFrame frame(app);
+        const QRect room = frame.screen()->availableGeometry();
+        EXPECT_LE(frame.width(), room.width());
+        EXPECT_LE(frame.height(), room.height());
+        frame.show();
+        frame.setGeometry(room.x() + 20, room.y() + 30, 500, 400);
+        left = frame.geometry();
+        EXPECT_TRUE(frame.close());
+    }
+    EXPECT_FALSE(profile.entries["Window/Geometry"].empty());
+    CMainFrame again(app);
+    EXPECT_EQ(again.size(), left.size());
 }
 
 }  // namespace
