@@ -67,6 +67,9 @@ void CListViewEx::paintEvent(QPaintEvent* event) {
             focus.initFrom(this);
             focus.rect = QRect(0, top, std::max(width, right), height);
             focus.backgroundColor = palette().highlight().color();
+            // Some styles draw the rectangle only when focus came from the keyboard; the focused
+            // row always shows it.
+            focus.state |= QStyle::State_KeyboardFocusChange;
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
     }
@@ -78,6 +81,30 @@ void CListViewEx::changeEvent(QEvent* event) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() +
                                                 4);  // rows follow the font
     }
+}
+
+void CListViewEx::RepaintRow(int row) {
+    if (row >= 0) {
+        viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+    }
+}
+
+void CListViewEx::selectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    for (const QItemSelection* changed : {&selected, &deselected}) {
+        for (const QItemSelectionRange& range : *changed) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                RepaintRow(row);
+            }
+        }
+    }
+}
+
+void CListViewEx::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    RepaintRow(current.row());
+    RepaintRow(previous.row());
 }
 
 void CListViewEx::focusInEvent(QFocusEvent* event) {

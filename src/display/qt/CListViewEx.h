@@ -31,9 +31,15 @@ class CListViewEx : public QTableView {
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Rows whose selection or focus changes are repainted whole, the strip past the last column
+    // and the focus rectangle included.
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
     void RepaintSelection(QFocusEvent* event);
+    void RepaintRow(int row);
 
     bool showSelectionAlways_ = false;
 };
