@@ -4,7 +4,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 
 #include "FullRowDelegate.h"
 
@@ -63,14 +63,13 @@ void CListViewEx::paintEvent(QPaintEvent* event) {
                 IsRowHighlighted(row) ? palette().highlight().color() : GetRowBackColour(row));
         }
         if (hasFocus() && currentIndex().isValid() && currentIndex().row() == row) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            focus.rect = QRect(0, top, std::max(width, right), height);
-            focus.backgroundColor = palette().highlight().color();
-            // Some styles draw the rectangle only when focus came from the keyboard; the focused
-            // row always shows it.
-            focus.state |= QStyle::State_KeyboardFocusChange;
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+            // A dotted rectangle around the whole row, whatever gave the focus (some styles draw
+            // theirs only after keyboard navigation, and tint the row).
+            painter.save();
+            painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(0, top, std::max(width, right), height).adjusted(0, 0, -1, -1));
+            painter.restore();
         }
     }
 }

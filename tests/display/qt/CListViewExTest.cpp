@@ -65,10 +65,17 @@ TEST_F(ListPaint, FocusedRowShowsItsFocusRectangleWhateverGaveTheFocus) {
     QApplication::processEvents();
     const QImage image = list.viewport()->grab().toImage();
     const QRect strip = Strip(3);
-    // The rectangle's edge differs from the highlight inside it; a row without focus has none.
-    const QColor edge = image.pixelColor(strip.center().x(), list.rowViewportPosition(3));
-    const QColor inside = image.pixelColor(strip.center());
-    EXPECT_NE(edge, inside);
+    // The rectangle's (dotted) edge differs from the highlight inside it; another row has none.
+    const auto edgeDots = [&](int row) {
+        const QColor inside = image.pixelColor(Strip(row).center());
+        int dots = 0;
+        for (int x = strip.left(); x < strip.right(); ++x) {
+            dots += image.pixelColor(x, list.rowViewportPosition(row)) != inside ? 1 : 0;
+        }
+        return dots;
+    };
+    EXPECT_GT(edgeDots(3), 0);
+    EXPECT_EQ(edgeDots(6), 0);
 }
 
 }  // namespace

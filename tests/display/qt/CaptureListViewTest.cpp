@@ -93,7 +93,8 @@ TEST_F(CaptureListViewTest, SelectedRowIsHighlightedOutToTheRightEdge) {
     view.selectRow(1);
     QApplication::processEvents();
     const QImage image = view.viewport()->grab().toImage();
-    const int rightEdge = view.viewport()->width() - 2;  // far right of the last column
+    // Far right of the last column, inside the focus rectangle that frames the current row.
+    const int rightEdge = view.viewport()->width() - 8;
     ASSERT_GT(rightEdge, view.columnViewportPosition(7) + view.columnWidth(7));
     const int selectedY = view.rowViewportPosition(1) + view.rowHeight(1) / 2;
     const int otherY = view.rowViewportPosition(3) + view.rowHeight(3) / 2;
