@@ -38,7 +38,7 @@ std::vector<std::unique_ptr<CKovBloc>> RowCutter::Cut(std::unique_ptr<CKovBloc> 
         rows.push_back(std::move(record));
         return rows;
     }
-    const std::uint8_t* bytes = record->data.get();
+    const std::uint8_t* bytes = record->data.get();  // until the first row takes its own copy
     const std::uint32_t length = record->length;
     std::vector<std::uint32_t> cuts;  // where each row after the first begins
     std::uint32_t at = 0;
@@ -68,19 +68,22 @@ std::vector<std::unique_ptr<CKovBloc>> RowCutter::Cut(std::unique_ptr<CKovBloc> 
     }
     rows.reserve(cuts.size() + 1);
     cuts.push_back(length);
-    // Every later row is what SplitAt makes: the pieces carry "SBB", the time of the last record
-    // joined in, the port and the masks.
+    // The first row is the record itself with the bytes up to the first cut; every later row is
+    // what SplitAt makes: the pieces carry "SBB", the time of the last record joined in, the port
+    // and the masks.
+    const std::unique_ptr<std::uint8_t[]> source = std::move(record->data);
+    record->SetData(source.get(), cuts.front());
+    rows.push_back(std::move(record));
+    const CKovBloc& first = *rows.front();
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        auto piece = std::make_unique<CKovBloc>(record->endTicks);
-        piece->port = record->port;
-        piece->errorMask = record->errorMask;
-        piece->eventMask = record->eventMask;
+        auto piece = std::make_unique<CKovBloc>(first.endTicks);
+        piece->port = first.port;
+        piece->errorMask = first.errorMask;
+        piece->eventMask = first.eventMask;
         piece->warning = "SBB";
-        piece->SetData(bytes + cuts[i], cuts[i + 1] - cuts[i]);
+        piece->SetData(source.get() + cuts[i], cuts[i + 1] - cuts[i]);
         rows.push_back(std::move(piece));
     }
-    record->SetData(bytes, cuts.front());  // the first row: the record itself, bytes up to the cut
-    rows.insert(rows.begin(), std::move(record));
     return rows;
 }
 

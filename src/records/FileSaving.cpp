@@ -19,6 +19,22 @@ namespace {
     throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, std::strerror(errno));
 }
 
+// Writes all `count` bytes with `write(at, left, done)`, retrying after interruptions.
+template <class Write>
+void WriteLoop(const std::uint8_t* bytes, std::size_t count, Write write) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t written = write(bytes + done, count - done, done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            ThrowWriteError();
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
 }  // namespace
 
 bool IsDescriptorName(const std::string& name) {
@@ -54,32 +70,16 @@ void AdoptMode(int fd, const std::filesystem::path& target) {
 }
 
 void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            ThrowWriteError();
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
+    WriteLoop(bytes, count, [fd](const std::uint8_t* at, std::size_t left, std::size_t) {
+        return ::write(fd, at, left);
+    });
 }
 
 void WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
-    while (count > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            ThrowWriteError();
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-        offset += static_cast<std::uint64_t>(written);
-    }
+    WriteLoop(bytes, count,
+              [fd, offset](const std::uint8_t* at, std::size_t left, std::size_t done) {
+                  return ::pwrite(fd, at, left, static_cast<off_t>(offset + done));
+              });
 }
 
 void CommitRename(int fd, const std::filesystem::path& from, const std::filesystem::path& target) {

@@ -282,10 +282,7 @@ TEST_F(CaptureSafety, SendWithoutAMailProgramSaysSo) {
     frame.UpdateCommandStates();
     ASSERT_TRUE(frame.Action(57612)->isEnabled());  // Send...
     frame.Action(57612)->trigger();
-    for (int i = 0; i < 400 && prompts.told.empty(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(5ms);
-    }
+    (void)WaitFor([&] { return !prompts.told.empty(); });
     qputenv("PATH", path);
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_TRUE(prompts.told[0].startsWith(

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "AppTestSupport.h"
 #include "CKorvaneApp.h"
 #include "CSettingDlg.h"
@@ -41,6 +44,15 @@ class Commands : public testing::Test {
         for (const std::string& name : names) {
             SimulatedPortRegistry::Instance().Remove(name);
         }
+    }
+    // Runs the event loop (refresh timers, capture threads' records) until `condition` holds, at
+    // most two seconds; whether it holds.
+    static bool WaitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 400 && !condition(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return condition();
     }
     void Capture(int count) {
         for (int i = 0; i < count; ++i) {

@@ -241,15 +241,8 @@ TEST_F(Commands, LostPortWithoutResumeIsShownAtOnceAndItsChannelCloses) {
     app.Core().Device(0).resumeLostPort = false;
     app.Core().Device(1).resumeLostPort = false;
     ASSERT_TRUE(app.OnOpenPorts());
-    const auto waitFor = [&](const std::function<bool()>& condition) {
-        for (int i = 0; i < 400 && !condition(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        return condition();
-    };
     endpoints[0]->FailWaits("device removed");
-    ASSERT_TRUE(waitFor([&] { return !app.Core().Device(0).IsOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return !app.Core().Device(0).IsOpen(); }));
     EXPECT_TRUE(frame.ChannelPane()->isVisibleTo(&frame));
     EXPECT_EQ(frame.ChannelPane()->text(),
               QString("Port lost on channel 1 (COM1, %1): device removed. Capture stopped on this "
@@ -259,7 +252,7 @@ TEST_F(Commands, LostPortWithoutResumeIsShownAtOnceAndItsChannelCloses) {
     EXPECT_FALSE(frame.Action(32771)->isEnabled());  // Open Ports: channel 2 still captures
 
     endpoints[1]->FailWaits("device removed");
-    ASSERT_TRUE(waitFor([&] { return !app.AnyPortOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return !app.AnyPortOpen(); }));
     EXPECT_TRUE(frame.Action(32771)->isEnabled());  // Open Ports
     EXPECT_TRUE(frame.Action(32773)->isEnabled());  // Config
 }
@@ -269,18 +262,11 @@ TEST_F(Commands, LostPortWithoutResumeIsShownAtOnceAndItsChannelCloses) {
 TEST_F(Commands, LostPortIsWaitedForAndItsReturnShown) {
     CMainFrame frame(app);
     ASSERT_TRUE(app.OnOpenPorts());
-    const auto waitFor = [&](const std::function<bool()>& condition) {
-        for (int i = 0; i < 400 && !condition(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        return condition();
-    };
     // Unplugged: the simulated device vanishes from the registry.
     SimulatedPortRegistry::Instance().Remove(names[0]);
     endpoints[0]->FailWaits("device removed");
     const QString where = QString("channel 1 (COM1, %1)").arg(QString::fromStdString(names[0]));
-    ASSERT_TRUE(waitFor([&] { return frame.ChannelPane()->isVisibleTo(&frame); }));
+    ASSERT_TRUE(WaitFor([&] { return frame.ChannelPane()->isVisibleTo(&frame); }));
     EXPECT_EQ(frame.ChannelPane()->text(),
               "Port lost on " + where + ": device removed. Waiting for the device to come back.");
     EXPECT_FALSE(frame.Action(32771)->isEnabled());  // Open Ports: the channel still captures
@@ -288,7 +274,7 @@ TEST_F(Commands, LostPortIsWaitedForAndItsReturnShown) {
     EXPECT_EQ(frame.ChannelStatePane(0)->text(),
               "COM1 " + QString::fromStdString(names[0]) + " 9600 8-O-0: waiting for the device");
     endpoints[0] = SimulatedPortRegistry::Instance().Add(names[0]);  // plugged in again
-    ASSERT_TRUE(waitFor([&] { return frame.ChannelPane()->text().startsWith("Port back"); }));
+    ASSERT_TRUE(WaitFor([&] { return frame.ChannelPane()->text().startsWith("Port back"); }));
     EXPECT_EQ(frame.ChannelPane()->text(), "Port back on " + where + ": capturing again.");
     EXPECT_TRUE(app.Core().Device(0).IsCapturing());
     frame.UpdateStatusPanes();

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 
 #include "AppTestSupport.h"
