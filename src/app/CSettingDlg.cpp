@@ -4,14 +4,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "ChannelSettings.h"
 #include "DemoLink.h"
@@ -58,15 +55,34 @@ constexpr std::uint32_t kFastBaudRates[] = {115200, 230400, 460800, 921600};
 
 CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Korvane Configuration Box");
+    // One grid for the labels and both channels, so that every label stays on its row whatever
+    // is hidden: a hidden control leaves its cell empty and the row keeps channel 1's control.
     auto* grid = new QGridLayout;
+    enum Row {
+        kTitle,
+        kEnable,
+        kDetection,
+        kPort,
+        kSpeed,
+        kParity,
+        kStop,
+        kSize,
+        kDevice,
+        kSummary,
+        kDsr,
+        kCts,
+        kRows
+    };
     const char* rowLabels[] = {"COM Port", "BaudRate", "Parity", "Stop Bit", "Byte Size", "Device"};
-    for (int row = 0; row < 6; ++row) {
-        grid->addWidget(new QLabel(rowLabels[row]), row + 2, 0);
+    for (int row = kPort; row <= kDevice; ++row) {
+        grid->addWidget(new QLabel(rowLabels[row - kPort]), row, 0);
     }
     for (int c = 0; c < 2; ++c) {
         Channel& ch = channels[static_cast<std::size_t>(c)];
-        auto* box = new QGroupBox(c == 0 ? "Channel 1" : "Channel 2");
-        auto* column = new QVBoxLayout(box);
+        auto* title = new QLabel(c == 0 ? "Channel 1" : "Channel 2");
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
         ch.enable = new QCheckBox("Enable");
         ch.detection = new QCheckBox("Allow protocol detection");
         ch.port = new QComboBox;
@@ -86,17 +102,14 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
         ch.summary = new QLabel;
         ch.dsrAware = new QCheckBox("DSR aware");
         ch.ctsAware = new QCheckBox("CTS aware");
-        column->addWidget(ch.enable);
-        column->addWidget(ch.detection);
-        for (QComboBox* list :
-             {ch.port, ch.baudRate, ch.parity, ch.stopBits, ch.byteSize, ch.device}) {
-            column->addWidget(list);
+        QWidget* const cells[kRows] = {title,       ch.enable,  ch.detection, ch.port,
+                                       ch.baudRate, ch.parity,  ch.stopBits,  ch.byteSize,
+                                       ch.device,   ch.summary, ch.dsrAware,  ch.ctsAware};
+        for (int row = 0; row < kRows; ++row) {
+            grid->addWidget(cells[row], row, c + 1);
         }
-        column->addWidget(ch.summary);
-        column->addWidget(ch.dsrAware);
-        column->addWidget(ch.ctsAware);
-        grid->addWidget(box, 0, c + 1, 9, 1);
     }
+    grid->setColumnMinimumWidth(3, 12);
     synchroniseSpeedBox = new QCheckBox("Synchronise Speed");
     binaryBlocEdit = new QLineEdit;
     asciiBlocEdit = new QLineEdit;
@@ -119,7 +132,8 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
         "capturing when it is back");
     right->addWidget(resumeBox, 4, 0, 1, 2);
     right->setRowStretch(5, 1);
-    grid->addLayout(right, 0, 3, 9, 1);
+    grid->addLayout(right, 0, 4, kRows, 1);
+    grid->setRowStretch(kRows, 1);
     setLayout(grid);
     setTabOrder(buttons, channels[0].enable);
     for (std::size_t c = 0; c < 2; ++c) {
@@ -197,6 +211,8 @@ void CSettingDlg::ShowDevice(std::size_t channel, const std::string& path) {
         field->setCurrentIndex(-1);
         field->setEditText(QString::fromStdString(path));
     }
+    // The start of a long name or path is what tells devices apart.
+    field->lineEdit()->setCursorPosition(0);
 }
 
 void CSettingDlg::OnSynchroniseSpeed() {

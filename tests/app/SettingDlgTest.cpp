@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -198,6 +201,57 @@ TEST_F(SettingDlg, DeviceFieldFollowsTheComNumberAndKeepsWhatIsTyped) {
         offered |= demo.channels[0].device->itemText(i).startsWith("Demo link");
     }
     EXPECT_TRUE(offered);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The vertical middle of a widget in the dialog's coordinates.
+int MiddleIn(const QWidget* dialog, const QWidget* widget) {
+    return widget->mapTo(dialog, QPoint(0, widget->height() / 2)).y();
+}
+
+TEST_F(SettingDlg, EveryRowLabelSitsOnItsRowInBothChannelsWhetherSpeedsAreSynchronisedOrNot) {
+    for (const bool synchronised : {false, true}) {
+        SCOPED_TRACE(synchronised ? "synchronised" : "separate");
+        CSettingDlg shown;
+        shown.interactive = false;
+        shown.portNumber = {1, 2};
+        shown.synchroniseSpeed = synchronised;
+        shown.LoadControls();
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        const struct {
+            const char* label;
+            QWidget* first;
+            QWidget* second;
+        } rows[] = {
+            {"COM Port", shown.channels[0].port, shown.channels[1].port},
+            {"BaudRate", shown.channels[0].baudRate, shown.channels[1].baudRate},
+            {"Parity", shown.channels[0].parity, shown.channels[1].parity},
+            {"Stop Bit", shown.channels[0].stopBits, shown.channels[1].stopBits},
+            {"Byte Size", shown.channels[0].byteSize, shown.channels[1].byteSize},
+            {"Device", shown.channels[0].device, shown.channels[1].device},
+        };
+        const QList<QLabel*> labels = shown.findChildren<QLabel*>();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.label);
+            const auto label = std::find_if(labels.begin(), labels.end(), [&](const QLabel* l) {
+                return l->text() == row.label;
+            });
+            ASSERT_NE(label, labels.end());
+            const QRect band((*label)->mapTo(&shown, QPoint(0, 0)), (*label)->size());
+            EXPECT_LE(std::abs(MiddleIn(&shown, row.first) - band.center().y()), 3);
+            if (!row.second->isHidden()) {
+                EXPECT_LE(std::abs(MiddleIn(&shown, row.second) - band.center().y()), 3);
+                EXPECT_EQ(row.second->mapTo(&shown, QPoint(0, 0)).y(),
+                          row.first->mapTo(&shown, QPoint(0, 0)).y());
+            }
+        }
+    }
 }
 
 }  // namespace
