@@ -499,6 +499,17 @@ void CMainFrame::OnSend() {
 }
 
 void CMainFrame::RestoreGeometry() {
+    // Column widths the user dragged, in the units of the column table.
+    const QStringList columns =
+        QString::fromStdString(app_.UserProfile().ReadString("Window", "Columns", ""))
+            .split(',', Qt::SkipEmptyParts);
+    std::vector<int> widths;
+    for (const QString& column : columns) {
+        bool ok = false;
+        const int width = column.trimmed().toInt(&ok);
+        widths.push_back(ok && width > 0 && width <= 10'000 ? width : 0);  // 0: the table's
+    }
+    list_->SetColumnWidths(widths);
     const std::string saved = app_.UserProfile().ReadString("Window", "Geometry", "");
     if (!saved.empty() &&
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)))) {
@@ -511,6 +522,11 @@ void CMainFrame::RestoreGeometry() {
 
 void CMainFrame::SaveGeometry() {
     app_.UserProfile().WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
+    QStringList columns;
+    for (const int width : list_->ColumnWidths()) {
+        columns << QString::number(width);
+    }
+    app_.UserProfile().WriteString("Window", "Columns", columns.join(',').toStdString());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -219,7 +219,8 @@ TEST(MainFrameFonts, HeaderStartsWithTheStoredListFont) {
 namespace korvane {
 namespace {
 
-// The first window fits the screen; size and position are kept for the next start.
+// The first window fits the screen; size, position and dragged column widths are kept for the
+// next start.
 TEST(MainFrameGeometry, FirstWindowFitsTheScreenAndTheNextStartsWhereItWasLeft) {
     test::MemoryProfile profile;
     test::ScriptedPrompts prompts;
@@ -232,12 +233,15 @@ TEST(MainFrameGeometry, FirstWindowFitsTheScreenAndTheNextStartsWhereItWasLeft) 
         EXPECT_LE(frame.height(), room.height());
         frame.show();
         frame.setGeometry(room.x() + 20, room.y() + 30, 500, 400);
+        frame.List().horizontalHeader()->resizeSection(6, 321);  // dragged wider
         left = frame.geometry();
         EXPECT_TRUE(frame.close());
     }
     EXPECT_FALSE(profile.entries["Window/Geometry"].empty());
     CMainFrame again(app);
     EXPECT_EQ(again.size(), left.size());
+    EXPECT_EQ(again.List().columnWidth(6), 321);
+    EXPECT_EQ(again.List().columnWidth(5), 150);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "CaptureListView.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <algorithm>
+#include <cmath>
 
 #include "CKorvaneView.h"
 #include "CaptureListControl.h"
@@ -20,8 +24,59 @@ CaptureListView::CaptureListView(CKorvaneDoc& doc, QWidget* parent) : CListViewE
     rows_ = std::make_unique<CKorvaneView>(doc, *control_);
     model_->SetRows(rows_.get());
     SetShowSelectionAlways(true);
-    for (std::size_t column = 0; column < kDisplayColumns.size(); ++column) {
-        setColumnWidth(static_cast<int>(column), kDisplayColumns[column].width);
+    for (const DisplayColumn& column : kDisplayColumns) {
+        widths_.push_back(column.width);
+    }
+    ShowColumnWidths();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { OnSectionResized(column, newSize); });
+}
+
+double CaptureListView::FontScale() const {
+    const QString digits = QStringLiteral("0123456789");
+    const int reference = QFontMetrics(QApplication::font()).horizontalAdvance(digits);
+    const int list = fontMetrics().horizontalAdvance(digits);
+    return reference > 0 && list > 0 ? static_cast<double>(list) / reference : 1.0;
+}
+
+void CaptureListView::ShowColumnWidths() {
+    const double scale = FontScale();
+    showingWidths_ = true;
+    for (std::size_t column = 0; column < widths_.size(); ++column) {
+        setColumnWidth(static_cast<int>(column),
+                       std::max(1, static_cast<int>(std::lround(widths_[column] * scale))));
+    }
+    showingWidths_ = false;
+}
+
+void CaptureListView::OnSectionResized(int column, int newSize) {
+    if (showingWidths_ || column < 0 || static_cast<std::size_t>(column) >= widths_.size()) {
+        return;
+    }
+    widths_[static_cast<std::size_t>(column)] = newSize / FontScale();
+}
+
+std::vector<int> CaptureListView::ColumnWidths() const {
+    std::vector<int> widths;
+    for (const double width : widths_) {
+        widths.push_back(static_cast<int>(std::lround(width)));
+    }
+    return widths;
+}
+
+void CaptureListView::SetColumnWidths(const std::vector<int>& widths) {
+    for (std::size_t column = 0; column < widths.size() && column < widths_.size(); ++column) {
+        if (widths[column] > 0) {
+            widths_[column] = widths[column];
+        }
+    }
+    ShowColumnWidths();
+}
+
+void CaptureListView::changeEvent(QEvent* event) {
+    CListViewEx::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        ShowColumnWidths();
     }
 }
 

@@ -141,3 +141,32 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace korvane {
+namespace {
+
+// With a list font twice the application's, the columns are twice as wide, so that a Time cell
+// and the bytes of a Hexa cell fit as they do at the application's font; a width the user dragged follows later font changes the same way and is
+// what is kept.
+TEST_F(CaptureListViewTest, ColumnWidthsGrowWithTheListFontAndKeepWhatTheUserDragged) {
+    QFont large = QApplication::font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    view.setFont(large);
+    const QFontMetrics metrics(large);
+    EXPECT_GE(view.columnWidth(7), metrics.horizontalAdvance("   3.928217847") + 12);
+    const int widths[] = {50, 80, 80, 80, 150, 150, 150, 100};
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_NEAR(view.columnWidth(column), 2 * widths[column], widths[column] / 5) << column;
+    }
+    view.horizontalHeader()->resizeSection(4, 600);  // as a drag on the header does
+    EXPECT_NEAR(view.ColumnWidths()[4], 300, 30);
+    view.setFont(QApplication::font());
+    EXPECT_NEAR(view.columnWidth(4), 300, 30);
+    EXPECT_EQ(view.columnWidth(5), 150);
+    view.SetColumnWidths({0, 0, 0, 0, 0, 0, 0, 120});  // 0 keeps the width
+    EXPECT_EQ(view.columnWidth(7), 120);
+    EXPECT_NEAR(view.columnWidth(4), 300, 30);
+}
+
+}  // namespace
+}  // namespace korvane
