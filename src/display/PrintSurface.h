@@ -20,6 +20,8 @@ class PrintSurface {
     // The character height of the font in use.
     [[nodiscard]] virtual int TextHeight() const = 0;
     [[nodiscard]] virtual int TextWidth(const std::string& text) const = 0;
+    // The page's resolution across, in dots per inch.
+    [[nodiscard]] virtual int DotsPerInch() const = 0;
     virtual void TextOut(int x, int y, const std::string& text) = 0;
     // One line, vertically centred in the cell, not clipped to it (longer texts run on).
     virtual void DrawCell(const PrintRect& cell, const std::string& text) = 0;

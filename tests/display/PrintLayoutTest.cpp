@@ -25,6 +25,7 @@ class RecordingSurface final : public PrintSurface {
     [[nodiscard]] int TextWidth(const std::string& text) const override {
         return 20 * static_cast<int>(text.size());
     }
+    [[nodiscard]] int DotsPerInch() const override { return dotsPerInch; }
     void TextOut(int x, int y, const std::string& text) override {
         if (!clipped_) {
             texts.push_back({{x, y, x, y}, text});
@@ -55,6 +56,7 @@ class RecordingSurface final : public PrintSurface {
 
     PrintRect page{0, 0, 2000, 1148};  // with 50-dot characters the rows area is 1000 dots high
     bool hasPrintFont = false;
+    int dotsPerInch = 300;
     std::vector<Drawn> texts;
     std::vector<Drawn> cells;
     std::vector<Drawn> lines;
@@ -180,6 +182,31 @@ TEST_F(PrintLayoutTest, WhatARowShowsDependsOnTheMode) {
     EXPECT_EQ(surface.cells[2].cell,
               (PrintRect{100 + 16 * 60, 74, 200 + 16 * 60, 124}));  // 16 x "MMM"
     EXPECT_EQ(surface.cells[2].text, "AB..");
+}
+
+// On a finer page the cells keep their width on paper: at 1200 dpi the port cell is 400 dots
+// wide, so the port number never runs into the data; the header and the rules stay where they are.
+TEST_F(PrintLayoutTest, CellsKeepTheirWidthOnPaperAtAnyResolution) {
+    view.OnBinaryMode();
+    Rows(1);
+    const struct {
+        int dotsPerInch;
+        int portRight;
+    } pages[] = {{150, 100}, {300, 100}, {600, 200}, {1200, 400}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.dotsPerInch);
+        surface.dotsPerInch = page.dotsPerInch;
+        surface.cells.clear();
+        surface.lines.clear();
+        PrintJob();
+        ASSERT_EQ(surface.cells.size(), 3u);
+        const int p = page.portRight;
+        EXPECT_EQ(surface.cells[0].cell, (PrintRect{0, 74, p, 124}));
+        EXPECT_EQ(surface.cells[1].cell, (PrintRect{p, 74, 2 * p, 124}));
+        EXPECT_EQ(surface.cells[2].cell, (PrintRect{p + 16 * 60, 74, 2 * p + 16 * 60, 124}));
+        ASSERT_EQ(surface.lines.size(), 2u);
+        EXPECT_EQ(surface.lines[0].cell, (PrintRect{0, 62, 2000, 62}));
+    }
 }
 
 TEST_F(PrintLayoutTest, RowsUseThePrintFontHeaderAndFooterThePagesOwn) {

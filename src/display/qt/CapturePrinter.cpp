@@ -31,6 +31,7 @@ class PainterSurface final : public PrintSurface {
     [[nodiscard]] int TextWidth(const std::string& text) const override {
         return painter_.fontMetrics().horizontalAdvance(QString::fromStdString(text));
     }
+    [[nodiscard]] int DotsPerInch() const override { return printer_.resolution(); }
     void TextOut(int x, int y, const std::string& text) override {
         if (clipped_ == 0) {
             painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()),

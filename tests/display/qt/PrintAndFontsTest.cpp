@@ -172,6 +172,8 @@ TEST_F(CaptureOutput, PdfPrintoutShowsHeaderFootersAndEveryRowOnceInOrder) {
         EXPECT_EQ(printed.count(QRegularExpression(QString("\\bpage %1\\b").arg(page))), 1) << page;
     }
     EXPECT_EQ(printed.count(QRegularExpression(QString("\\bpage %1\\b").arg(pages + 1))), 0);
+    // At the PDF's 1200 dpi each port number stands apart from its row's data.
+    EXPECT_EQ(printed.count(QRegularExpression("(?m)^\\s*[12]\\s+line\\d{4}")), 300);
     qsizetype at = 0;
     for (int i = 0; i < 300; ++i) {
         const QString line = QString::asprintf("line%04d", i);
