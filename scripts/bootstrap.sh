@@ -9,7 +9,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-  dbus xdg-utils poppler-utils fonts-dejavu-core
+  dbus xdg-utils poppler-utils fonts-dejavu-core locales
 "
 
 missing=""

@@ -7,13 +7,14 @@
 
 namespace korvane {
 
-std::string CopyText(const CKorvaneView& rows, std::vector<std::size_t> selected) {
+std::string CopyText(const CKorvaneView& rows, std::vector<std::size_t> selected,
+                     rowCells::TextEncoding encoding) {
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     std::string text;
     for (const std::size_t row : selected) {
         if (row < rows.RowCount()) {
-            text += rowCells::RowText(rows.RowAt(row), rows.Document());
+            text += rowCells::RowText(rows.RowAt(row), rows.Document(), encoding);
             text += "\r\n";
         }
     }

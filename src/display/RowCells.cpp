@@ -4,6 +4,7 @@
 
 #include "CKorvaneDoc.h"
 #include "CKovBloc.h"
+#include "LocaleText.h"
 
 namespace korvane::rowCells {
 
@@ -44,13 +45,17 @@ std::string CellText(const CKovBloc& row, int column, const CKorvaneDoc& doc) {
     }
 }
 
-std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc) {
+std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc, TextEncoding encoding) {
     std::string text;
     for (int column = 0; column < kColumnCount; ++column) {
         if (column > 0) {
             text += '\t';
         }
-        text += CellText(row, column, doc);
+        if (column == kText && encoding == TextEncoding::kUtf8) {
+            text += LocaleToUtf8(CellText(row, column, doc));
+        } else {
+            text += CellText(row, column, doc);
+        }
     }
     return text;
 }

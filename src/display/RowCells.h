@@ -21,8 +21,13 @@ inline constexpr int kColumnCount = 8;
 // empty when the document's counter frequency is 0 or below (a damaged value).
 [[nodiscard]] std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc);
 
+// How the Text cell comes: as captured (characters of the C library's locale, for a terminal or a
+// file), or converted to UTF-8 (for the clipboard). The other cells are the same either way.
+enum class TextEncoding { kAsCaptured, kUtf8 };
+
 // The eight cells in column order, a TAB before every cell but the first, no line end.
-[[nodiscard]] std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc);
+[[nodiscard]] std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc,
+                                  TextEncoding encoding = TextEncoding::kAsCaptured);
 
 }  // namespace rowCells
 }  // namespace korvane

@@ -1,5 +1,9 @@
 #include "TextFit.h"
 
+#include <algorithm>
+
+#include "LocaleText.h"
+
 namespace korvane {
 
 std::string ShortenToFit(const std::string& text, int width, int margin,
@@ -8,8 +12,13 @@ std::string ShortenToFit(const std::string& text, int width, int margin,
         return text;
     }
     static constexpr std::string_view kEllipsis = "...";
+    // Texts are UTF-8: a cut never falls inside a character, and the first character is whole.
+    std::size_t first = 1;
+    while (first < text.size() && Utf8Boundary(text, first) != first) {
+        ++first;
+    }
     auto shortened = [&](std::size_t keep) {
-        return text.substr(0, keep) + std::string(kEllipsis);
+        return text.substr(0, std::max(first, Utf8Boundary(text, keep))) + std::string(kEllipsis);
     };
     auto fits = [&](std::size_t keep) { return measure(shortened(keep)) + margin <= width; };
     // The longest start of the text that fits with the ellipsis, found by halving (widths grow

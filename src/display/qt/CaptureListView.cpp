@@ -113,7 +113,8 @@ void CaptureListView::Copy() {
     if (rows.empty()) {
         return;
     }
-    QGuiApplication::clipboard()->setText(QString::fromStdString(CopyText(*rows_, rows)));
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(CopyText(*rows_, rows, rowCells::TextEncoding::kUtf8)));
 }
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "CKorvaneView.h"
 #include "CaptureFileError.h"
 #include "FileSaving.h"
+#include "LocaleText.h"
 #include "PrintLayout.h"
 #include "PrintSurface.h"
 #include "SaveTarget.h"
@@ -29,7 +30,7 @@ class PainterSurface final : public PrintSurface {
 
     [[nodiscard]] int TextHeight() const override { return painter_.fontMetrics().height(); }
     [[nodiscard]] int TextWidth(const std::string& text) const override {
-        return painter_.fontMetrics().horizontalAdvance(QString::fromStdString(text));
+        return painter_.fontMetrics().horizontalAdvance(Unicode(text));
     }
     [[nodiscard]] int DotsPerInch() const override { return printer_.resolution(); }
     void TextOut(int x, int y, const std::string& text) override {
@@ -43,7 +44,7 @@ class PainterSurface final : public PrintSurface {
             painter_.drawText(
                 QRect(QPoint(cell.left, cell.top), QPoint(cell.right - 1, cell.bottom - 1)),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                QString::fromStdString(text));
+                Unicode(text));
         }
     }
     void Line(int x1, int y1, int x2, int y2) override {
@@ -78,6 +79,10 @@ class PainterSurface final : public PrintSurface {
     void ClipAll() override { ++clipped_; }
 
   private:
+    // Rows print the Text cell, in the locale's encoding; the rest is ASCII.
+    [[nodiscard]] static QString Unicode(const std::string& text) {
+        return QString::fromStdString(LocaleToUtf8(text));
+    }
     QPainter& painter_;
     const QPrinter& printer_;
     const ViewFonts& fonts_;

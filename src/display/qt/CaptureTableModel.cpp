@@ -5,6 +5,8 @@
 
 #include "CKorvaneView.h"
 #include "DisplayColumns.h"
+#include "LocaleText.h"
+#include "RowCells.h"
 
 namespace korvane {
 
@@ -27,8 +29,11 @@ QVariant CaptureTableModel::data(const QModelIndex& index, int role) const {
         return {};  // rows cleared within a batch that is not announced yet
     }
     switch (role) {
-        case Qt::DisplayRole:
-            return QString::fromStdString(rows_->CellText(row, index.column()));
+        case Qt::DisplayRole: {
+            const std::string text = rows_->CellText(row, index.column());
+            return QString::fromStdString(index.column() == rowCells::kText ? LocaleToUtf8(text)
+                                                                            : text);
+        }
         case Qt::ForegroundRole: {
             const Rgb colour = rows_->GetRowTextColour(row);
             return QBrush(QColor(colour.red, colour.green, colour.blue));

@@ -12,8 +12,10 @@
 #include "CKorvaneView.h"
 #include "CaptureListView.h"
 #include "CapturePrinter.h"
+#include "CaptureTableModel.h"
 #include "CommBits.h"
 #include "FileImage.h"
+#include "Latin1Locale.h"
 #include "TestRecords.h"
 #include "ViewFonts.h"
 
@@ -182,6 +184,34 @@ TEST_F(CaptureOutput, PdfPrintoutShowsHeaderFootersAndEveryRowOnceInOrder) {
         ASSERT_GE(found, at) << line.toStdString();
         at = found;
     }
+}
+
+// In a Latin-1 locale a byte 0xE9 is "é" in the list, on the clipboard and on paper.
+TEST_F(CaptureOutput, Latin1BytesShowAsTheirCharactersInTheListClipboardAndPrintout) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::UseLatin1Locale(dir.path()));
+    doc.AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("caf\xE9\r\n"), 0));
+    view.Rows().SetTimeBudget(std::chrono::hours(1));
+    view.Rows().RebuildDisplay();
+    while (view.Rows().IsReplaying()) {
+        view.Rows().OnTimer(CKorvaneView::kReplayTimer);
+    }
+    ASSERT_EQ(view.Model().rowCount(), 1);
+    const QString cafe = QString::fromUtf8("caf\xC3\xA9..");
+    EXPECT_EQ(view.Model().index(0, 5).data().toString(), cafe);
+    view.selectionModel()->select(view.model()->index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.Copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\t" + cafe + "\t"));
+    const QString pdf = QString::fromStdString((dir.path() / "cafe.pdf").string());
+    FontSettings settings;
+    ViewFonts fonts(settings, &view);
+    QString error;
+    ASSERT_TRUE(CapturePrinter::PrintToPdf(pdf, view.Rows(), fonts, &error)) << error.toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30'000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(cafe));
 }
 
 }  // namespace
