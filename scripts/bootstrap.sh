@@ -10,6 +10,7 @@ packages="
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   dbus xdg-utils poppler-utils fonts-dejavu-core locales
+  libx11-dev xvfb xauth
 "
 
 missing=""

@@ -1,8 +1,6 @@
 #include "CMainFrame.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +22,7 @@
 #include "CaptureListView.h"
 #include "CapturePrinter.h"
 #include "ChannelSettings.h"
+#include "LockKeys.h"
 #include "Profile.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
@@ -61,19 +60,6 @@ enum CommandId : int {
 };
 
 const char* const kFilter = "Korvan Files (*.kov)";
-
-// Lock key state from the keyboard LEDs the kernel shows (any keyboard with the LED lit).
-bool LockOn(const char* led) {
-    const QDir leds("/sys/class/leds");
-    for (const QString& name :
-         leds.entryList({QString("*::") + led}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile brightness(leds.filePath(name + "/brightness"));
-        if (brightness.open(QIODevice::ReadOnly) && brightness.readAll().trimmed().toInt() > 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -361,9 +347,10 @@ void CMainFrame::BuildStatusBar() {
 }
 
 void CMainFrame::UpdateLockPanes() {
-    lockPanes_[0]->setText(LockOn("capslock") ? "CAP" : "");
-    lockPanes_[1]->setText(LockOn("numlock") ? "NUM" : "");
-    lockPanes_[2]->setText(LockOn("scrolllock") ? "SCRL" : "");
+    const LockKeys keys = ReadLockKeys();
+    lockPanes_[0]->setText(keys.caps ? "CAP" : "");
+    lockPanes_[1]->setText(keys.num ? "NUM" : "");
+    lockPanes_[2]->setText(keys.scroll ? "SCRL" : "");
 }
 
 void CMainFrame::UpdateStatusPanes() {
