@@ -12,6 +12,7 @@ class CAboutDlg final : public QDialog {
     Q_OBJECT
   public:
     explicit CAboutDlg(QWidget* parent = nullptr);
+    QLabel* programIcon = nullptr;
     QLabel* versionText = nullptr;
     QLabel* legalNotice = nullptr;
 };

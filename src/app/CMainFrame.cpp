@@ -24,6 +24,7 @@
 #include "ChannelSettings.h"
 #include "LockKeys.h"
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 
@@ -76,6 +77,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
+    setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
     RestoreGeometry();
     connect(&app_, &CKorvaneApp::StatusMessage, this,

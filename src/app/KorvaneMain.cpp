@@ -20,6 +20,7 @@
 #include "DemoLink.h"
 #include "HeadlessListControl.h"
 #include "KorvaneVersion.h"
+#include "ProgramIcon.h"
 #include "QSettingsProfile.h"
 #include "QtPrompts.h"
 #include "RealtimeKit.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(korvane::version::kApplicationName);
     QApplication::setOrganizationName(korvane::version::kCompanyName);
     QApplication::setApplicationVersion(korvane::version::kNumber);
+    if (qobject_cast<QApplication*>(application.get()) != nullptr) {
+        QApplication::setWindowIcon(korvane::ProgramIcon());
+        QGuiApplication::setDesktopFileName("korvane");  // the desktop entry, for its icon
+    }
     try {
         std::locale::global(std::locale(""));  // the user's locale, as the C library already has it
     } catch (const std::runtime_error&) {

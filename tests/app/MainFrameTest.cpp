@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -130,6 +131,35 @@ TEST_F(MainFrameTest, AboutBoxShowsTheVersionAndTheLegalNotice) {
     EXPECT_EQ(about.windowTitle(), "About Korvane");
     EXPECT_EQ(about.versionText->text(), QString("Korvane Version ") + version::kNumber);
     EXPECT_EQ(about.legalNotice->text(), version::kLegalNotice);
+}
+
+// The program's own icon (a connector under a square wave on teal) on the window and in the
+// About box: its colours where the drawing puts them, at the size each one shows.
+TEST_F(MainFrameTest, WindowAndAboutBoxShowTheProgramsIcon) {
+    CAboutDlg about(&frame);
+    const struct {
+        const char* where;
+        QImage image;
+    } shown[] = {
+        {"window", frame.windowIcon().pixmap(64, 64).toImage()},
+        {"about box", about.programIcon->pixmap().toImage().scaled(64, 64)},
+        {"about box window", about.windowIcon().pixmap(64, 64).toImage()},
+    };
+    for (const auto& icon : shown) {
+        SCOPED_TRACE(icon.where);
+        ASSERT_EQ(icon.image.size(), QSize(64, 64));
+        const QColor background = icon.image.pixelColor(32, 18);  // inside a pulse of the wave
+        const QColor pin = icon.image.pixelColor(32, 41);
+        const QColor shell = icon.image.pixelColor(32, 53);
+        const QColor wave = icon.image.pixelColor(32, 11);
+        EXPECT_GT(background.green(), 2 * background.red());  // teal
+        EXPECT_GT(background.blue(), 2 * background.red());
+        EXPECT_LT(pin.lightness(), 100);
+        EXPECT_GT(shell.lightness(), 160);
+        EXPECT_GT(wave.red(), 200);  // amber
+        EXPECT_LT(wave.blue(), 120);
+        EXPECT_EQ(icon.image.pixelColor(0, 0).alpha(), 0);  // round corners
+    }
 }
 
 TEST_F(MainFrameTest, CopyFollowsTheSelectionAndTheFontItemsTheirState) {
