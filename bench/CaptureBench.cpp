@@ -2,6 +2,7 @@
 // record to disk as it arrives, beside a plain read() loop on a pseudo-terminal in the same run;
 // and how long stopping a capture takes.
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "BenchSupport.h"
 #include "CKorvaneDoc.h"
 #include "CaptureRecorder.h"
+#include "PosixSerialPort.h"
 #include "PseudoTerminal.h"
 #include "SystemPortServices.h"
 
@@ -39,13 +41,18 @@ std::vector<std::uint8_t> Payload() {
     return bytes;
 }
 
-// Seconds for a plain read() loop to take kBytes from a raw pty slave.
-double PlainReadSeconds(const std::vector<std::uint8_t>& payload) {
+// Seconds for a plain read() loop to take kBytes from a raw pty slave. With `marks`, the slave
+// has the flags the capture sets (INPCK and PARMRK, which send every byte through the line
+// discipline's slow path): the kernel's own ceiling for the capture.
+double PlainReadSeconds(const std::vector<std::uint8_t>& payload, bool marks) {
     test::PseudoTerminal pty;
     const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     termios tio{};
     ::tcgetattr(fd, &tio);
     ::cfmakeraw(&tio);
+    if (marks) {
+        tio.c_iflag |= INPCK | PARMRK;
+    }
     ::tcsetattr(fd, TCSANOW, &tio);
     const auto start = Clock::now();
     std::thread writer([&] { pty.WriteAll(payload.data(), payload.size()); });
@@ -67,6 +74,7 @@ struct CaptureFigures {
     double seconds = 0;
     std::size_t bytes = 0;
     std::size_t records = 0;
+    std::uint64_t systemCalls = 0;  // made by the port
 };
 
 // With `recording`, every record also goes to a capture file in that directory as it arrives,
@@ -105,6 +113,9 @@ CaptureFigures Capture(const std::vector<std::uint8_t>& payload,
     }
     figures.records = counted;
     writer.join();
+    if (const auto* port = dynamic_cast<const PosixSerialPort*>(core.Device(0).Port())) {
+        figures.systemCalls = port->SystemCalls();
+    }
     core.StopChannels();
     if (recorder) {
         (void)doc.AttachJournal(nullptr);
@@ -148,10 +159,44 @@ std::filesystem::path ScratchDirectory() {
 
 void PrintCapture(const char* name, const CaptureFigures& figures, double baseline) {
     const double megabytes = static_cast<double>(kBytes) / 1e6;
-    std::printf("%-22s %8.1f MB/s %10.0f records/s, %zu of %zu bytes (%s) | capture/read %.2f\n",
-                name, megabytes / figures.seconds,
-                static_cast<double>(figures.records) / figures.seconds, figures.bytes, kBytes,
-                figures.bytes == kBytes ? "no loss" : "LOSS", baseline / figures.seconds);
+    std::printf(
+        "%-20s %6.1f MB/s %8.0f records/s, %zu of %zu bytes (%s) | capture/read %.2f "
+        "(goal >= 0.5) | %.3f port system calls per record (goal < 0.3)\n",
+        name, megabytes / figures.seconds, static_cast<double>(figures.records) / figures.seconds,
+        figures.bytes, kBytes, figures.bytes == kBytes ? "no loss" : "LOSS",
+        baseline / figures.seconds,
+        figures.records > 0
+            ? static_cast<double>(figures.systemCalls) / static_cast<double>(figures.records)
+            : 0.0);
+}
+
+// Runs `measure` in a child process of its own and returns its figures: every run starts with
+// memory that no earlier run has touched, as a capture in a fresh program does (the first write
+// to a fresh page costs several microseconds here), so that no run is flattered by the pages an
+// earlier one left behind.
+template <typename Figures, typename Measure>
+Figures InFreshProcess(Measure&& measure) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const Figures figures = measure();
+        (void)!::write(fds[1], &figures, sizeof figures);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Figures figures{};
+    if (child < 0 || ::read(fds[0], &figures, sizeof figures) != sizeof figures) {
+        figures = {};
+    }
+    ::close(fds[0]);
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return figures;
 }
 
 }  // namespace
@@ -160,15 +205,18 @@ int main() {
     const auto payload = Payload();
     const std::filesystem::path scratch = ScratchDirectory();
     double baseline = 1e300;
+    double ceiling = 1e300;
     CaptureFigures best;
     CaptureFigures bestRecorded;
     for (int run = 0; run < 3; ++run) {
-        baseline = std::min(baseline, PlainReadSeconds(payload));
-        const CaptureFigures figures = Capture(payload);
+        baseline = std::min(baseline, PlainReadSeconds(payload, false));
+        ceiling = std::min(ceiling, PlainReadSeconds(payload, true));
+        const auto figures = InFreshProcess<CaptureFigures>([&] { return Capture(payload); });
         if (best.seconds == 0 || figures.seconds < best.seconds) {
             best = figures;
         }
-        const CaptureFigures recorded = Capture(payload, scratch);
+        const auto recorded =
+            InFreshProcess<CaptureFigures>([&] { return Capture(payload, scratch); });
         std::filesystem::remove(scratch / "bench.kov");
         if (bestRecorded.seconds == 0 || recorded.seconds < bestRecorded.seconds) {
             bestRecorded = recorded;
@@ -177,9 +225,10 @@ int main() {
     std::filesystem::remove_all(scratch);
     const double megabytes = static_cast<double>(kBytes) / 1e6;
     std::printf(
-        "pty capture of %.1f MB written as fast as the pty accepts it; plain read() "
-        "%.1f MB/s\n",
-        megabytes, megabytes / baseline);
+        "pty capture of %.1f MB written as fast as the pty accepts it, each run in a fresh "
+        "process; plain read() %.1f MB/s; read() with the capture's INPCK|PARMRK %.1f MB/s (the "
+        "kernel's ceiling, %.2f of plain)\n",
+        megabytes, megabytes / baseline, megabytes / ceiling, baseline / ceiling);
     PrintCapture("capture:", best, baseline);
     PrintCapture("capture, recorded:", bestRecorded, baseline);
     std::printf("recorded/unrecorded: %.2f\n", best.seconds / bestRecorded.seconds);

@@ -1,30 +1,39 @@
 #include "ParityMarkParser.h"
 
+#include <cstring>
+
 namespace korvane {
 
 ParityMarkParser::Marks ParityMarkParser::Feed(const std::uint8_t* raw, std::size_t count,
-                                               std::deque<std::uint8_t>& out) {
+                                               ReceiveBuffer& out) {
     Marks marks;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t byte = raw[i];
         switch (state_) {
-            case State::Plain:
-                if (byte == 0xFF) {
+            case State::Plain: {
+                // The run up to the next FF is plain bytes, taken in one piece.
+                const void* mark = std::memchr(raw + i, 0xFF, count - i);
+                const std::size_t end =
+                    mark != nullptr
+                        ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - raw)
+                        : count;
+                out.Append(raw + i, end - i);
+                i = end;
+                if (end < count) {
                     state_ = State::AfterFf;
-                } else {
-                    out.push_back(byte);
                 }
                 break;
+            }
             case State::AfterFf:
                 if (byte == 0xFF) {
-                    out.push_back(0xFF);
+                    out.Push(0xFF);
                     state_ = State::Plain;
                 } else if (byte == 0x00) {
                     state_ = State::AfterFf00;
                 } else {
                     // Not a mark the line discipline makes; keep both bytes as they came.
-                    out.push_back(0xFF);
-                    out.push_back(byte);
+                    out.Push(0xFF);
+                    out.Push(byte);
                     state_ = State::Plain;
                 }
                 break;
@@ -33,7 +42,7 @@ ParityMarkParser::Marks ParityMarkParser::Feed(const std::uint8_t* raw, std::siz
                     ++marks.breaks;
                 } else {
                     ++marks.errorBytes;
-                    out.push_back(byte);
+                    out.Push(byte);
                 }
                 state_ = State::Plain;
                 break;

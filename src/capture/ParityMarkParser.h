@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+
+#include "ReceiveBuffer.h"
 
 namespace korvane {
 
@@ -17,7 +18,7 @@ class ParityMarkParser {
     };
 
     // Appends the received bytes to `out` (a break adds none) and counts the marks.
-    Marks Feed(const std::uint8_t* raw, std::size_t count, std::deque<std::uint8_t>& out);
+    Marks Feed(const std::uint8_t* raw, std::size_t count, ReceiveBuffer& out);
     void Reset() { state_ = State::Plain; }
 
   private:

@@ -6,7 +6,7 @@
 
 namespace korvane::portEvents {
 
-std::uint32_t FromReceived(const std::deque<std::uint8_t>& input, char eventChar) {
+std::uint32_t FromReceived(std::span<const std::uint8_t> input, char eventChar) {
     if (input.empty()) {
         return 0;
     }

@@ -27,6 +27,9 @@ namespace korvane {
 namespace {
 
 constexpr int kModemTickMs = 10;
+// A record takes at most this many bytes: while the own buffer holds as many, a record is served
+// from it without asking the driver.
+constexpr std::size_t kRecordBytes = 255;
 constexpr int kCounterTickMs = 100;
 constexpr std::size_t kFillLevel = 64 * 1024;  // the own receive buffer reads no further
 constexpr std::uint32_t kModemEventBits = event::kCts | event::kDsr | event::kRlsd | event::kRing;
@@ -146,14 +149,21 @@ void PosixSerialPort::SetEventMask(std::uint32_t mask) {
     Wake();
 }
 
-void PosixSerialPort::Wake() const {
+void PosixSerialPort::Wake() {
     const std::uint64_t one = 1;
+    ++systemCalls_;
     (void)!::write(wakeFd_, &one, sizeof one);
+    wakePending_ = true;
 }
 
-void PosixSerialPort::DrainWakeups() const {
+void PosixSerialPort::DrainWakeups() {
+    if (!wakePending_) {
+        return;  // nothing written since the last drain: no call needed
+    }
     std::uint64_t count = 0;
+    ++systemCalls_;
     (void)!::read(wakeFd_, &count, sizeof count);
+    wakePending_ = false;
 }
 
 void PosixSerialPort::MarkGone(const std::string& reason) {
@@ -187,14 +197,16 @@ void PosixSerialPort::AddErrors(std::uint32_t errors) {
     }
 }
 
-void PosixSerialPort::FillFromDriver() {
-    if (gone_) {
+void PosixSerialPort::FillFromDriver(std::size_t enough) {
+    if (gone_ || input_.size() >= enough) {
         return;
     }
+    driverAsked_ = true;
     std::uint8_t raw[4096];
     // Bytes beyond the own buffer's fill level stay in the kernel, whose flow control then holds
     // the sender back (a pty writer waits; a UART driver counts an overrun).
     while (input_.size() < kFillLevel) {
+        ++systemCalls_;
         const ssize_t got = ::read(fd_, raw, sizeof raw);
         if (got > 0) {
             const ParityMarkParser::Marks marks =
@@ -232,6 +244,7 @@ void PosixSerialPort::PollCounters() {
         return;
     }
     struct serial_icounter_struct now {};
+    ++systemCalls_;
     if (::ioctl(fd_, TIOCGICOUNT, &now) != 0) {
         countersWork_ = false;
         return;
@@ -255,6 +268,7 @@ void PosixSerialPort::PollModemLines() {
         return;
     }
     int bits = 0;
+    ++systemCalls_;
     if (::ioctl(fd_, TIOCMGET, &bits) != 0) {
         modemWorks_ = false;
         return;
@@ -266,17 +280,19 @@ void PosixSerialPort::PollModemLines() {
 }
 
 std::uint32_t PosixSerialPort::PendingEvents() const {
-    return (modemEvents_ | portEvents::FromReceived(input_, state_.eventChar) |
+    return (modemEvents_ | portEvents::FromReceived(input_.View(), state_.eventChar) |
             (errorEvent_ ? event::kErr : 0)) &
            mask_;
 }
 
 void PosixSerialPort::PollDevice(std::unique_lock<std::mutex>& lock, int timeoutMs) {
     struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    ++systemCalls_;
     lock.unlock();
     const int ready = ::poll(fds, 2, timeoutMs);
     lock.lock();
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        wakePending_ = true;
         DrainWakeups();
     }
     if (ready > 0 && (fds[0].revents & POLLNVAL) != 0) {
@@ -299,9 +315,15 @@ WaitResult PosixSerialPort::WaitEvent() {
         if (mask_ == 0 || generation != maskGeneration_) {
             return result;
         }
-        FillFromDriver();
-        PollCounters();
-        PollModemLines();
+        // With bytes in the own buffer a record is due at once: the driver is asked for more only
+        // when the buffer is empty, and for its counters and modem lines at least every tick.
+        FillFromDriver(1);
+        if (driverAsked_ || TickDue()) {
+            PollCounters();
+            PollModemLines();
+            lastPoll_ = std::chrono::steady_clock::now();
+            driverAsked_ = false;
+        }
         if (const std::uint32_t events = PendingEvents(); events != 0) {
             result.events = events;
             modemEvents_ &= ~events;
@@ -322,19 +344,30 @@ WaitResult PosixSerialPort::WaitEvent() {
 
 bool PosixSerialPort::ClearError(std::uint32_t& errors, ComStat& status) {
     const std::lock_guard lock(mutex_);
-    FillFromDriver();
-    PollCounters();
+    // A record's worth in the own buffer serves the record; only below it is the driver asked
+    // for its bytes, its counters and its queue counts.
+    if (input_.size() < kRecordBytes) {
+        FillFromDriver(kRecordBytes);
+        PollCounters();
+        int pending = 0;
+        ++systemCalls_;
+        driverInQueue_ =
+            ::ioctl(fd_, TIOCINQ, &pending) == 0 ? static_cast<std::uint32_t>(pending) : 0;
+        int outgoing = 0;
+        ++systemCalls_;
+        driverOutQueue_ =
+            ::ioctl(fd_, TIOCOUTQ, &outgoing) == 0 ? static_cast<std::uint32_t>(outgoing) : 0;
+    }
     errors = errors_;
     errors_ = 0;
     status = {};
-    int pending = 0;
-    status.inQueue =
-        static_cast<std::uint32_t>(input_.size()) +
-        (::ioctl(fd_, TIOCINQ, &pending) == 0 ? static_cast<std::uint32_t>(pending) : 0);
-    int outgoing = 0;
-    status.outQueue =
-        ::ioctl(fd_, TIOCOUTQ, &outgoing) == 0 ? static_cast<std::uint32_t>(outgoing) : 0;
+    status.inQueue = static_cast<std::uint32_t>(input_.size()) + driverInQueue_;
+    status.outQueue = driverOutQueue_;
     return true;
+}
+
+bool PosixSerialPort::TickDue() const {
+    return std::chrono::steady_clock::now() - lastPoll_ >= std::chrono::milliseconds(kModemTickMs);
 }
 
 std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::uint32_t count,
@@ -349,17 +382,13 @@ std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::ui
         static_cast<std::uint64_t>(timeouts_.readTotalMultiplier) * count};
     const auto deadline = Clock::now() + std::min(total == total.zero() ? limit : total, limit);
     for (;;) {
-        FillFromDriver();
+        FillFromDriver(count);
         if (abortGeneration_ != generation) {
             return std::nullopt;
         }
         const auto now = Clock::now();
         if (input_.size() >= count || gone_ || now >= deadline) {
-            const auto taken =
-                static_cast<std::uint32_t>(std::min<std::size_t>(count, input_.size()));
-            std::copy_n(input_.begin(), taken, buffer);
-            input_.erase(input_.begin(), input_.begin() + taken);
-            return taken;
+            return static_cast<std::uint32_t>(input_.Take(buffer, count));
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         PollDevice(lock, static_cast<int>(std::max<std::int64_t>(1, left.count())));
@@ -369,7 +398,7 @@ std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::ui
 bool PosixSerialPort::GetModemStatus(std::uint32_t& status) {
     const std::lock_guard lock(mutex_);
     int bits = 0;
-    if (!modemWorks_ || ::ioctl(fd_, TIOCMGET, &bits) != 0) {
+    if (!modemWorks_ || (++systemCalls_, ::ioctl(fd_, TIOCMGET, &bits) != 0)) {
         status = 0;
         return false;
     }
@@ -384,9 +413,11 @@ void PosixSerialPort::ClearBreak() {
 void PosixSerialPort::Purge(std::uint32_t flags) {
     const std::lock_guard lock(mutex_);
     if ((flags & purge::kRxClear) != 0) {
+        ++systemCalls_;
         (void)::tcflush(fd_, TCIFLUSH);
-        input_.clear();
+        input_.Clear();
         marks_.Reset();
+        driverInQueue_ = 0;
     }
     if ((flags & purge::kTxClear) != 0) {
         (void)::tcflush(fd_, TCOFLUSH);

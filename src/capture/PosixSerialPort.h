@@ -1,13 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "LineErrorTally.h"
 #include "ParityMarkParser.h"
+#include "ReceiveBuffer.h"
 #include "SerialPort.h"
 #include "Termios2.h"
 
@@ -25,6 +26,12 @@ namespace korvane {
 // error without parity, and a marked NUL counts as a break. Modem lines are compared on a 10 ms
 // tick while their events are armed. What a driver cannot do (modem lines and counters on a pty) is
 // left out quietly.
+//
+// The driver is read 4 KiB at a time; while the own buffer holds a record's worth (255 bytes) a
+// record is served from it without a system call, and the driver's counters and modem lines are
+// then asked at least every 10 ms. A record's input queue count is then the bytes in the own
+// buffer plus the driver's queue as it was when last asked, and its output queue count the
+// driver's as last asked: what was received and not yet taken, as far as the port knows.
 class PosixSerialPort final : public SerialPort {
   public:
     // Opens the device for exclusive use; null with `error` saying why it cannot be opened.
@@ -48,12 +55,20 @@ class PosixSerialPort final : public SerialPort {
     void ClearBreak() override;
     void Purge(std::uint32_t flags) override;
 
+    // The system calls this port has made so far (for the benchmarks).
+    [[nodiscard]] std::uint64_t SystemCalls() const {
+        const std::lock_guard lock(mutex_);
+        return systemCalls_;
+    }
+
   private:
     PosixSerialPort(std::string path, int fd, int wakeFd,
                     const termios2::SavedConfiguration& original);
 
     // All with mutex_ held.
-    void FillFromDriver();
+    // Reads what the driver has while the own buffer holds fewer than `enough` bytes.
+    void FillFromDriver(std::size_t enough);
+    [[nodiscard]] bool TickDue() const;
     void PollCounters();
     void PollModemLines();
     [[nodiscard]] std::uint32_t PendingEvents() const;
@@ -62,8 +77,8 @@ class PosixSerialPort final : public SerialPort {
     // Why the device is gone after a read failed with `error` (or 0 after a hang-up): removed,
     // hung up, an I/O error.
     [[nodiscard]] std::string LostCause(int error) const;
-    void Wake() const;
-    void DrainWakeups() const;
+    void Wake();
+    void DrainWakeups();
     // Waits for the device or a wake-up, at most timeoutMs (-1: no limit); releases the lock
     // meanwhile.
     void PollDevice(std::unique_lock<std::mutex>& lock, int timeoutMs);
@@ -76,7 +91,7 @@ class PosixSerialPort final : public SerialPort {
     mutable std::mutex mutex_;
     PortState state_;
     PortTimeouts timeouts_;
-    std::deque<std::uint8_t> input_;
+    ReceiveBuffer input_;
     ParityMarkParser marks_;
     LineErrorTally tally_;
     std::uint32_t errors_ = 0;
@@ -96,6 +111,12 @@ class PosixSerialPort final : public SerialPort {
     bool errored_ = false;  // poll reported an error; the next read tells which
     bool gone_ = false;
     std::string goneReason_;
+    bool wakePending_ = false;  // the eventfd may hold a count to drain
+    bool driverAsked_ = false;  // the driver was read since counters and lines were last asked
+    std::chrono::steady_clock::time_point lastPoll_{};
+    std::uint32_t driverInQueue_ = 0;   // TIOCINQ as last asked
+    std::uint32_t driverOutQueue_ = 0;  // TIOCOUTQ as last asked
+    std::uint64_t systemCalls_ = 0;
 };
 
 }  // namespace korvane

@@ -36,7 +36,7 @@ void SimulatedEndpoint::DeliverReceived(const std::vector<ReceivedByte>& receive
             AddErrors(lineError::kRxOver);
             continue;
         }
-        input_.push_back(byte.value);
+        input_.Push(byte.value);
     }
     changed_.notify_all();
 }
@@ -111,7 +111,7 @@ bool SimulatedEndpoint::Acquire() {
     errors_ = 0;
     errorEvent_ = false;
     modemEvents_ = 0;
-    input_.clear();
+    input_.Clear();
     return true;
 }
 
@@ -145,7 +145,7 @@ void SimulatedEndpoint::SetEventMask(std::uint32_t mask) {
 }
 
 std::uint32_t SimulatedEndpoint::PendingEvents() const {
-    return (modemEvents_ | portEvents::FromReceived(input_, state_.eventChar) |
+    return (modemEvents_ | portEvents::FromReceived(input_.View(), state_.eventChar) |
             (errorEvent_ ? event::kErr : 0)) &
            mask_;
 }
@@ -191,8 +191,7 @@ bool SimulatedEndpoint::ClearError(std::uint32_t& errors, ComStat& status) {
 std::uint32_t SimulatedEndpoint::Read(std::uint8_t* buffer, std::uint32_t count) {
     const std::lock_guard lock(mutex_);
     const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(count, input_.size()));
-    std::copy_n(input_.begin(), taken, buffer);
-    input_.erase(input_.begin(), input_.begin() + taken);
+    (void)input_.Take(buffer, taken);
     changed_.notify_all();
     return taken;
 }
@@ -206,7 +205,7 @@ void SimulatedEndpoint::Purge(std::uint32_t flags) {
     const std::lock_guard lock(mutex_);
     ++purgeCount_;
     if ((flags & purge::kRxClear) != 0) {
-        input_.clear();
+        input_.Clear();
     }
     changed_.notify_all();
 }

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "PortState.h"
+#include "ReceiveBuffer.h"
 #include "SerialPort.h"
 
 namespace korvane {
@@ -77,7 +77,7 @@ class SimulatedEndpoint {
     PortState state_;
     std::uint32_t mask_ = 0;
     std::uint64_t maskGeneration_ = 0;
-    std::deque<std::uint8_t> input_;
+    ReceiveBuffer input_;
     std::uint32_t errors_ = 0;
     bool errorEvent_ = false;
     std::uint32_t modemLines_ = 0;

@@ -19,7 +19,7 @@ class MarkParsing : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(MarkParsing, UndoesTheMarksAcrossReads) {
     ParityMarkParser parser;
-    std::deque<std::uint8_t> out;
+    ReceiveBuffer out;
     ParityMarkParser::Marks total;
     for (const char* read : GetParam().reads) {
         const auto raw = Hex(read);
@@ -27,7 +27,8 @@ TEST_P(MarkParsing, UndoesTheMarksAcrossReads) {
         total.errorBytes += marks.errorBytes;
         total.breaks += marks.breaks;
     }
-    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end()), Hex(GetParam().bytes));
+    EXPECT_EQ(std::vector<std::uint8_t>(out.View().begin(), out.View().end()),
+              Hex(GetParam().bytes));
     EXPECT_EQ(total.errorBytes, GetParam().errorBytes);
     EXPECT_EQ(total.breaks, GetParam().breaks);
 }

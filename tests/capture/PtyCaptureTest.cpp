@@ -144,6 +144,47 @@ TEST(PosixSerialPort, ChangingTheEventMaskEndsAWaitAtOnce) {
     EXPECT_FALSE(result.failed);
 }
 
+// Bytes the driver has are read 4 KiB at a time; records of 255 bytes are then served from the
+// port's own buffer without a system call, and each record's input queue count is what was
+// received and not yet taken.
+TEST(PosixSerialPort, RecordsFromTheOwnBufferCostNoSystemCalls) {
+    test::PseudoTerminal pty;
+    std::string error;
+    auto port = PosixSerialPort::Open(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr) << error;
+    port->SetEventMask(event::kRxChar | event::kErr);
+    std::vector<std::uint8_t> sent(4000);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<std::uint8_t>('A' + i % 26);
+    }
+    ASSERT_TRUE(pty.WriteAll(sent.data(), sent.size()));
+    std::this_thread::sleep_for(200ms);  // all of it through the line discipline
+    const std::uint64_t callsBefore = port->SystemCalls();
+    std::vector<std::uint8_t> got;
+    std::vector<std::uint32_t> inQueues;
+    while (got.size() < sent.size()) {
+        const WaitResult wait = port->WaitEvent();
+        ASSERT_EQ(wait.events, event::kRxChar);
+        std::uint32_t errors = 0;
+        ComStat status;
+        ASSERT_TRUE(port->ClearError(errors, status));
+        inQueues.push_back(status.inQueue);
+        std::uint8_t buffer[255];
+        const auto read = port->Read(buffer, std::min<std::uint32_t>(status.inQueue, 255), 1s);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_GT(*read, 0u);
+        got.insert(got.end(), buffer, buffer + *read);
+    }
+    EXPECT_EQ(got, sent);
+    ASSERT_EQ(inQueues.size(), 16u);  // 15 records of 255 bytes and one of 175
+    for (std::size_t i = 0; i < inQueues.size(); ++i) {
+        EXPECT_EQ(inQueues[i], 4000 - 255 * i) << i;
+    }
+    // One read of the driver, a drain of the wake-up from the mask, and for the last record a
+    // read and the two queue counts: far below one call per record.
+    EXPECT_LE(port->SystemCalls() - callsBefore, 8u);
+}
+
 TEST(PosixSerialPort, SecondOpenOfAHeldPortFails) {
     test::PseudoTerminal pty;
     std::string error;
