@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "CKorvaneDoc.h"
-#include "CommBits.h"
 #include "ListControl.h"
 #include "RedrawBatch.h"
 #include "RowCells.h"
-#include "RowCutter.h"
 
 namespace korvane {
 
@@ -35,13 +33,28 @@ class WaitCursor {
 
 }  // namespace
 
-CKorvaneView::CKorvaneView(CKorvaneDoc& doc, ListControl& control) : doc_(doc), control_(control) {}
+CKorvaneView::CKorvaneView(CKorvaneDoc& doc, ListControl& control) : doc_(doc), control_(control) {
+    builder_.SetRules(RulesOf(displayMode_, asciiBlocLength_, binaryBlocLength_));
+}
+
+RowRules CKorvaneView::RulesOf(DisplayMode mode, std::int32_t asciiBlocLength,
+                               std::int32_t binaryBlocLength) {
+    RowRules rules;
+    rules.expert = mode == kExpert;
+    rules.mergeData = mode != kExpert;
+    rules.splitLines = mode == kAscii;
+    rules.clearOnError = mode != kExpert;
+    rules.cutLength = mode == kAscii ? asciiBlocLength : mode == kBinary ? binaryBlocLength : 0;
+    return rules;
+}
 
 void CKorvaneView::SetDisplayMode(DisplayMode mode) {
     displayMode_ = mode;
-    mergeData_ = mode != kExpert;
-    splitLines_ = mode == kAscii;
-    clearOnError_ = mode != kExpert;
+    const RowRules rules = RulesOf(mode, asciiBlocLength_, binaryBlocLength_);
+    mergeData_ = rules.mergeData;
+    splitLines_ = rules.splitLines;
+    clearOnError_ = rules.clearOnError;
+    builder_.SetRules(rules);
     RebuildDisplay();
 }
 
@@ -67,53 +80,25 @@ void CKorvaneView::FinishReplay() {
     budget_ = budget;
 }
 
-bool CKorvaneView::AddRecord(std::unique_ptr<CKovBloc> record) {
-    if (displayList_.empty()) {
-        AppendRow(std::move(record));
-        return false;
-    }
-    bool joined = false;
-    const bool lastRowHinted = displayList_.back().get() == lineFreeRow_;
-    if (mergeData_ && displayList_.back()->CanAppend(*record)) {
-        std::unique_ptr<CKovBloc> last = std::move(displayList_.back());
-        displayList_.pop_back();
-        control_.SetItemCount(displayList_.size(), ListControl::kNoInvalidateAll);
-        last->Append(*record);
-        record = std::move(last);
-        joined = true;
-    }
-    const bool cuts = displayMode_ == kAscii || displayMode_ == kBinary;
-    const std::int32_t length = displayMode_ == kAscii ? asciiBlocLength_ : binaryBlocLength_;
-    const std::uint32_t lineFree = joined && lastRowHinted ? lineFree_ : 0;
-    auto rows = RowCutter::Cut(std::move(record), splitLines_, cuts ? length : 0, lineFree);
-    const CKovBloc* lastRow = rows.back().get();
-    for (auto& row : rows) {
-        AppendRow(std::move(row));
-    }
-    // A long line joined record by record is searched for line ends once, not at every join.
-    if (!displayList_.empty() && displayList_.back().get() == lastRow) {
-        lineFreeRow_ = lastRow;
-        lineFree_ = RowCutter::LineFreeStart(*lastRow);
-    }
-    return joined;
+const CKovBloc* CKorvaneView::LastRow() const {
+    return displayList_.empty() ? nullptr : displayList_.back().get();
 }
 
-void CKorvaneView::AppendRow(std::unique_ptr<CKovBloc> piece) {
-    lineFreeRow_ = nullptr;
-    if (displayMode_ != kExpert && (piece->eventMask & event::kRxChar) == 0) {
-        return;
-    }
-    if (clearOnError_ && (piece->eventMask & event::kErr) != 0) {
-        ClearDisplay(false);
-        return;
-    }
-    displayList_.push_back(std::move(piece));
+std::unique_ptr<CKovBloc> CKorvaneView::TakeLastRow() {
+    std::unique_ptr<CKovBloc> last = std::move(displayList_.back());
+    displayList_.pop_back();
+    control_.SetItemCount(displayList_.size(), ListControl::kNoInvalidateAll);
+    return last;
+}
+
+void CKorvaneView::PutRow(std::unique_ptr<CKovBloc> row) {
+    displayList_.push_back(std::move(row));
     control_.SetItemCount(displayList_.size(),
                           ListControl::kNoInvalidateAll | ListControl::kNoScroll);
 }
 
 void CKorvaneView::ClearDisplay(bool alsoPending) {
-    lineFreeRow_ = nullptr;
+    builder_.Forget();
     control_.DeleteAllItems();
     control_.SetItemCount(0, ListControl::kNoInvalidateAll);
     if (alsoPending) {
@@ -232,6 +217,7 @@ void CKorvaneView::SetBlocLength(std::int32_t& member, std::int32_t length, Disp
         return;
     }
     member = length;
+    builder_.SetRules(RulesOf(displayMode_, asciiBlocLength_, binaryBlocLength_));
     if (displayMode_ == usedIn) {
         RebuildDisplay();
     }

@@ -9,6 +9,7 @@
 
 #include "CKovBloc.h"
 #include "DisplayColumns.h"
+#include "RowBuilder.h"
 
 namespace korvane {
 
@@ -20,7 +21,7 @@ class ListControl;
 // live update from the document's transient queue, the replay after a rebuild, and the cell
 // texts and colours of each row. Plain logic: the list on screen and the timers are reached
 // through a ListControl. Everything runs on the window's thread.
-class CKorvaneView {
+class CKorvaneView final : private RowSink {
   public:
     enum DisplayMode : std::int32_t { kExpert = 0, kAscii = 1, kBinary = 2 };
     static constexpr int kReplayTimer = 111;
@@ -31,7 +32,7 @@ class CKorvaneView {
     static constexpr std::chrono::milliseconds kDefaultBudget{10};
 
     CKorvaneView(CKorvaneDoc& doc, ListControl& control);
-    ~CKorvaneView() = default;
+    ~CKorvaneView() override = default;
     CKorvaneView(const CKorvaneView&) = delete;
     CKorvaneView& operator=(const CKorvaneView&) = delete;
 
@@ -46,10 +47,16 @@ class CKorvaneView {
     // rebuild starts the replay).
     void FinishReplay();
 
+    // The rules by which a mode turns records into rows, with the bloc lengths given.
+    [[nodiscard]] static RowRules RulesOf(DisplayMode mode, std::int32_t asciiBlocLength,
+                                          std::int32_t binaryBlocLength);
+
     // Turns a record copy into zero or more rows; true when it was joined onto the last row.
-    bool AddRecord(std::unique_ptr<CKovBloc> record);
+    bool AddRecord(std::unique_ptr<CKovBloc> record) {
+        return builder_.AddRecord(std::move(record));
+    }
     // The last step of every piece: dropped, clearing the display, or added as a row.
-    void AppendRow(std::unique_ptr<CKovBloc> piece);
+    void AppendRow(std::unique_ptr<CKovBloc> piece) { builder_.AppendRow(std::move(piece)); }
     void ClearDisplay(bool alsoPending);
 
     // Rows are indexable: any of millions of rows is reached at once, so no cache of the rows
@@ -87,6 +94,12 @@ class CKorvaneView {
     }
 
   private:
+    // The rows as the builder sees them.
+    [[nodiscard]] const CKovBloc* LastRow() const override;
+    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override;
+    void PutRow(std::unique_ptr<CKovBloc> row) override;
+    void ClearRows() override { ClearDisplay(false); }
+
     void SetDisplayMode(DisplayMode mode);
     // Stores a bloc length; a change rebuilds the rows when the mode that uses it is shown.
     void SetBlocLength(std::int32_t& member, std::int32_t length, DisplayMode usedIn);
@@ -105,10 +118,7 @@ class CKorvaneView {
     std::int32_t binaryBlocLength_ = 16;
     std::int32_t asciiBlocLength_ = 48;
     bool replayTimerRunning_ = false;
-    // The last row as the last cut left it (null once anything else changed the rows), and how
-    // many bytes at its start hold no line end.
-    const CKovBloc* lineFreeRow_ = nullptr;
-    std::uint32_t lineFree_ = 0;
+    RowBuilder builder_{*this};
     std::chrono::microseconds budget_ = kDefaultBudget;
     std::function<bool()> refreshTimerRunning_ = [] { return false; };
 };
