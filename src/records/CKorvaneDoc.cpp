@@ -83,6 +83,11 @@ void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
     counterFrequency = loaded.counterFrequency;
 }
 
+void CKorvaneDoc::SetTimeOrigin(std::int64_t ticks) {
+    const std::lock_guard lock(documentLock);
+    releasedOrigin_ = ticks;
+}
+
 void CKorvaneDoc::ReleaseOldest(std::size_t count) {
     std::deque<std::unique_ptr<CKovBloc>> released;
     {

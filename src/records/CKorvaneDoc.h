@@ -63,6 +63,10 @@ class CKorvaneDoc {
     // has not taken yet stay. The Time column keeps its origin: the first record ever captured.
     void ReleaseOldest(std::size_t count);
 
+    // The Time column's origin for records that the capture does not hold (a capture file read
+    // record by record): the startTicks of its first record.
+    void SetTimeOrigin(std::int64_t ticks);
+
     [[nodiscard]] std::mutex& ApplicationLock() const { return applicationLock_; }
 
   private:

@@ -12,12 +12,15 @@
 
 #include "ByteReader.h"
 #include "ByteSink.h"
+#include "ByteWriter.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFileError.h"
 #include "CaptureFileReader.h"
+#include "CaptureFileStream.h"
 #include "CaptureFileWriter.h"
 #include "FileHandle.h"
 #include "FileSaving.h"
+#include "RecordEncoding.h"
 #include "SaveTarget.h"
 #include "StoredLineSettings.h"
 
@@ -29,26 +32,6 @@ using Cause = CaptureFileError::Cause;
 
 [[noreturn]] void ThrowErrno(Cause cause) {
     throw CaptureFileError(cause, 0, std::strerror(errno));
-}
-
-// Opens a capture file for reading. A FIFO or a device is refused at once: opening does not wait
-// for a writer, and nothing but a regular file is read.
-FileHandle OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!file.IsOpen()) {
-        ThrowErrno(Cause::OpenFailed);
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        ThrowErrno(Cause::OpenFailed);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw CaptureFileError(Cause::OpenFailed, 0, "not a regular file");
-    }
-    (void)::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    size = static_cast<std::uint64_t>(info.st_size);
-    return file;
 }
 
 class FileSink final : public ByteSink {
@@ -91,6 +74,25 @@ CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc
     return info;
 }
 
+std::uint64_t CaptureFile::Rewrite(CaptureFileStream& source, const LineSettingsAccess& lines,
+                                   const std::filesystem::path& target) {
+    SaveTarget saved(target);
+    FileSink sink(saved.fd());
+    ByteWriter out(sink);
+    recordEncoding::WriteHeader(out, lines, source.CounterFrequency());
+    const std::uint64_t count = source.Info().recordCount;
+    recordEncoding::WriteCount(out, count);
+    std::uint64_t written = 0;
+    while (const auto record = source.Next()) {
+        recordEncoding::WriteRecordTag(out, written == 0);
+        recordEncoding::WriteRecordBody(out, *record);
+        ++written;
+    }
+    out.Flush();
+    saved.Commit();
+    return written;
+}
+
 std::uint64_t CaptureFile::Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
                                 const LineSettingsAccess& lines) {
     SaveTarget target(path);
@@ -98,6 +100,24 @@ std::uint64_t CaptureFile::Save(const std::filesystem::path& path, const CKorvan
     const std::uint64_t written = CaptureFileWriter::Write(doc, lines, sink);
     target.Commit();
     return written;
+}
+
+FileHandle CaptureFile::OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.IsOpen()) {
+        ThrowErrno(Cause::OpenFailed);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        ThrowErrno(Cause::OpenFailed);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw CaptureFileError(Cause::OpenFailed, 0, "not a regular file");
+    }
+    (void)::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    size = static_cast<std::uint64_t>(info.st_size);
+    return file;
 }
 
 }  // namespace korvane

@@ -5,10 +5,12 @@
 
 #include "CaptureFileInfo.h"
 #include "CaptureFileReader.h"
+#include "FileHandle.h"
 
 namespace korvane {
 
 class CKorvaneDoc;
+class CaptureFileStream;
 class LineSettingsAccess;
 
 // Opening and saving capture files on disk.
@@ -30,6 +32,20 @@ class CaptureFile {
     // the number of records saved. Throws CaptureFileError (WriteFailed).
     static std::uint64_t Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
                               const LineSettingsAccess& lines);
+
+    // Writes the records of `source`, from the one it reads next, in the current format with
+    // `lines` and the source's counter frequency, where SaveTarget says; one record in memory at a
+    // time. Nothing is replaced unless every record was read and written. Returns the number of
+    // records written. Throws CaptureFileError: WriteFailed for the target, any other cause for
+    // the source.
+    static std::uint64_t Rewrite(CaptureFileStream& source, const LineSettingsAccess& lines,
+                                 const std::filesystem::path& target);
+
+    // Opens a capture file for reading and gives its size. A FIFO or a device is refused at
+    // once: opening does not wait for a writer, and nothing but a regular file is read. Throws
+    // CaptureFileError (OpenFailed).
+    [[nodiscard]] static FileHandle OpenForReading(const std::filesystem::path& path,
+                                                   std::uint64_t& size);
 };
 
 }  // namespace korvane

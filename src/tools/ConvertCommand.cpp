@@ -1,9 +1,8 @@
-#include <mutex>
 #include <string>
 
-#include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
+#include "CaptureFileStream.h"
 #include "Kovtool.h"
 #include "StoredLineSettings.h"
 #include "ToolSupport.h"
@@ -37,16 +36,20 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (args.size() != 2) {
         return UsageError(err, "convert", "needs an input and an output file");
     }
-    std::mutex applicationLock;
-    CKorvaneDoc doc(applicationLock);
-    StoredLineSettings lines;
-    if (!OpenCapture(args[0], doc, lines, err)) {
-        return kFailure;
-    }
+    // Record by record: memory holds one record, whatever the size of the file.
     try {
-        CaptureFile::Save(args[1], doc, lines);
+        CaptureFileStream source(args[0]);
+        WarnIfFrequencyDamaged(args[0], source.CounterFrequency(), err);
+        StoredLineSettings lines;  // the defaults, for a file that holds none
+        if (const auto& stored = source.Header().lineSettings) {
+            for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
+                lines.SetLineSettings(channel, (*stored)[static_cast<std::size_t>(channel)]);
+            }
+        }
+        (void)CaptureFile::Rewrite(source, lines, args[1]);
     } catch (const CaptureFileError& error) {
-        err << "kovtool: " << args[1] << ": " << error.Describe() << "\n";
+        const bool writing = error.cause() == CaptureFileError::Cause::WriteFailed;
+        ReportReadError(writing ? args[1] : args[0], error, err);
         return kFailure;
     }
     return kSuccess;

@@ -1,14 +1,17 @@
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "CKorvaneDoc.h"
 #include "CKorvaneView.h"
-#include "HeadlessListControl.h"
+#include "CaptureFileError.h"
+#include "CaptureFileStream.h"
 #include "Kovtool.h"
+#include "RowBuilder.h"
 #include "RowCells.h"
-#include "StoredLineSettings.h"
 #include "ToolSupport.h"
 
 namespace korvane::kovtool {
@@ -31,6 +34,31 @@ constexpr const char* kHelp =
     "  --binary-bloc N   bytes per row in binary mode (default 16; 0 or below never cuts)\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
+
+// Prints each row as soon as no later record can change it: every row but the last one.
+class PrintingSink final : public RowSink {
+  public:
+    PrintingSink(std::ostream& out, const CKorvaneDoc& doc) : out_(out), doc_(doc) {}
+    [[nodiscard]] const CKovBloc* LastRow() const override { return open_.get(); }
+    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override { return std::move(open_); }
+    void PutRow(std::unique_ptr<CKovBloc> row) override {
+        Flush();
+        open_ = std::move(row);
+    }
+    // Never called after the first pass's last clearing record; rows before it are not fed.
+    void ClearRows() override { open_.reset(); }
+    void Flush() {
+        if (open_) {
+            out_ << rowCells::RowText(*open_, doc_) << '\n';
+            open_.reset();
+        }
+    }
+
+  private:
+    std::ostream& out_;
+    const CKorvaneDoc& doc_;
+    std::unique_ptr<CKovBloc> open_;  // the last row, which the next record may join
+};
 
 }  // namespace
 
@@ -75,25 +103,56 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return UsageError(err, "dump", "no capture file given");
     }
 
-    std::mutex applicationLock;
-    CKorvaneDoc doc(applicationLock);
-    HeadlessListControl list;
-    CKorvaneView view(doc, list);
-    // The view is set up while the capture is empty, so that only the last rebuild copies it.
-    view.OnExpertMode();
-    view.SetAsciiBlocLength(blocs[0]);
-    view.SetBinaryBlocLength(blocs[1]);
-    StoredLineSettings lines;
-    if (!OpenCapture(path, doc, lines, err)) {
+    const CKorvaneView::DisplayMode shown = mode == "ascii"    ? CKorvaneView::kAscii
+                                            : mode == "binary" ? CKorvaneView::kBinary
+                                                               : CKorvaneView::kExpert;
+    const RowRules rules = CKorvaneView::RulesOf(shown, blocs[0], blocs[1]);
+
+    // The file is read twice, a record at a time, so that memory never holds the capture. The
+    // first pass reads it to its end before anything is printed, so that a damaged file prints
+    // nothing; it finds the time origin and the last record that clears the rows (no row before
+    // it is shown).
+    std::int64_t frequency = 0;
+    std::optional<std::int64_t> origin;
+    std::optional<std::uint64_t> lastClear;
+    try {
+        CaptureFileStream stream(path);
+        frequency = stream.CounterFrequency();
+        for (std::uint64_t index = 0; const auto record = stream.Next(); ++index) {
+            if (!origin) {
+                origin = record->startTicks;
+            }
+            if (RowBuilder::ClearsRows(*record, rules)) {
+                lastClear = index;
+            }
+        }
+    } catch (const CaptureFileError& error) {
+        ReportReadError(path, error, err);
         return kFailure;
     }
-    // The whole file is read before anything is printed, so a damaged file prints nothing. The
-    // mode was checked above; its command rebuilds the rows from the capture.
-    (void)view.SetModeByName(mode);
-    view.FinishReplay();
-    for (std::size_t row = 0; row < view.RowCount(); ++row) {
-        out << rowCells::RowText(view.RowAt(row), doc) << '\n';
+    WarnIfFrequencyDamaged(path, frequency, err);
+
+    std::mutex applicationLock;
+    CKorvaneDoc doc(applicationLock);
+    doc.counterFrequency = frequency;
+    if (origin) {
+        doc.SetTimeOrigin(*origin);
     }
+    PrintingSink sink(out, doc);
+    RowBuilder builder(sink);
+    builder.SetRules(rules);
+    try {
+        CaptureFileStream stream(path);
+        for (std::uint64_t index = 0; auto record = stream.Next(); ++index) {
+            if (!lastClear || index > *lastClear) {
+                (void)builder.AddRecord(std::move(record));
+            }
+        }
+    } catch (const CaptureFileError& error) {
+        ReportReadError(path, error, err);  // changed since the first pass
+        return kFailure;
+    }
+    sink.Flush();
     return kSuccess;
 }
 

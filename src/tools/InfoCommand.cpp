@@ -1,10 +1,10 @@
-#include <mutex>
+#include <optional>
 #include <string>
 
-#include "CKorvaneDoc.h"
+#include "CaptureFileError.h"
+#include "CaptureFileStream.h"
 #include "ChannelSettings.h"
 #include "Kovtool.h"
-#include "StoredLineSettings.h"
 #include "ToolSupport.h"
 
 namespace korvane::kovtool {
@@ -33,13 +33,19 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                           : args.size() > 1 ? "only one file can be described"
                                             : "unknown option '" + args[0] + "'");
     }
-    std::mutex applicationLock;
-    CKorvaneDoc doc(applicationLock);
-    StoredLineSettings lines;
-    const auto info = OpenCapture(args[0], doc, lines, err);
-    if (!info) {
+    // Only the header and the first record's class entry: the file's size does not matter.
+    std::optional<CaptureFileStream> stream;
+    try {
+        stream.emplace(args[0]);
+        if (stream->Info().recordCount > 0) {
+            (void)stream->Next();  // its class entry gives the record schema
+        }
+    } catch (const CaptureFileError& error) {
+        ReportReadError(args[0], error, err);
         return kFailure;
     }
+    WarnIfFrequencyDamaged(args[0], stream->CounterFrequency(), err);
+    const CaptureFileInfo* info = &stream->Info();
     out << "file: " << args[0] << "\n";
     if (!info->fileVersion) {
         out << "empty file (0 bytes): opens as an empty capture\n";
@@ -50,12 +56,14 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     for (int channel = 0; channel < kChannelCount; ++channel) {
         out << "channel " << channel + 1 << ": ";
         if (version >= 1) {
-            out << FormatSettings(lines.GetLineSettings(channel)) << "\n";
+            out << FormatSettings(
+                       (*stream->Header().lineSettings)[static_cast<std::size_t>(channel)])
+                << "\n";
         } else {
             out << "not stored\n";
         }
     }
-    out << "counter frequency: " << doc.counterFrequency
+    out << "counter frequency: " << stream->CounterFrequency()
         << (version >= 2 ? "" : " (not stored; this machine's)") << "\n";
     out << "records: " << info->recordCount << "\n";
     out << "record schema: ";

@@ -24,21 +24,29 @@ std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc&
                                            LineSettingsAccess& lines, std::ostream& err) {
     try {
         const CaptureFileInfo info = CaptureFile::Open(path, doc, lines);
-        if (doc.counterFrequency <= 0) {
-            err << "kovtool: " << path << ": the counter frequency in the file, "
-                << doc.counterFrequency << ", is damaged: times are not shown\n";
-        }
+        WarnIfFrequencyDamaged(path, doc.counterFrequency, err);
         return info;
     } catch (const CaptureFileError& error) {
-        if (error.cause() == CaptureFileError::Cause::Interrupted) {
-            err << "kovtool: " << path
-                << ": an interrupted capture (its recording never finished); 'kovtool recover "
-                << path << " -o NEW.kov' saves its complete records\n";
-        } else {
-            err << "kovtool: " << path << ": " << error.Describe() << "\n";
-        }
+        ReportReadError(path, error, err);
     }
     return std::nullopt;
+}
+
+void ReportReadError(const std::string& path, const CaptureFileError& error, std::ostream& err) {
+    if (error.cause() == CaptureFileError::Cause::Interrupted) {
+        err << "kovtool: " << path
+            << ": an interrupted capture (its recording never finished); 'kovtool recover " << path
+            << " -o NEW.kov' saves its complete records\n";
+    } else {
+        err << "kovtool: " << path << ": " << error.Describe() << "\n";
+    }
+}
+
+void WarnIfFrequencyDamaged(const std::string& path, std::int64_t frequency, std::ostream& err) {
+    if (frequency <= 0) {
+        err << "kovtool: " << path << ": the counter frequency in the file, " << frequency
+            << ", is damaged: times are not shown\n";
+    }
 }
 
 }  // namespace korvane::kovtool

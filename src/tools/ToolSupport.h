@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace korvane {
 class CKorvaneDoc;
+class CaptureFileError;
 class LineSettingsAccess;
 }  // namespace korvane
 
@@ -24,5 +26,11 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
 // and the offset, and returns nothing.
 std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc& doc,
                                            LineSettingsAccess& lines, std::ostream& err);
+
+// The line for a capture file that cannot be read: the file, the cause and the offset, or for an
+// interrupted recording how to recover it.
+void ReportReadError(const std::string& path, const CaptureFileError& error, std::ostream& err);
+// The warning for a counter frequency of 0 or below, when it is one: no times are shown.
+void WarnIfFrequencyDamaged(const std::string& path, std::int64_t frequency, std::ostream& err);
 
 }  // namespace korvane::kovtool

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,10 +108,12 @@ class ChildProcess {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (!exited_) {
             int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            rusage usage{};
+            const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
             if (done == pid_) {
                 exited_ = true;
                 status_ = status;
+                maxResidentKiB_ = usage.ru_maxrss;
                 break;
             }
             if (std::chrono::steady_clock::now() >= until) {
@@ -122,6 +125,8 @@ class ChildProcess {
     }
 
     [[nodiscard]] std::string Stderr() const { return Slurp(errPath_); }
+    // The most memory the process had resident, once it has ended.
+    [[nodiscard]] long MaxResidentKiB() const { return maxResidentKiB_; }
     [[nodiscard]] std::string Stdout() const { return Slurp(outPath_); }
 
   private:
@@ -134,6 +139,7 @@ class ChildProcess {
     int outFd_ = -1;
     bool exited_ = false;
     int status_ = 0;
+    long maxResidentKiB_ = 0;
     std::filesystem::path errPath_;
     std::filesystem::path outPath_;
 };

@@ -315,6 +315,46 @@ TEST(KovtoolProcess, LongRecordsBecomeRowsInLinearMemory) {
     }
 }
 
+// dump, info and convert go through a capture a record at a time: 400,000 records (about 150 MB
+// as a capture in memory) are dumped in every mode, described and converted with at most 64 MB
+// resident.
+TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    constexpr int kRecords = 400'000;
+    test::TempDir dir;
+    test::FileImage image;
+    image.DefaultHeader().HexBytes("FF FF").U32(kRecords).ClassEntry(6);
+    for (int i = 0; i < kRecords; ++i) {
+        if (i > 0) {
+            image.HexBytes("01 80");
+        }
+        image.Body6(1 + i % 2, "0123456789ABCDE\n", i);
+    }
+    test::WriteFile(dir / "large.kov", image.bytes());
+    const std::string large = (dir / "large.kov").string();
+    const struct {
+        std::vector<std::string> args;
+        std::size_t lines;  // on standard output
+    } runs[] = {
+        {{"dump", large}, kRecords},
+        {{"dump", "--mode", "ascii", large}, kRecords},
+        {{"dump", "--mode", "binary", large}, kRecords},
+        {{"info", large}, 7},
+        {{"convert", large, (dir / "copy.kov").string()}, 0},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::PrintToString(run.args));
+        test::ChildProcess tool(kKovtool, run.args, dir.path());
+        EXPECT_EQ(test::DescribeStatus(tool.Wait(120s)), "exit 0") << tool.Stderr();
+        const std::string out = tool.Stdout();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), run.lines);
+        EXPECT_LE(tool.MaxResidentKiB(), 64 * 1024);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "copy.kov"), image.bytes());
+}
+
 // A current file converts to the same bytes: written into standard output by its names, never
 // replacing what stands there.
 TEST(KovtoolProcess, ConvertWritesIntoStandardOutput) {

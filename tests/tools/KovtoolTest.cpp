@@ -212,6 +212,50 @@ TEST_F(KovtoolTest, DumpShowsTheRowsOfEachMode) {
     }
 }
 
+// COM1 sends "AB", then "X" with a framing error, COM2 "CD\r\n", COM1 "EF", at 1 GHz.
+FileImage ClearingCapture() {
+    FileImage image;
+    image.DefaultHeader().U16(4).ClassEntry(6);
+    image.Body6(1, "AB", 0).HexBytes("01 80");
+    image.U32(1).U32(1).Text("X").U32(0).U32(0).U32(0).U32(0x81).U32(0x0004);
+    image.U8(0).U32(0).U64(1000);
+    image.HexBytes("01 80").Body6(2, "CD\r\n", 2000);
+    image.HexBytes("01 80").Body6(1, "EF", 3000);
+    return image;
+}
+
+// The error record clears the rows of the ASCII and binary modes: only what follows it is shown,
+// with times still counted from the capture's first record.
+TEST_F(KovtoolTest, DumpShowsOnlyTheRowsAfterTheLastClearingError) {
+    const std::string path = Write("clearing.kov", ClearingCapture().bytes());
+    struct {
+        const char* mode;
+        std::vector<std::string> rows;  // Port, Hexa and Time of each row
+    } cases[] = {
+        {"expert",
+         {"1|41 42 | 0.000000000", "1|58 | 0.000001000", "2|43 44 0D 0A | 0.000002000",
+          "1|45 46 | 0.000003000"}},
+        {"ascii", {"2|43 44 0D 0A | 0.000002000", "1|45 46 | 0.000003000"}},
+        {"binary", {"2|43 44 0D 0A | 0.000002000", "1|45 46 | 0.000003000"}},
+    };
+    for (const auto& c : cases) {
+        const Result r = Kovtool({"dump", "--mode", c.mode, path});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> rows;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            std::istringstream fields(line);
+            for (std::string cell; std::getline(fields, cell, '\t');) {
+                cells.push_back(cell);
+            }
+            ASSERT_EQ(cells.size(), 8u) << line;
+            rows.push_back(cells[0] + "|" + cells[4] + "|" + cells[7]);
+        }
+        EXPECT_EQ(rows, c.rows) << c.mode;
+    }
+}
+
 TEST(KovtoolArguments, WrongArgumentsAreRefusedWithStatusTwo) {
     const std::vector<std::vector<std::string>> wrong = {
         {},

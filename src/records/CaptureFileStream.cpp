@@ -1,0 +1,34 @@
+#include "CaptureFileStream.h"
+
+#include "CaptureFile.h"
+#include "CaptureFileError.h"
+#include "TickCounter.h"
+
+namespace korvane {
+
+CaptureFileStream::CaptureFileStream(const std::filesystem::path& path)
+    : file_(CaptureFile::OpenForReading(path, size_)), in_(file_.get(), size_) {
+    counterFrequency_ = CurrentTickCounter().Frequency();
+    if (size_ == 0) {
+        return;  // an empty capture
+    }
+    header_ = CaptureFileHeader::Read(in_);
+    if (header_.interrupted) {
+        throw CaptureFileError(CaptureFileError::Cause::Interrupted, header_.countOffset);
+    }
+    info_.fileVersion = header_.fileVersion;
+    info_.recordCount = header_.recordCount;
+    counterFrequency_ = header_.counterFrequency.value_or(counterFrequency_);
+}
+
+std::unique_ptr<CKovBloc> CaptureFileStream::Next() {
+    if (read_ == info_.recordCount) {
+        return nullptr;
+    }
+    const std::uint16_t schema = records_.ReadTag(info_);
+    std::unique_ptr<CKovBloc> record = records_.ReadRecord(schema);
+    ++read_;
+    return record;
+}
+
+}  // namespace korvane

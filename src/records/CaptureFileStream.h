@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "ByteReader.h"
+#include "CKovBloc.h"
+#include "CaptureFileHeader.h"
+#include "CaptureFileInfo.h"
+#include "FileHandle.h"
+#include "RecordStreamReader.h"
+
+namespace korvane {
+
+// A capture file read one record at a time, for tools that go through a capture once: memory
+// holds the record at hand, never the capture. The header is read when the stream opens.
+class CaptureFileStream {
+  public:
+    // Opens the file and reads its header. Throws CaptureFileError: the file cannot be opened,
+    // its header is damaged, or it is an interrupted recording (which `kovtool recover` reads).
+    explicit CaptureFileStream(const std::filesystem::path& path);
+    CaptureFileStream(const CaptureFileStream&) = delete;
+    CaptureFileStream& operator=(const CaptureFileStream&) = delete;
+
+    // The header; its version and line settings are absent for a file of 0 bytes.
+    [[nodiscard]] const CaptureFileHeader& Header() const { return header_; }
+    // What the file said of itself so far (the record schema once the first record is read).
+    [[nodiscard]] const CaptureFileInfo& Info() const { return info_; }
+    // The header's counter frequency, or this machine's for a file without one.
+    [[nodiscard]] std::int64_t CounterFrequency() const { return counterFrequency_; }
+
+    // The next record; null after the last one. Throws CaptureFileError on a damaged record.
+    [[nodiscard]] std::unique_ptr<CKovBloc> Next();
+
+  private:
+    std::uint64_t size_ = 0;
+    FileHandle file_;
+    ByteReader in_;
+    CaptureFileHeader header_;
+    CaptureFileInfo info_;
+    std::int64_t counterFrequency_ = 0;
+    RecordStreamReader records_{in_};
+    std::uint64_t read_ = 0;
+};
+
+}  // namespace korvane
