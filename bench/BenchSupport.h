@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvane::bench {
@@ -29,6 +31,42 @@ inline long ResidentBytes() {
     long resident = 0;
     statm >> pages >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Runs `measure` in a child process of its own and returns its figures (a plain struct): every
+// run starts with memory that no earlier run has touched, as a fresh program does (the first
+// write to a fresh page costs several microseconds here), so that no run is flattered by pages an
+// earlier one left behind. Empty figures when the child fails.
+template <typename Figures, typename Measure>
+Figures InFreshProcess(Measure&& measure) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const Figures figures = measure();
+        (void)!::write(fds[1], &figures, sizeof figures);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Figures figures{};
+    if (child < 0 || ::read(fds[0], &figures, sizeof figures) != sizeof figures) {
+        figures = {};
+    }
+    ::close(fds[0]);
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return figures;
+}
+
+// The most memory this process has had resident, in bytes.
+inline long PeakResidentBytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024;
 }
 
 }  // namespace korvane::bench

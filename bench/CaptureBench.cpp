@@ -2,7 +2,6 @@
 // record to disk as it arrives, beside a plain read() loop on a pseudo-terminal in the same run;
 // and how long stopping a capture takes.
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -170,35 +169,6 @@ void PrintCapture(const char* name, const CaptureFigures& figures, double baseli
             : 0.0);
 }
 
-// Runs `measure` in a child process of its own and returns its figures: every run starts with
-// memory that no earlier run has touched, as a capture in a fresh program does (the first write
-// to a fresh page costs several microseconds here), so that no run is flattered by the pages an
-// earlier one left behind.
-template <typename Figures, typename Measure>
-Figures InFreshProcess(Measure&& measure) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        const Figures figures = measure();
-        (void)!::write(fds[1], &figures, sizeof figures);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    Figures figures{};
-    if (child < 0 || ::read(fds[0], &figures, sizeof figures) != sizeof figures) {
-        figures = {};
-    }
-    ::close(fds[0]);
-    if (child > 0) {
-        ::waitpid(child, nullptr, 0);
-    }
-    return figures;
-}
-
 }  // namespace
 
 int main() {
@@ -211,12 +181,13 @@ int main() {
     for (int run = 0; run < 3; ++run) {
         baseline = std::min(baseline, PlainReadSeconds(payload, false));
         ceiling = std::min(ceiling, PlainReadSeconds(payload, true));
-        const auto figures = InFreshProcess<CaptureFigures>([&] { return Capture(payload); });
+        const auto figures =
+            bench::InFreshProcess<CaptureFigures>([&] { return Capture(payload); });
         if (best.seconds == 0 || figures.seconds < best.seconds) {
             best = figures;
         }
         const auto recorded =
-            InFreshProcess<CaptureFigures>([&] { return Capture(payload, scratch); });
+            bench::InFreshProcess<CaptureFigures>([&] { return Capture(payload, scratch); });
         std::filesystem::remove(scratch / "bench.kov");
         if (bestRecorded.seconds == 0 || recorded.seconds < bestRecorded.seconds) {
             bestRecorded = recorded;

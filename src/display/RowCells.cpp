@@ -1,6 +1,6 @@
 #include "RowCells.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "CKorvaneDoc.h"
 #include "CKovBloc.h"
@@ -17,8 +17,15 @@ std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc) {
     std::int64_t ticks = 0;
     (void)doc.GetElapsedTicks(row, ticks);
     const double seconds = static_cast<double>(ticks) / static_cast<double>(doc.counterFrequency);
-    char text[512];  // room for the largest double in fixed notation
-    std::snprintf(text, sizeof text, "%12.9lf", seconds);
+    // What "%12.9lf" gives (nine decimals, at least twelve characters, right-aligned), without
+    // the cost of a format string at every row.
+    char digits[512];  // room for the largest double in fixed notation
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 9);
+    (void)error;
+    const auto length = static_cast<std::size_t>(end - digits);
+    std::string text(length < 12 ? 12 - length : 0, ' ');
+    text.append(digits, length);
     return text;
 }
 

@@ -1,6 +1,5 @@
 // The five text renderings of a capture record: the Event, Error, State, Hexa and Text cells.
-#include <cctype>
-#include <cstdio>
+#include <charconv>
 
 #include "CKovBloc.h"
 #include "CommBits.h"
@@ -44,16 +43,40 @@ void AppendNames(std::string& text, std::uint32_t mask, const BitName (&names)[N
     }
 }
 
+// An upper-case letter when the bit is set, its lower case otherwise.
 [[nodiscard]] char Letter(std::uint32_t value, std::uint32_t bit, char upper) {
-    return (value & bit) != 0 ? upper : static_cast<char>(std::tolower(upper));
+    return (value & bit) != 0 ? upper : static_cast<char>(upper - 'A' + 'a');
+}
+
+// " (" and the value in upper-case hexadecimal, at least four digits wide (padded with `pad`),
+// then ") ": what "%04X" and "%4X" give, without the cost of a format string at every row.
+void AppendMask(std::string& text, std::uint32_t value, char pad) {
+    char digits[8];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, 16);
+    (void)error;  // eight hexadecimal digits always fit
+    const auto count = static_cast<std::size_t>(end - digits);
+    text += " (";
+    if (count < 4) {
+        text.append(4 - count, pad);
+    }
+    for (const char* digit = digits; digit != end; ++digit) {
+        text += static_cast<char>(*digit >= 'a' ? *digit - 'a' + 'A' : *digit);
+    }
+    text += ") ";
+}
+
+void AppendUnsigned(std::string& text, std::uint32_t value) {
+    char digits[10];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;  // ten decimal digits always fit
+    text.append(digits, end);
 }
 
 }  // namespace
 
 std::string CKovBloc::GetEventText() const {
-    char prefix[24];
-    std::snprintf(prefix, sizeof prefix, " (%04X) ", eventMask);
-    std::string text = prefix;
+    std::string text;
+    AppendMask(text, eventMask, '0');
     AppendNames(text, eventMask, kEventNames);
     if ((eventMask & event::kErr) != 0 || eventMask == 0) {
         text += " EV_ERR |";
@@ -62,9 +85,8 @@ std::string CKovBloc::GetEventText() const {
 }
 
 std::string CKovBloc::GetErrorText() const {
-    char prefix[24];
-    std::snprintf(prefix, sizeof prefix, " (%4X) ", errorMask);
-    std::string text = prefix;
+    std::string text;
+    AppendMask(text, errorMask, ' ');
     AppendNames(text, errorMask, kErrorNames);
     return text;
 }
@@ -72,16 +94,23 @@ std::string CKovBloc::GetErrorText() const {
 std::string CKovBloc::GetStateText() const {
     // The queue counts are unsigned and shown as such, so that a count from a damaged file never
     // shows as a negative number.
-    char text[64];
-    std::snprintf(
-        text, sizeof text, "%c%c%c%c|%c%c%c%c%c%c%c %u %u ",
-        Letter(modemStatus, modemLine::kCtsOn, 'C'), Letter(modemStatus, modemLine::kDsrOn, 'D'),
-        Letter(modemStatus, modemLine::kRingOn, 'B'), Letter(modemStatus, modemLine::kRlsdOn, 'R'),
-        Letter(comStatFlags, comStat::kCtsHold, 'C'), Letter(comStatFlags, comStat::kDsrHold, 'D'),
-        Letter(comStatFlags, comStat::kRlsdHold, 'R'),
-        Letter(comStatFlags, comStat::kXoffHold, 'X'),
-        Letter(comStatFlags, comStat::kXoffSent, 'Y'), Letter(comStatFlags, comStat::kEof, 'E'),
-        Letter(comStatFlags, comStat::kTxim, 'T'), inQueue, outQueue);
+    std::string text = {Letter(modemStatus, modemLine::kCtsOn, 'C'),
+                        Letter(modemStatus, modemLine::kDsrOn, 'D'),
+                        Letter(modemStatus, modemLine::kRingOn, 'B'),
+                        Letter(modemStatus, modemLine::kRlsdOn, 'R'),
+                        '|',
+                        Letter(comStatFlags, comStat::kCtsHold, 'C'),
+                        Letter(comStatFlags, comStat::kDsrHold, 'D'),
+                        Letter(comStatFlags, comStat::kRlsdHold, 'R'),
+                        Letter(comStatFlags, comStat::kXoffHold, 'X'),
+                        Letter(comStatFlags, comStat::kXoffSent, 'Y'),
+                        Letter(comStatFlags, comStat::kEof, 'E'),
+                        Letter(comStatFlags, comStat::kTxim, 'T'),
+                        ' '};
+    AppendUnsigned(text, inQueue);
+    text += ' ';
+    AppendUnsigned(text, outQueue);
+    text += ' ';
     return text;
 }
 

@@ -38,6 +38,18 @@ TEST_F(RowCellsTest, TimeIsSecondsSinceTheFirstRecordInTwelveCharacters) {
     doc.counterFrequency = 3'579'545;
     EXPECT_EQ(rowCells::TimeText(*MakeRecord(1, 1, {}, 1'000'000'000 + 2 * 3'579'545), doc),
               " 2.000000000");
+    // Exact halves round to the even digit, as printf does; wide values keep every digit.
+    doc.counterFrequency = 1024;
+    const struct {
+        std::int64_t ticks;
+        const char* text;
+    } exact[] = {{1'000'000'000 + 1, " 0.000976562"},
+                 {1'000'000'000 + 3, " 0.002929688"},
+                 {1'000'000'000 - 3, "-0.002929688"},
+                 {INT64_MAX, "9007199253764429.000000000"}};
+    for (const auto& c : exact) {
+        EXPECT_EQ(rowCells::TimeText(*MakeRecord(1, 1, {}, c.ticks), doc), c.text);
+    }
     // A damaged frequency from a file is never a divisor: no time at all.
     for (const std::int64_t damaged : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN}) {
         doc.counterFrequency = damaged;
