@@ -8,11 +8,11 @@
 
 namespace korvane::rowCells {
 
-std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc) {
+void AppendTimeText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc) {
     // A frequency of 0 or below can only come from a damaged file: it is no divisor, and no time
     // is shown.
     if (doc.counterFrequency <= 0) {
-        return {};
+        return;
     }
     std::int64_t ticks = 0;
     (void)doc.GetElapsedTicks(row, ticks);
@@ -24,8 +24,15 @@ std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc) {
         std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 9);
     (void)error;
     const auto length = static_cast<std::size_t>(end - digits);
-    std::string text(length < 12 ? 12 - length : 0, ' ');
+    if (length < 12) {
+        text.append(12 - length, ' ');
+    }
     text.append(digits, length);
+}
+
+std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc) {
+    std::string text;
+    AppendTimeText(text, row, doc);
     return text;
 }
 
@@ -52,18 +59,35 @@ std::string CellText(const CKovBloc& row, int column, const CKorvaneDoc& doc) {
     }
 }
 
+void AppendRowText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc,
+                   TextEncoding encoding) {
+    char port[12];
+    const auto [end, error] = std::to_chars(port, port + sizeof port, row.port);
+    (void)error;  // any 32-bit number fits
+    text.append(port, end);
+    text += '\t';
+    row.AppendEventText(text);
+    text += '\t';
+    row.AppendErrorText(text);
+    text += '\t';
+    row.AppendStateText(text);
+    text += '\t';
+    row.AppendHexText(text);
+    text += '\t';
+    if (encoding == TextEncoding::kUtf8) {
+        text += LocaleToUtf8(row.GetAsciiText());
+    } else {
+        row.AppendAsciiText(text);
+    }
+    text += '\t';
+    text += row.warning;
+    text += '\t';
+    AppendTimeText(text, row, doc);
+}
+
 std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc, TextEncoding encoding) {
     std::string text;
-    for (int column = 0; column < kColumnCount; ++column) {
-        if (column > 0) {
-            text += '\t';
-        }
-        if (column == kText && encoding == TextEncoding::kUtf8) {
-            text += LocaleToUtf8(CellText(row, column, doc));
-        } else {
-            text += CellText(row, column, doc);
-        }
-    }
+    AppendRowText(text, row, doc, encoding);
     return text;
 }
 

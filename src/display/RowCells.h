@@ -28,6 +28,9 @@ enum class TextEncoding { kAsCaptured, kUtf8 };
 // The eight cells in column order, a TAB before every cell but the first, no line end.
 [[nodiscard]] std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc,
                                   TextEncoding encoding = TextEncoding::kAsCaptured);
+// The same appended to `text`, for a caller that writes many rows through one buffer.
+void AppendRowText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc,
+                   TextEncoding encoding = TextEncoding::kAsCaptured);
 
 }  // namespace rowCells
 }  // namespace korvane

@@ -54,6 +54,15 @@ void CKovBloc::SetData(const std::uint8_t* bytes, std::uint32_t count) {
     capacity_ = count;
 }
 
+void CKovBloc::AssignData(const std::uint8_t* bytes, std::uint32_t count) {
+    if (data == nullptr || capacity_ < count) {
+        SetData(bytes, count);
+        return;
+    }
+    std::copy_n(bytes, count, data.get());
+    length = count;
+}
+
 bool CKovBloc::CanAppend(const CKovBloc& next) const {
     return port == next.port && IsJoinableEvent(eventMask) && IsJoinableEvent(next.eventMask);
 }

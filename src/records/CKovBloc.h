@@ -52,6 +52,8 @@ class CKovBloc {
     // Replaces the bytes with a copy of `count` bytes; a count of 0 leaves an empty, non-null
     // buffer.
     void SetData(const std::uint8_t* bytes, std::uint32_t count);
+    // The same, in the buffer the record has when it has room for them.
+    void AssignData(const std::uint8_t* bytes, std::uint32_t count);
 
     // True when `next` may be joined onto this record: same port, and both event masks are
     // exactly "character received", alone or with "event character received".
@@ -74,6 +76,12 @@ class CKovBloc {
     [[nodiscard]] std::string GetStateText() const;
     [[nodiscard]] std::string GetHexText() const;
     [[nodiscard]] std::string GetAsciiText() const;
+    // The same texts appended to `text`, for callers that put a row together.
+    void AppendEventText(std::string& text) const;
+    void AppendErrorText(std::string& text) const;
+    void AppendStateText(std::string& text) const;
+    void AppendHexText(std::string& text) const;
+    void AppendAsciiText(std::string& text) const;
 
     [[nodiscard]] bool HasBytes() const { return data != nullptr && length != 0; }
 };

@@ -1,4 +1,5 @@
 // The five text renderings of a capture record: the Event, Error, State, Hexa and Text cells.
+#include <cctype>
 #include <charconv>
 
 #include "CKovBloc.h"
@@ -76,75 +77,101 @@ void AppendUnsigned(std::string& text, std::uint32_t value) {
 
 std::string CKovBloc::GetEventText() const {
     std::string text;
-    AppendMask(text, eventMask, '0');
-    AppendNames(text, eventMask, kEventNames);
-    if ((eventMask & event::kErr) != 0 || eventMask == 0) {
-        text += " EV_ERR |";
-    }
+    AppendEventText(text);
     return text;
 }
 
 std::string CKovBloc::GetErrorText() const {
     std::string text;
-    AppendMask(text, errorMask, ' ');
-    AppendNames(text, errorMask, kErrorNames);
+    AppendErrorText(text);
     return text;
 }
 
 std::string CKovBloc::GetStateText() const {
-    // The queue counts are unsigned and shown as such, so that a count from a damaged file never
-    // shows as a negative number.
-    std::string text = {Letter(modemStatus, modemLine::kCtsOn, 'C'),
-                        Letter(modemStatus, modemLine::kDsrOn, 'D'),
-                        Letter(modemStatus, modemLine::kRingOn, 'B'),
-                        Letter(modemStatus, modemLine::kRlsdOn, 'R'),
-                        '|',
-                        Letter(comStatFlags, comStat::kCtsHold, 'C'),
-                        Letter(comStatFlags, comStat::kDsrHold, 'D'),
-                        Letter(comStatFlags, comStat::kRlsdHold, 'R'),
-                        Letter(comStatFlags, comStat::kXoffHold, 'X'),
-                        Letter(comStatFlags, comStat::kXoffSent, 'Y'),
-                        Letter(comStatFlags, comStat::kEof, 'E'),
-                        Letter(comStatFlags, comStat::kTxim, 'T'),
-                        ' '};
-    AppendUnsigned(text, inQueue);
-    text += ' ';
-    AppendUnsigned(text, outQueue);
-    text += ' ';
+    std::string text;
+    AppendStateText(text);
     return text;
 }
 
 std::string CKovBloc::GetHexText() const {
-    if (!HasBytes()) {
-        return {};
-    }
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(static_cast<std::size_t>(length) * 3, ' ');
-    for (std::uint32_t i = 0; i < length; ++i) {
-        text[3 * i] = kDigits[data[i] >> 4];
-        text[3 * i + 1] = kDigits[data[i] & 0x0F];
-    }
+    std::string text;
+    AppendHexText(text);
     return text;
 }
 
 std::string CKovBloc::GetAsciiText() const {
+    std::string text;
+    AppendAsciiText(text);
+    return text;
+}
+
+void CKovBloc::AppendEventText(std::string& text) const {
+    AppendMask(text, eventMask, '0');
+    AppendNames(text, eventMask, kEventNames);
+    if ((eventMask & event::kErr) != 0 || eventMask == 0) {
+        text += " EV_ERR |";
+    }
+}
+
+void CKovBloc::AppendErrorText(std::string& text) const {
+    AppendMask(text, errorMask, ' ');
+    AppendNames(text, errorMask, kErrorNames);
+}
+
+void CKovBloc::AppendStateText(std::string& text) const {
+    // The queue counts are unsigned and shown as such, so that a count from a damaged file never
+    // shows as a negative number.
+    const char letters[] = {Letter(modemStatus, modemLine::kCtsOn, 'C'),
+                            Letter(modemStatus, modemLine::kDsrOn, 'D'),
+                            Letter(modemStatus, modemLine::kRingOn, 'B'),
+                            Letter(modemStatus, modemLine::kRlsdOn, 'R'),
+                            '|',
+                            Letter(comStatFlags, comStat::kCtsHold, 'C'),
+                            Letter(comStatFlags, comStat::kDsrHold, 'D'),
+                            Letter(comStatFlags, comStat::kRlsdHold, 'R'),
+                            Letter(comStatFlags, comStat::kXoffHold, 'X'),
+                            Letter(comStatFlags, comStat::kXoffSent, 'Y'),
+                            Letter(comStatFlags, comStat::kEof, 'E'),
+                            Letter(comStatFlags, comStat::kTxim, 'T'),
+                            ' '};
+    text.append(letters, sizeof letters);
+    AppendUnsigned(text, inQueue);
+    text += ' ';
+    AppendUnsigned(text, outQueue);
+    text += ' ';
+}
+
+void CKovBloc::AppendHexText(std::string& text) const {
     if (!HasBytes()) {
-        return {};
+        return;
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const std::size_t at = text.size();
+    text.resize(at + static_cast<std::size_t>(length) * 3, ' ');
+    for (std::uint32_t i = 0; i < length; ++i) {
+        text[at + 3 * i] = kDigits[data[i] >> 4];
+        text[at + 3 * i + 1] = kDigits[data[i] & 0x0F];
+    }
+}
+
+void CKovBloc::AppendAsciiText(std::string& text) const {
+    if (!HasBytes()) {
+        return;
     }
     // Bytes 0x20-0x7E stand for themselves and control bytes become full stops whatever the
     // locale. A byte from 0x80 up is kept as it is where the C library's current locale calls it
     // printable as a single-byte character (a Latin-1 locale, say), and becomes a full stop
     // otherwise; in a UTF-8 locale every such byte is a full stop, so the text is always valid.
-    std::string text(length, '.');
+    const std::size_t at = text.size();
+    text.resize(at + length, '.');
     for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint8_t byte = data[i];
         const bool printable =
             byte >= 0x80 ? std::isprint(byte) != 0 : (byte >= 0x20 && byte < 0x7F);
         if (printable) {
-            text[i] = static_cast<char>(byte);
+            text[at + i] = static_cast<char>(byte);
         }
     }
-    return text;
 }
 
 }  // namespace korvane

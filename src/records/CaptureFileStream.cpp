@@ -31,4 +31,14 @@ std::unique_ptr<CKovBloc> CaptureFileStream::Next() {
     return record;
 }
 
+bool CaptureFileStream::NextInto(CKovBloc& record) {
+    if (read_ == info_.recordCount) {
+        return false;
+    }
+    const std::uint16_t schema = records_.ReadTag(info_);
+    records_.ReadRecordInto(schema, record);
+    ++read_;
+    return true;
+}
+
 }  // namespace korvane

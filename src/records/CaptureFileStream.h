@@ -32,6 +32,9 @@ class CaptureFileStream {
 
     // The next record; null after the last one. Throws CaptureFileError on a damaged record.
     [[nodiscard]] std::unique_ptr<CKovBloc> Next();
+    // The same into a record read before (no allocation when its buffer has room); false after
+    // the last record.
+    [[nodiscard]] bool NextInto(CKovBloc& record);
 
   private:
     std::uint64_t size_ = 0;

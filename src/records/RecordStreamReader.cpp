@@ -81,14 +81,24 @@ std::uint16_t RecordStreamReader::ReadTag(CaptureFileInfo& info) {
 }
 
 std::unique_ptr<CKovBloc> RecordStreamReader::ReadRecord(std::uint16_t schema) {
-    const unsigned s = std::min<unsigned>(schema, kCurrentSchema);
     auto record = std::make_unique<CKovBloc>(std::int64_t{0});
+    ReadRecordInto(schema, *record);
+    return record;
+}
+
+void RecordStreamReader::ReadRecordInto(std::uint16_t schema, CKovBloc& into) {
+    const unsigned s = std::min<unsigned>(schema, kCurrentSchema);
+    CKovBloc* record = &into;
+    record->warning.clear();
+    record->comStatFlags = record->inQueue = record->outQueue = 0;
+    record->eventMask = record->errorMask = record->modemStatus = 0;
+    record->startTicks = 0;
     record->port = in_.I32();
     const std::uint32_t length = in_.U32();
     const std::uint64_t dataOffset = in_.Offset();
     const std::uint8_t* bytes = in_.Bytes(length);  // never allocates more than the file holds
     try {
-        record->SetData(bytes, length);
+        record->AssignData(bytes, length);
     } catch (const std::bad_alloc&) {
         throw CaptureFileError(Cause::OutOfMemory, dataOffset);
     }
@@ -112,7 +122,6 @@ std::unique_ptr<CKovBloc> RecordStreamReader::ReadRecord(std::uint16_t schema) {
         record->startTicks = in_.I64();
     }
     record->endTicks = record->startTicks;
-    return record;
 }
 
 std::uint16_t RecordStreamReader::ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info) {

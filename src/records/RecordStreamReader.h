@@ -23,6 +23,8 @@ class RecordStreamReader {
     [[nodiscard]] std::uint16_t ReadTag(CaptureFileInfo& info);
     // Reads one record body written with `schema` into a new record.
     [[nodiscard]] std::unique_ptr<CKovBloc> ReadRecord(std::uint16_t schema);
+    // The same into a record read before, whose buffer is used again when it has room.
+    void ReadRecordInto(std::uint16_t schema, CKovBloc& record);
 
   private:
     std::uint16_t ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info);

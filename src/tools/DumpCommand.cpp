@@ -49,7 +49,10 @@ class PrintingSink final : public RowSink {
     void ClearRows() override { open_.reset(); }
     void Flush() {
         if (open_) {
-            out_ << rowCells::RowText(*open_, doc_) << '\n';
+            line_.clear();
+            rowCells::AppendRowText(line_, *open_, doc_);
+            line_ += '\n';
+            out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
             open_.reset();
         }
     }
@@ -58,6 +61,7 @@ class PrintingSink final : public RowSink {
     std::ostream& out_;
     const CKorvaneDoc& doc_;
     std::unique_ptr<CKovBloc> open_;  // the last row, which the next record may join
+    std::string line_;                // one buffer for every line
 };
 
 }  // namespace
@@ -118,11 +122,12 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     try {
         CaptureFileStream stream(path);
         frequency = stream.CounterFrequency();
-        for (std::uint64_t index = 0; const auto record = stream.Next(); ++index) {
+        CKovBloc record;
+        for (std::uint64_t index = 0; stream.NextInto(record); ++index) {
             if (!origin) {
-                origin = record->startTicks;
+                origin = record.startTicks;
             }
-            if (RowBuilder::ClearsRows(*record, rules)) {
+            if (RowBuilder::ClearsRows(record, rules)) {
                 lastClear = index;
             }
         }

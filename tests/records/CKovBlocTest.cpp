@@ -208,3 +208,30 @@ TEST(CKovBlocSplitAfterLineEnd, RecordWithoutBytesGivesNothing) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A record read into again keeps only what was assigned last, in its buffer while it has room.
+TEST(CKovBlocAssignData, ShorterThenLongerBytesEachReadBackExactly) {
+    CKovBloc record(0);
+    const std::uint8_t first[] = {1, 2, 3, 4, 5, 6};
+    const std::uint8_t second[] = {9, 8};
+    const std::uint8_t third[] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    record.AssignData(first, sizeof first);
+    const std::uint8_t* buffer = record.data.get();
+    record.AssignData(second, sizeof second);
+    EXPECT_EQ(record.data.get(), buffer);  // no new buffer
+    EXPECT_EQ(std::vector<std::uint8_t>(record.data.get(), record.data.get() + record.length),
+              std::vector<std::uint8_t>(second, second + sizeof second));
+    EXPECT_EQ(record.GetHexText(), "09 08 ");
+    record.AssignData(third, sizeof third);
+    EXPECT_EQ(record.GetHexText(), "07 07 07 07 07 07 07 07 07 07 ");
+    record.AssignData(third, 0);
+    EXPECT_NE(record.data, nullptr);
+    EXPECT_EQ(record.length, 0u);
+    EXPECT_FALSE(record.HasBytes());
+}
+
+}  // namespace
+}  // namespace korvane
