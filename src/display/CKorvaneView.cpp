@@ -172,6 +172,11 @@ void CKorvaneView::OnTimer(int id) {
         pendingList_.pop_front();
         AddRecord(std::move(next));
     }
+    // While copies wait, the next tick comes as soon as the window has handled its events, not a
+    // whole period later: a long replay ends sooner and the window stays responsive.
+    if (!pendingList_.empty()) {
+        control_.StartTimer(kReplayTimer, 0);
+    }
 }
 
 void CKorvaneView::RebuildDisplay() {

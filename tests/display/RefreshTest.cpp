@@ -81,6 +81,9 @@ TEST_F(Refresh, ReplayTurnsAHundredCopiesIntoRowsPerTick) {
         view.OnTimer(CKorvaneView::kReplayTimer);
         EXPECT_EQ(view.RowCount(), rows);
         EXPECT_EQ(control.timers.count(CKorvaneView::kReplayTimer), 1u);
+        if (rows < 250) {
+            EXPECT_EQ(control.timerPeriod, 0);  // copies wait: the next tick comes at once
+        }
     }
     view.OnTimer(CKorvaneView::kReplayTimer);
     EXPECT_EQ(control.timers.count(CKorvaneView::kReplayTimer), 0u);
