@@ -129,6 +129,9 @@ const CKovBloc* CKorvaneView::TakeTransient(bool& emptied) {
 
 void CKorvaneView::OnUpdate() {
     const auto start = Clock::now();
+    if (!pendingList_.empty() && doc_.ContentsGeneration() != pendingGeneration_) {
+        pendingList_.clear();  // gone with the capture they belonged to
+    }
     bool empty = false;
     {
         const std::lock_guard lock(doc_.documentLock);
@@ -146,11 +149,11 @@ void CKorvaneView::OnUpdate() {
         }
         return;
     }
-    // A replay runs: queue copies behind it, so that rows keep the order of capture.
+    // A replay runs: queue the records behind it, so that rows keep the order of capture.
     bool emptied = empty;
     for (int done = 0; !emptied && MayContinue(done, kQueuedBatch, start, budget_); ++done) {
         if (const CKovBloc* head = TakeTransient(emptied)) {
-            pendingList_.push_back(head->Clone());
+            pendingList_.push_back(head);
         }
     }
 }
@@ -164,13 +167,18 @@ void CKorvaneView::OnTimer(int id) {
         replayTimerRunning_ = false;
         return;
     }
+    if (doc_.ContentsGeneration() != pendingGeneration_) {
+        // The records waiting are gone with the capture they belonged to; a rebuild follows.
+        pendingList_.clear();
+        return;
+    }
     const auto start = Clock::now();
     RedrawBatch batch(control_, refreshTimerRunning_());
     for (int done = 0; !pendingList_.empty() && MayContinue(done, kReplayBatch, start, budget_);
          ++done) {
-        std::unique_ptr<CKovBloc> next = std::move(pendingList_.front());
+        const CKovBloc* next = pendingList_.front();
         pendingList_.pop_front();
-        AddRecord(std::move(next));
+        AddRecord(next->Clone());
     }
     // While copies wait, the next tick comes as soon as the window has handled its events, not a
     // whole period later: a long replay ends sooner and the window stays responsive.
@@ -184,20 +192,17 @@ void CKorvaneView::RebuildDisplay() {
     ClearDisplay(true);
     // The records still waiting in the transient queue are replayed with all the others; they
     // leave the queue in the same step, so that no later update shows them a second time.
-    std::vector<const CKovBloc*> records;
+    // The records are copied as the replay reaches them, outside the lock: they are never
+    // changed once in the document and are deleted only on this thread, which then changes the
+    // contents generation.
     {
         const std::lock_guard lock(doc_.documentLock);
-        records.reserve(doc_.allRecords.size());
         for (const auto& record : doc_.allRecords) {
-            records.push_back(record.get());
+            pendingList_.push_back(record.get());
         }
         doc_.transientRecords.clear();
     }
-    // Copied outside the lock, so that capture threads do not wait for a large capture: records
-    // are never changed once in the document and are deleted only on this thread.
-    for (const CKovBloc* record : records) {
-        pendingList_.push_back(record->Clone());
-    }
+    pendingGeneration_ = doc_.ContentsGeneration();
     if (!pendingList_.empty()) {
         control_.StartTimer(kReplayTimer, kTimerPeriodMs);
         replayTimerRunning_ = true;

@@ -70,7 +70,8 @@ class CKorvaneView final : private RowSink {
     void OnUpdate();
     // The replay timer's tick.
     void OnTimer(int id);
-    // Shows the whole capture again: clears every row and replays a copy of every record.
+    // Shows the whole capture again: clears every row and replays a copy of every record, each
+    // made as its turn comes.
     void RebuildDisplay();
     void OnInitialUpdate();
     void SetAsciiBlocLength(std::int32_t length);
@@ -110,7 +111,11 @@ class CKorvaneView final : private RowSink {
     CKorvaneDoc& doc_;
     ListControl& control_;
     std::deque<std::unique_ptr<CKovBloc>> displayList_;
-    std::deque<std::unique_ptr<CKovBloc>> pendingList_;
+    // Records of the document waiting to become rows, copied only as they do, so that a rebuild
+    // of a large capture costs no pause; valid while the document's contents generation is the
+    // one they were taken in.
+    std::deque<const CKovBloc*> pendingList_;
+    std::uint64_t pendingGeneration_ = 0;
     DisplayMode displayMode_ = kAscii;
     bool mergeData_ = true;
     bool splitLines_ = true;

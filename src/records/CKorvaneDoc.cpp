@@ -52,6 +52,7 @@ void CKorvaneDoc::DeleteContents() {
         removed.swap(allRecords);
         transientRecords.clear();
         releasedOrigin_.reset();
+        ++contentsGeneration_;
     }
     // The records are deleted after both locks are released, so that capture threads never wait
     // for the deletion of a large capture. Nothing else refers to them any more.
@@ -80,7 +81,13 @@ void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
     transientRecords.clear();
     loaded.transientRecords.clear();
     releasedOrigin_.reset();
+    ++contentsGeneration_;
     counterFrequency = loaded.counterFrequency;
+}
+
+std::uint64_t CKorvaneDoc::ContentsGeneration() const {
+    const std::lock_guard lock(documentLock);
+    return contentsGeneration_;
 }
 
 void CKorvaneDoc::SetTimeOrigin(std::int64_t ticks) {
@@ -103,6 +110,7 @@ void CKorvaneDoc::ReleaseOldest(std::size_t count) {
         released.insert(released.end(), std::make_move_iterator(allRecords.begin()),
                         std::make_move_iterator(end));
         allRecords.erase(allRecords.begin(), end);
+        ++contentsGeneration_;
     }
 }
 

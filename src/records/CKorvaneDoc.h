@@ -69,11 +69,16 @@ class CKorvaneDoc {
 
     [[nodiscard]] std::mutex& ApplicationLock() const { return applicationLock_; }
 
+    // Changes whenever records leave the capture (a new or opened capture, released records): a
+    // holder of pointers to records taken before a change must drop them unread.
+    [[nodiscard]] std::uint64_t ContentsGeneration() const;
+
   private:
     std::mutex& applicationLock_;
     RecordJournal* journal_ = nullptr;  // guarded by documentLock
     // The startTicks of the oldest record once it has been released.
     std::optional<std::int64_t> releasedOrigin_;  // guarded by documentLock
+    std::uint64_t contentsGeneration_ = 0;        // guarded by documentLock
 };
 
 }  // namespace korvane

@@ -37,10 +37,10 @@ class Refresh : public testing::Test {
         }
         return ticks;
     }
-    static std::vector<std::int64_t> Sequence(int count) {
+    static std::vector<std::int64_t> Sequence(int count, int first = 0) {
         std::vector<std::int64_t> ticks(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            ticks[static_cast<std::size_t>(i)] = i;
+            ticks[static_cast<std::size_t>(i)] = first + i;
         }
         return ticks;
     }
@@ -181,6 +181,44 @@ TEST_F(Refresh, BlocLengthChangesRebuildOnlyInTheirOwnMode) {
     ASSERT_EQ(view.RowCount(), 3u);  // cut at the stored ASCII length of 10
     EXPECT_EQ(view.RowAt(1).length, 10u);
     EXPECT_EQ(view.RowAt(2).length, 10u);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A replay copies each record only as it becomes a row; when the capture is emptied or replaced
+// meanwhile, the records still waiting are dropped unread (AddressSanitizer would see a read of
+// a deleted record) and records captured afterwards show as usual.
+TEST_F(Refresh, ReplayOfACaptureThatWasReplacedReadsNoneOfItsRecords) {
+    Capture(250);
+    view.RebuildDisplay();
+    view.OnTimer(CKorvaneView::kReplayTimer);
+    EXPECT_EQ(view.RowCount(), 100u);
+    doc.DeleteContents();
+    view.OnTimer(CKorvaneView::kReplayTimer);
+    EXPECT_EQ(view.RowCount(), 100u);  // none of the deleted records became a row
+    EXPECT_EQ(view.PendingCount(), 0u);
+
+    view.RebuildDisplay();
+    Capture(30, 1000);
+    view.OnUpdate();
+    EXPECT_EQ(RowTicks(), Sequence(30, 1000));
+
+    std::mutex otherLock;
+    CKorvaneDoc other(otherLock);
+    Capture(150, 2000);
+    view.RebuildDisplay();
+    doc.TakeContents(other);  // an opened file replaces the capture
+    Capture(5, 3000);
+    view.OnUpdate();  // the waiting records are dropped, the new ones shown live
+    EXPECT_EQ(view.PendingCount(), 0u);
+    while (view.IsReplaying()) {
+        view.OnTimer(CKorvaneView::kReplayTimer);
+    }
+    EXPECT_EQ(RowTicks(), Sequence(5, 3000));
 }
 
 }  // namespace
