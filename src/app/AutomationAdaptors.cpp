@@ -21,7 +21,8 @@ bool DialogOpen() {
 }  // namespace
 
 bool ApplicationAdaptor::OpenPorts() {
-    if (DialogOpen()) {
+    // Nor while a capture file is read: it is about to replace the capture.
+    if (DialogOpen() || app_.IsLoading()) {
         return false;
     }
     // Ports that capture already stay as they are: a second call succeeds and changes nothing.
@@ -32,7 +33,7 @@ bool ApplicationAdaptor::OpenPorts() {
 }
 
 bool ApplicationAdaptor::ClosePorts() {
-    if (DialogOpen()) {
+    if (DialogOpen() || app_.IsLoading()) {
         return false;
     }
     return app_.ClosePorts();

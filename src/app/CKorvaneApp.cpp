@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 #include "CKorvaneView.h"
 #include "CSettingDlg.h"
@@ -14,12 +17,23 @@
 #include "ChannelSettings.h"
 #include "DemoLink.h"
 #include "Profile.h"
+#include "ReadProgress.h"
 #include "RecordingDirectory.h"
+#include "StoredLineSettings.h"
 #include "UserPrompts.h"
 
 namespace korvane {
 
 namespace {
+
+// The line settings the channels have now, as plain values that a file's header may replace.
+StoredLineSettings CurrentLines(const LineSettingsAccess& lines) {
+    StoredLineSettings copy;
+    for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
+        copy.SetLineSettings(channel, lines.GetLineSettings(channel));
+    }
+    return copy;
+}
 
 const char* const kBufferLarge =
     "The transient data buffer is currently quite large. As a result It may take some time before "
@@ -469,10 +483,16 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         return false;
     }
     CaptureFileInfo info;
+    CKorvaneDoc staging(doc_.ApplicationLock());
+    StoredLineSettings fileLines = CurrentLines(core_);
     try {
-        info = CaptureFile::Open(path.toStdString(), doc_, core_);
+        info = LoadFile(path, staging, fileLines, CaptureFile::Interrupted::Refuse);
     } catch (const CaptureFileError& error) {
         EndRecordingIfDone();
+        if (error.cause() == CaptureFileError::Cause::Cancelled) {
+            emit StatusMessage("Opening cancelled: the capture is as it was");
+            return false;
+        }
         if (error.cause() == CaptureFileError::Cause::Interrupted && interactive_ &&
             prompts_.AskYesNo(
                 QString("%1\nis a capture whose recording never finished.\n\nDo you want to "
@@ -484,6 +504,7 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         ReportFileError(path, error);
         return false;
     }
+    CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
     EndRecording();
     savedRecords_ = RecordCount();
     loadedCapture_ = true;
@@ -500,15 +521,68 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
     return true;
 }
 
+CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CKorvaneDoc& staging,
+                                      StoredLineSettings& fileLines,
+                                      CaptureFile::Interrupted interrupted) {
+    const std::string file = path.toStdString();
+    if (!interactive_ || loading_ != nullptr) {
+        return CaptureFile::Load(file, staging, fileLines, interrupted);
+    }
+    ReadProgress progress;
+    CaptureFileInfo info;
+    std::exception_ptr failure;
+    QEventLoop waiting;
+    // The reading thread touches only the staging capture and the settings read with it.
+    std::thread reader([&] {
+        try {
+            info = CaptureFile::Load(file, staging, fileLines, interrupted, &progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loading_ = &progress;
+    emit StatusMessage(QString("Reading %1...").arg(path));
+    emit LoadProgress(0);
+    emit StatesChanged();
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [this, &progress] {
+        const std::uint64_t size = progress.fileSize;
+        emit LoadProgress(size == 0 ? 0 : static_cast<int>(progress.bytesRead * 100 / size));
+    });
+    ticker.start(100);
+    // The window's events go on meanwhile; the commands that change the capture are disabled.
+    waiting.exec(QEventLoop::AllEvents);
+    reader.join();
+    loading_ = nullptr;
+    emit LoadProgress(-1);
+    emit StatusMessage("Ready");
+    emit StatesChanged();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return info;
+}
+
+void CKorvaneApp::CancelLoad() {
+    if (loading_ != nullptr) {
+        loading_->cancel = true;
+    }
+}
+
 bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
     CaptureFileInfo info;
+    CKorvaneDoc staging(doc_.ApplicationLock());
+    StoredLineSettings fileLines = CurrentLines(core_);
     try {
-        info =
-            CaptureFile::Open(path.toStdString(), doc_, core_, CaptureFile::Interrupted::Recover);
+        info = LoadFile(path, staging, fileLines, CaptureFile::Interrupted::Recover);
     } catch (const CaptureFileError& error) {
-        ReportFileError(path, error);
+        if (error.cause() != CaptureFileError::Cause::Cancelled) {
+            ReportFileError(path, error);
+        }
         return false;
     }
+    CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
     EndRecording();
     savedRecords_ = 0;
     loadedCapture_ = true;

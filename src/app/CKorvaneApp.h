@@ -10,6 +10,7 @@
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
+#include "CaptureFile.h"
 #include "FontSettings.h"
 #include "SystemPortServices.h"
 
@@ -20,7 +21,9 @@ class CSettingDlg;
 class CaptureFileError;
 class CaptureRecorder;
 class Profile;
+class StoredLineSettings;
 class UserPrompts;
+struct ReadProgress;
 
 // The application: the channels and their devices (through the application core), the capture
 // document, the commands of the Communication menu with the 50 ms refresh timer, the document
@@ -84,7 +87,13 @@ class CKorvaneApp final : public QObject {
     // Cancel); Open also asks to close the ports first while they capture. A failed Open leaves
     // the capture as it was.
     bool NewDocument();
+    // With a window the file is read on a thread of its own while the window goes on and shows
+    // how far it has come; Cancel leaves the capture as it was.
     bool OpenDocument(const QString& path);
+    // Whether a capture file is being read; the commands that change the capture wait for it.
+    [[nodiscard]] bool IsLoading() const { return loading_ != nullptr; }
+    // Stops the reading of a capture file: the capture shown stays as it was.
+    void CancelLoad();
     bool SaveDocument(const QString& path);
     // Saves the capture to another file without renaming the document (for mailing it).
     bool SaveCopy(const QString& path);
@@ -124,6 +133,8 @@ class CKorvaneApp final : public QObject {
 
   signals:
     void StatusMessage(const QString& text);
+    // How far the reading of a capture file has come, in percent; -1 once it has ended.
+    void LoadProgress(int percent);
     void DocumentChanged();  // a new or opened capture: the view shows it again
     void TitleChanged();     // saved under a name
     void StatesChanged();
@@ -138,6 +149,10 @@ class CKorvaneApp final : public QObject {
     // File1 to File4; entries beyond the list are removed, not left empty.
     void WriteRecentFiles(const QStringList& files);
     void ReportFileError(const QString& path, const CaptureFileError& error);
+    // Reads a capture file into `staging`: with a window on a thread of its own while the
+    // window's events go on, without one in place. Throws CaptureFileError (Cancelled too).
+    CaptureFileInfo LoadFile(const QString& path, CKorvaneDoc& staging,
+                             StoredLineSettings& fileLines, CaptureFile::Interrupted interrupted);
     void StopChannels();
     // Empties the capture; a recording follows when the ports are open.
     void ClearCapture();
@@ -160,6 +175,7 @@ class CKorvaneApp final : public QObject {
     QTimer refreshTimer_;
     QString documentPath_;
     bool interactive_ = true;
+    ReadProgress* loading_ = nullptr;  // the reading under way, if any
     bool demoRun_ = false;
     std::unique_ptr<CaptureRecorder> recording_;
     QString recordingProblem_;

@@ -10,6 +10,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -328,6 +330,23 @@ void CMainFrame::BuildStatusBar() {
     recordingPane_->setStyleSheet("QLabel { color: #b00000; font-weight: bold; }");
     recordingPane_->setVisible(false);
     statusBar()->addWidget(recordingPane_);
+    // Shown while a capture file is read.
+    loadProgress_ = new QProgressBar;
+    loadProgress_->setRange(0, 100);
+    loadProgress_->setMaximumWidth(160);
+    loadProgress_->setVisible(false);
+    statusBar()->addWidget(loadProgress_);
+    cancelLoad_ = new QPushButton("Cancel");
+    cancelLoad_->setVisible(false);
+    statusBar()->addWidget(cancelLoad_);
+    connect(cancelLoad_, &QPushButton::clicked, &app_, &CKorvaneApp::CancelLoad);
+    connect(&app_, &CKorvaneApp::LoadProgress, this, [this](int percent) {
+        loadProgress_->setVisible(percent >= 0);
+        cancelLoad_->setVisible(percent >= 0);
+        if (percent >= 0) {
+            loadProgress_->setValue(percent);
+        }
+    });
     for (QLabel*& pane : channelStates_) {
         pane = new QLabel;
         statusBar()->addPermanentWidget(pane);
@@ -383,16 +402,24 @@ void CMainFrame::UpdateStatusPanes() {
 
 void CMainFrame::UpdateCommandStates() {
     UpdateStatusPanes();
+    // While a file is read, nothing may change the capture or the ports under it.
+    const bool idle = !app_.IsLoading();
     const bool closed = app_.CanOpenPorts();
-    Action(kOpenPorts)->setEnabled(closed);
-    Action(kConfig)->setEnabled(closed);
-    Action(kClosePorts)->setEnabled(!closed);
+    Action(kOpenPorts)->setEnabled(closed && idle);
+    Action(kConfig)->setEnabled(closed && idle);
+    Action(kClosePorts)->setEnabled(!closed && idle);
+    for (const int id : {kNew, kOpen, kSave, kSaveAs, kPrint, kPrintPreview, kSend}) {
+        Action(id)->setEnabled(idle);
+    }
+    for (QAction* recent : recentActions_) {
+        recent->setEnabled(idle);
+    }
     Action(kFlushBuffer)->setEnabled(app_.CanFlushBuffer());
     const auto mode = list_->Rows().displayMode();
     Action(kExpertMode)->setChecked(mode == CKorvaneView::kExpert);
     Action(kAsciiMode)->setChecked(mode == CKorvaneView::kAscii);
     Action(kBinaryMode)->setChecked(mode == CKorvaneView::kBinary);
-    Action(kSend)->setEnabled(!QStandardPaths::findExecutable("xdg-email").isEmpty());
+    Action(kSend)->setEnabled(idle && !QStandardPaths::findExecutable("xdg-email").isEmpty());
     Action(kCopy)->setEnabled(!list_->SelectedRows().empty());
     Action(kPrinterFont)->setChecked(fonts_->HasPrinterFont());
     Action(kMirrorFont)->setChecked(!fonts_->HasPrinterFont());
@@ -431,7 +458,7 @@ void CMainFrame::UpdateRecentFiles() {
 }
 
 bool CMainFrame::OpenFile(const QString& path) {
-    return app_.OpenDocument(path);
+    return !app_.IsLoading() && app_.OpenDocument(path);
 }
 
 void CMainFrame::OnSave() {
@@ -519,6 +546,12 @@ void CMainFrame::SaveGeometry() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (app_.IsLoading()) {
+        // The reading stops first; the window closes at the next request.
+        app_.CancelLoad();
+        event->ignore();
+        return;
+    }
     if (!app_.ConfirmDiscard()) {
         event->ignore();
         return;

@@ -8,6 +8,8 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QPrinter;
+class QProgressBar;
+class QPushButton;
 
 namespace korvane {
 
@@ -84,6 +86,8 @@ class CMainFrame final : public QMainWindow {
     QLabel* channelStates_[2] = {};
     QLabel* recordCount_ = nullptr;
     QLabel* lockPanes_[3] = {};
+    QProgressBar* loadProgress_ = nullptr;
+    QPushButton* cancelLoad_ = nullptr;
 };
 
 }  // namespace korvane

@@ -20,6 +20,7 @@
 #include "CaptureFileWriter.h"
 #include "FileHandle.h"
 #include "FileSaving.h"
+#include "ReadProgress.h"
 #include "RecordEncoding.h"
 #include "SaveTarget.h"
 #include "StoredLineSettings.h"
@@ -49,14 +50,6 @@ class FileSink final : public ByteSink {
 
 CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc& doc,
                                   LineSettingsAccess& lines, Interrupted interrupted) {
-    std::uint64_t size = 0;
-    const FileHandle file = OpenForReading(path, size);
-    if (size == 0) {
-        doc.DeleteContents();
-        return {};
-    }
-    // The file is read as a stream: memory holds the records, never the file.
-    ByteReader in(file.get(), size);
     // Read into a capture of its own: only a file read to its end replaces the current capture
     // and its line settings.
     CKorvaneDoc loaded(doc.ApplicationLock());
@@ -64,14 +57,40 @@ CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc
     for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
         fileLines.SetLineSettings(channel, lines.GetLineSettings(channel));
     }
-    const CaptureFileInfo info = CaptureFileReader::Read(in, loaded, fileLines, interrupted);
-    if (info.fileVersion && *info.fileVersion >= 1) {
+    const CaptureFileInfo info = Load(path, loaded, fileLines, interrupted);
+    Adopt(info, loaded, fileLines, doc, lines);
+    return info;
+}
+
+CaptureFileInfo CaptureFile::Load(const std::filesystem::path& path, CKorvaneDoc& staging,
+                                  StoredLineSettings& fileLines, Interrupted interrupted,
+                                  ReadProgress* progress) {
+    std::uint64_t size = 0;
+    const FileHandle file = OpenForReading(path, size);
+    if (progress != nullptr) {
+        progress->fileSize = size;
+    }
+    if (size == 0) {
+        return {};  // an empty capture, which changes no line setting
+    }
+    // The file is read as a stream: memory holds the records, never the file.
+    ByteReader in(file.get(), size);
+    return CaptureFileReader::Read(in, staging, fileLines, interrupted, progress);
+}
+
+void CaptureFile::Adopt(const CaptureFileInfo& info, CKorvaneDoc& staging,
+                        const StoredLineSettings& fileLines, CKorvaneDoc& doc,
+                        LineSettingsAccess& lines) {
+    if (!info.fileVersion) {
+        doc.DeleteContents();
+        return;
+    }
+    if (*info.fileVersion >= 1) {
         for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
             lines.SetLineSettings(channel, fileLines.GetLineSettings(channel));
         }
     }
-    doc.TakeContents(loaded);
-    return info;
+    doc.TakeContents(staging);
 }
 
 std::uint64_t CaptureFile::Rewrite(CaptureFileStream& source, const LineSettingsAccess& lines,

@@ -12,6 +12,8 @@ namespace korvane {
 class CKorvaneDoc;
 class CaptureFileStream;
 class LineSettingsAccess;
+class StoredLineSettings;
+struct ReadProgress;
 
 // Opening and saving capture files on disk.
 class CaptureFile {
@@ -26,6 +28,20 @@ class CaptureFile {
     static CaptureFileInfo Open(const std::filesystem::path& path, CKorvaneDoc& doc,
                                 LineSettingsAccess& lines,
                                 Interrupted interrupted = Interrupted::Refuse);
+
+    // Open in two steps, for a window that reads on a thread of its own. Load reads the file
+    // into `staging` (a capture of its own, empty) and the header's line settings into
+    // `fileLines` (which hold the current settings), on any thread; with `progress` the reading
+    // can be followed and cancelled. Throws CaptureFileError.
+    static CaptureFileInfo Load(const std::filesystem::path& path, CKorvaneDoc& staging,
+                                StoredLineSettings& fileLines,
+                                Interrupted interrupted = Interrupted::Refuse,
+                                ReadProgress* progress = nullptr);
+    // Adopt, on the thread that owns `doc`, replaces its content and the line settings with what
+    // Load read (`staging` receives the old records).
+    static void Adopt(const CaptureFileInfo& info, CKorvaneDoc& staging,
+                      const StoredLineSettings& fileLines, CKorvaneDoc& doc,
+                      LineSettingsAccess& lines);
 
     // Writes the capture where SaveTarget says: a regular file is replaced only once the new one
     // is complete and on disk, so that a failed save leaves the previous file intact. Returns

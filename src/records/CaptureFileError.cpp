@@ -26,12 +26,15 @@ const char* CaptureFileError::CauseName(Cause cause) {
             return "cannot write";
         case Cause::Interrupted:
             return "interrupted capture";
+        case Cause::Cancelled:
+            return "cancelled";
     }
     return "unknown error";
 }
 
 bool CaptureFileError::IsDamagedFile() const {
-    return cause_ != Cause::OpenFailed && cause_ != Cause::WriteFailed;
+    return cause_ != Cause::OpenFailed && cause_ != Cause::WriteFailed &&
+           cause_ != Cause::Cancelled;
 }
 
 std::string CaptureFileError::Describe() const {

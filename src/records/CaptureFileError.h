@@ -19,6 +19,7 @@ class CaptureFileError : public std::runtime_error {
         OpenFailed,   // the file could not be opened or read
         WriteFailed,  // the file could not be written
         Interrupted,  // the recording of the capture never finished; 'kovtool recover' saves it
+        Cancelled,    // the user stopped the reading
     };
 
     CaptureFileError(Cause cause, std::uint64_t offset, std::string detail = {});

@@ -8,6 +8,7 @@
 #include "CaptureFileError.h"
 #include "CaptureFileHeader.h"
 #include "LineSettingsAccess.h"
+#include "ReadProgress.h"
 #include "RecordStreamReader.h"
 #include "TickCounter.h"
 
@@ -16,6 +17,8 @@ namespace korvane {
 namespace {
 
 using Cause = CaptureFileError::Cause;
+
+constexpr std::uint64_t kReportEvery = 4096;
 
 void Append(CKorvaneDoc& doc, std::unique_ptr<CKovBloc> record, std::uint64_t offset) {
     try {
@@ -34,7 +37,7 @@ CaptureFileInfo CaptureFileReader::Read(std::span<const std::uint8_t> image, CKo
 }
 
 CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSettingsAccess& lines,
-                                        Interrupted interrupted) {
+                                        Interrupted interrupted, ReadProgress* progress) {
     const std::lock_guard lock(doc.documentLock);
     CaptureFileInfo info;
     const CaptureFileHeader header = CaptureFileHeader::Read(in);
@@ -48,6 +51,15 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
     doc.counterFrequency = header.counterFrequency.value_or(CurrentTickCounter().Frequency());
 
     RecordStreamReader records(in);
+    // Every few thousand records: how far the reading has come, and whether to go on.
+    auto report = [&](std::uint64_t done) {
+        if (progress != nullptr && done % kReportEvery == 0) {
+            progress->bytesRead.store(in.Offset(), std::memory_order_relaxed);
+            if (progress->cancel.load(std::memory_order_relaxed)) {
+                throw CaptureFileError(Cause::Cancelled, in.Offset());
+            }
+        }
+    };
     if (header.interrupted) {
         if (interrupted == Interrupted::Refuse) {
             throw CaptureFileError(Cause::Interrupted, header.countOffset);
@@ -69,6 +81,7 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
             }
             Append(doc, std::move(record), entryOffset);
             ++info.recordCount;
+            report(info.recordCount);
         }
         return info;
     }
@@ -76,6 +89,7 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
     for (std::uint64_t i = 0; i < info.recordCount; ++i) {
         const std::uint16_t schema = records.ReadTag(info);
         Append(doc, records.ReadRecord(schema), in.Offset());
+        report(i + 1);
     }
     return info;
 }

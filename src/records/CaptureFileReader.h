@@ -10,6 +10,7 @@ namespace korvane {
 class ByteReader;
 class CKorvaneDoc;
 class LineSettingsAccess;
+struct ReadProgress;
 
 // Reads a capture file of any header version (0-2, above 2 read as 2) and record schema (0-6,
 // above 6 read as 6) into a document.
@@ -28,9 +29,11 @@ class CaptureFileReader {
     static CaptureFileInfo Read(std::span<const std::uint8_t> image, CKorvaneDoc& doc,
                                 LineSettingsAccess& lines,
                                 Interrupted interrupted = Interrupted::Refuse);
-    // The same from a file read as a stream.
+    // The same from a file read as a stream; with `progress`, how far it has come is kept there
+    // and a cancel request ends the reading (CaptureFileError, Cancelled).
     static CaptureFileInfo Read(ByteReader& in, CKorvaneDoc& doc, LineSettingsAccess& lines,
-                                Interrupted interrupted = Interrupted::Refuse);
+                                Interrupted interrupted = Interrupted::Refuse,
+                                ReadProgress* progress = nullptr);
 };
 
 }  // namespace korvane

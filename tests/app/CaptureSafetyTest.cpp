@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -290,6 +291,64 @@ TEST_F(CaptureSafety, SendWithoutAMailProgramSaysSo) {
         "attach is " +
         QString::fromStdString((scratch / "attachments").string())))
         << prompts.told[0].toStdString();
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A large file is read on a thread of its own: the window's events go on meanwhile (a timer
+// fires), the commands that would change the capture are disabled, Cancel leaves the capture as
+// it was, and a reading left to finish shows the file.
+TEST_F(CaptureSafety, LargeFileIsReadWhileTheWindowGoesOnAndCancelKeepsTheCapture) {
+    CMainFrame frame(app);
+    test::TempDir dir;
+    constexpr int kRecords = 300'000;
+    test::FileImage image;
+    image.DefaultHeader().HexBytes("FF FF").U32(kRecords).ClassEntry(6);
+    for (int i = 0; i < kRecords; ++i) {
+        if (i > 0) {
+            image.HexBytes("01 80");
+        }
+        image.Body6(1, "0123456789ABCDE\n", i);
+    }
+    test::WriteFile(dir / "large.kov", image.bytes());
+    const QString large = QString::fromStdString((dir / "large.kov").string());
+    const QString kept = SavedFile("kept.kov", 3);
+    ASSERT_TRUE(app.OpenDocument(kept));
+    ASSERT_EQ(Records(), 3u);
+
+    int ticks = 0;
+    bool disabledWhileReading = true;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (app.IsLoading()) {
+            ++ticks;
+            disabledWhileReading &= !frame.Action(57601)->isEnabled();  // Open
+            disabledWhileReading &= !frame.Action(32771)->isEnabled();  // Open Ports
+            app.CancelLoad();
+        }
+    });
+    during.start(0);
+    EXPECT_FALSE(app.OpenDocument(large));
+    EXPECT_GE(ticks, 1);
+    EXPECT_TRUE(disabledWhileReading);
+    EXPECT_FALSE(app.IsLoading());
+    EXPECT_EQ(Records(), 3u);  // the capture as it was
+    EXPECT_EQ(app.DocumentPath(), kept);
+    EXPECT_TRUE(prompts.told.empty());  // a cancel is no error
+    EXPECT_TRUE(frame.Action(57601)->isEnabled());
+
+    ticks = 0;
+    QObject::disconnect(&during, nullptr, nullptr, nullptr);
+    QObject::connect(&during, &QTimer::timeout, [&] { ticks += app.IsLoading() ? 1 : 0; });
+    EXPECT_TRUE(app.OpenDocument(large));
+    during.stop();
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(Records(), static_cast<std::size_t>(kRecords));
+    EXPECT_EQ(app.DocumentPath(), large);
 }
 
 }  // namespace
