@@ -1,0 +1,113 @@
+// Opening a capture file of one million records of 16 data bytes in the window (offscreen), as
+// File > Open does: the time until the list is full and the longest pause of the window's event
+// loop meanwhile, beside the time to read the same file without a window in the same run.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "AppTestSupport.h"
+#include "BenchSupport.h"
+#include "CKorvaneApp.h"
+#include "CKorvaneDoc.h"
+#include "CKorvaneView.h"
+#include "CMainFrame.h"
+#include "CaptureFile.h"
+#include "CaptureListView.h"
+#include "CommBits.h"
+#include "StoredLineSettings.h"
+
+namespace {
+
+using namespace korvane;
+
+constexpr std::size_t kRecords = 1'000'000;
+
+void WriteCapture(const std::filesystem::path& path) {
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(i) * 1000);
+        record->port = 1 + static_cast<int>((i / 3) % 2);
+        record->eventMask = event::kRxChar;
+        const char* text = i % 4 == 3 ? "MEAS:VOLT? 1234\n" : "MEAS:VOLT? 1234 ";
+        record->SetData(reinterpret_cast<const std::uint8_t*>(text), 16);
+        doc.allRecords.push_back(std::move(record));
+    }
+    StoredLineSettings lines;
+    (void)CaptureFile::Save(path, doc, lines);
+}
+
+struct Figures {
+    double shown = 0;         // seconds until the list is full
+    double longestPause = 0;  // seconds
+    std::size_t rows = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-open-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return 1;
+    }
+    const std::filesystem::path dir = pattern;
+    const std::filesystem::path file = dir / "million.kov";
+    (void)bench::InFreshProcess<int>([&] {
+        WriteCapture(file);
+        return 0;
+    });
+
+    // Baseline: reading the file alone, without a window, in a fresh process.
+    const double read = bench::InFreshProcess<double>([&] {
+        return bench::BestSeconds(1, [&] {
+            std::mutex lock;
+            CKorvaneDoc doc(lock);
+            StoredLineSettings lines;
+            (void)CaptureFile::Open(file, doc, lines);
+        });
+    });
+
+    const Figures figures = bench::InFreshProcess<Figures>([&] {
+        QApplication app(argc, argv);
+        test::MemoryProfile profile;
+        test::ScriptedPrompts prompts;
+        CKorvaneApp korvane(profile, prompts);
+        CMainFrame frame(korvane);
+        frame.resize(1200, 800);
+        frame.show();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer probe;  // ticks whenever the event loop is free
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        probe.start(1);
+        (void)korvane.OpenDocument(QString::fromStdString(file.string()));
+        while (frame.List().Rows().IsReplaying()) {
+            QApplication::processEvents(QEventLoop::AllEvents);
+        }
+        Figures result;
+        result.shown = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        result.longestPause = static_cast<double>(longest) / 1e9;
+        result.rows = frame.List().Rows().RowCount();
+        return result;
+    });
+    std::filesystem::remove_all(dir);
+    std::printf(
+        "window open: %zu records from a file, list full (%zu rows) in %.2f s (goal <= 1 s), "
+        "longest event-loop pause %.1f ms (goal <= 50) | file read alone %.2f s | "
+        "read/open %.2f\n",
+        kRecords, figures.rows, figures.shown, figures.longestPause * 1e3, read,
+        read / figures.shown);
+    return 0;
+}
