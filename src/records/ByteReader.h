@@ -17,10 +17,10 @@ class ByteReader {
     // caller's.
     ByteReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
-    [[nodiscard]] std::uint8_t U8();
-    [[nodiscard]] std::uint16_t U16();
-    [[nodiscard]] std::uint32_t U32();
-    [[nodiscard]] std::uint64_t U64();
+    [[nodiscard]] std::uint8_t U8() { return static_cast<std::uint8_t>(Little<1>()); }
+    [[nodiscard]] std::uint16_t U16() { return static_cast<std::uint16_t>(Little<2>()); }
+    [[nodiscard]] std::uint32_t U32() { return static_cast<std::uint32_t>(Little<4>()); }
+    [[nodiscard]] std::uint64_t U64() { return Little<8>(); }
     [[nodiscard]] std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
     [[nodiscard]] std::int64_t I64() { return static_cast<std::int64_t>(U64()); }
     // The next `count` bytes; they stay valid until the next read.
@@ -32,7 +32,26 @@ class ByteReader {
     [[nodiscard]] std::uint64_t Size() const { return size_; }
 
   private:
-    [[nodiscard]] std::uint64_t Little(unsigned width);
+    // A number of `width` bytes; read where the bytes already are when they are (the common
+    // case, kept inline), through Bytes otherwise.
+    template <unsigned width>
+    [[nodiscard]] std::uint64_t Little() {
+        const std::uint8_t* start = nullptr;
+        if (fd_ < 0 && offset_ + width <= size_) {
+            start = bytes_.data() + offset_;
+            offset_ += width;
+        } else if (fd_ >= 0 && offset_ + width <= windowStart_ + window_.size()) {
+            start = window_.data() + (offset_ - windowStart_);
+            offset_ += width;
+        } else {
+            start = Bytes(width);
+        }
+        std::uint64_t value = 0;
+        for (unsigned i = width; i-- > 0;) {
+            value = (value << 8) | start[i];
+        }
+        return value;
+    }
     // Makes the window hold the `count` bytes from offset_ on.
     void Fill(std::uint64_t count);
 

@@ -1,39 +1,30 @@
 #include "ByteWriter.h"
 
+#include <cstring>
+
 namespace korvane {
 
-namespace {
-constexpr std::size_t kBufferSize = 256 * 1024;
-}
-
-ByteWriter::ByteWriter(ByteSink& sink) : sink_(sink) {
-    buffer_.reserve(kBufferSize);
-}
-
-void ByteWriter::Little(std::uint64_t value, unsigned width) {
-    if (buffer_.size() + width > kBufferSize) {
-        Flush();
-    }
-    for (unsigned i = 0; i < width; ++i) {
-        buffer_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
+ByteWriter::ByteWriter(ByteSink& sink)
+    : sink_(sink), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
 
 void ByteWriter::Bytes(const std::uint8_t* bytes, std::size_t count) {
-    if (buffer_.size() + count > kBufferSize) {
+    if (used_ + count > kBufferSize) {
         Flush();
         if (count > kBufferSize) {
             sink_.Write(bytes, count);
             return;
         }
     }
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    if (count > 0) {
+        std::memcpy(buffer_.get() + used_, bytes, count);
+    }
+    used_ += count;
 }
 
 void ByteWriter::Flush() {
-    if (!buffer_.empty()) {
-        sink_.Write(buffer_.data(), buffer_.size());
-        buffer_.clear();
+    if (used_ > 0) {
+        sink_.Write(buffer_.get(), used_);
+        used_ = 0;
     }
 }
 

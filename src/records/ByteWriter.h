@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "ByteSink.h"
 
@@ -25,10 +25,21 @@ class ByteWriter {
     void Flush();
 
   private:
-    void Little(std::uint64_t value, unsigned width);
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+
+    void Little(std::uint64_t value, unsigned width) {
+        if (used_ + width > kBufferSize) {
+            Flush();
+        }
+        for (unsigned i = 0; i < width; ++i) {
+            buffer_[used_ + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+        used_ += width;
+    }
 
     ByteSink& sink_;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace korvane
