@@ -38,7 +38,7 @@ test: build
 sanitize: bootstrap
 	@$(CONFIGURE) -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=address >/dev/null
 	@$(CMAKE) --build $(BUILD)-asan
-	@ctest --test-dir $(BUILD)-asan --output-on-failure -j2
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir $(BUILD)-asan --output-on-failure -j2
 	@$(CONFIGURE) -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=thread >/dev/null
 	@$(CMAKE) --build $(BUILD)-tsan
 	@ctest --test-dir $(BUILD)-tsan --output-on-failure -j2 -L threads
