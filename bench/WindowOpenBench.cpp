@@ -44,6 +44,8 @@ struct Figures {
     double shown = 0;         // seconds until the list is full
     double longestPause = 0;  // seconds
     std::size_t rows = 0;
+    long residentBefore = 0;  // bytes, the window shown and empty
+    long residentAfter = 0;   // bytes, the list full
 };
 
 }  // namespace
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
         frame.resize(1200, 800);
         frame.show();
         QApplication::processEvents();
+        const long before = bench::ResidentBytes();
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
         result.shown = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         result.longestPause = static_cast<double>(longest) / 1e9;
         result.rows = frame.List().Rows().RowCount();
+        result.residentBefore = before;
+        result.residentAfter = bench::ResidentBytes();
         return result;
     });
     std::filesystem::remove_all(dir);
@@ -109,5 +114,10 @@ int main(int argc, char** argv) {
         "read/open %.2f\n",
         kRecords, figures.rows, figures.shown, figures.longestPause * 1e3, read,
         read / figures.shown);
+    std::printf(
+        "window open: %.0f bytes resident per record, document and list together, 16 "
+        "of them data bytes (goal <= 64 beyond the data)\n",
+        static_cast<double>(figures.residentAfter - figures.residentBefore) /
+            static_cast<double>(kRecords));
     return 0;
 }
