@@ -72,11 +72,27 @@ int main(int argc, char** argv) {
     probe.start(1);
     QApplication::exec();
     const double shown = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+    const qint64 shownPause = longestPause;
+    const std::size_t shownRows = view.Rows().RowCount();
+
+    // A mode switch with the list full: the old rows go and the capture is replayed again.
+    longestPause = 0;
+    last = clock.nsecsElapsed();
+    const qint64 switchStart = last;
+    view.Rows().OnExpertMode();
+    QApplication::exec();
+    const double switched = static_cast<double>(clock.nsecsElapsed() - switchStart) / 1e9;
+    const qint64 switchPause = longestPause;
     std::printf(
         "list view: %zu records fully shown in %.2f s (%zu rows), longest event-loop pause %.1f ms "
         "| "
         "row model alone %.2f s | alone/view %.2f\n",
-        kRecords, shown, view.Rows().RowCount(), static_cast<double>(longestPause) / 1e6, headless,
+        kRecords, shown, shownRows, static_cast<double>(shownPause) / 1e6, headless,
         headless / shown);
+    std::printf(
+        "mode switch with the list full: %.2f s until the list is full again (%zu rows), "
+        "longest event-loop pause %.1f ms (goal <= 50)\n",
+        switched, view.Rows().RowCount(), static_cast<double>(switchPause) / 1e6);
     return 0;
 }

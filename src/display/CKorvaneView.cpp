@@ -104,7 +104,8 @@ void CKorvaneView::ClearDisplay(bool alsoPending) {
     if (alsoPending) {
         pendingList_.clear();
     }
-    displayList_.clear();
+    disposal_.Dispose(std::move(displayList_));
+    displayList_.clear();  // a moved-from deque is valid but unspecified
 }
 
 std::string CKorvaneView::CellText(std::size_t row, int column) const {

@@ -10,6 +10,7 @@
 #include "CKovBloc.h"
 #include "DisplayColumns.h"
 #include "RowBuilder.h"
+#include "RowDisposal.h"
 
 namespace korvane {
 
@@ -111,6 +112,7 @@ class CKorvaneView final : private RowSink {
     CKorvaneDoc& doc_;
     ListControl& control_;
     std::deque<std::unique_ptr<CKovBloc>> displayList_;
+    RowDisposal disposal_;  // goes before the rows: waits for the rows handed over
     // Records of the document waiting to become rows, copied only as they do, so that a rebuild
     // of a large capture costs no pause; valid while the document's contents generation is the
     // one they were taken in.
