@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "BenchSupport.h"
 #include "CKorvaneDoc.h"
@@ -90,6 +92,63 @@ int main(int argc, char** argv) {
         "row model alone %.2f s | alone/view %.2f\n",
         kRecords, shown, shownRows, static_cast<double>(shownPause) / 1e6, headless,
         headless / shown);
+    // Live capture at full speed: a thread appends 250,000 records a second (what the capture of
+    // a pty written as fast as it accepts delivers here, bench_capture) for two seconds while the
+    // application's 50 ms refresh timer brings them into the list.
+    std::mutex liveLock;
+    CKorvaneDoc live(liveLock);
+    CaptureListView liveView(live);
+    liveView.resize(1200, 800);
+    liveView.show();
+    liveView.Rows().OnAsciiMode();
+    QApplication::processEvents();
+    std::atomic<bool> capturing{true};
+    std::atomic<std::size_t> captured{0};
+    std::thread capture([&] {
+        const char* text = "MEAS:VOLT? 1234\n";
+        const auto start = std::chrono::steady_clock::now();
+        while (capturing) {
+            const auto due = static_cast<std::size_t>(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
+                250'000);
+            if (captured >= due) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                continue;
+            }
+            auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(captured.load()));
+            record->port = 1 + static_cast<int>((captured / 3) % 2);
+            record->eventMask = event::kRxChar;
+            record->SetData(reinterpret_cast<const std::uint8_t*>(text), 16);
+            live.AddCapturedRecord(std::move(record));
+            ++captured;
+        }
+    });
+    QTimer refresh;
+    QObject::connect(&refresh, &QTimer::timeout, [&] { liveView.Rows().OnUpdate(); });
+    refresh.start(CKorvaneView::kTimerPeriodMs);
+    QTimer::singleShot(2000, [&] {
+        capturing = false;
+        QApplication::quit();
+    });
+    QObject::disconnect(&probe, nullptr, nullptr, nullptr);
+    longestPause = 0;
+    last = clock.nsecsElapsed();
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+    });
+    QApplication::exec();
+    capture.join();
+    std::size_t waiting = 0;
+    {
+        const std::lock_guard lock(live.documentLock);
+        waiting = live.transientRecords.size();
+    }
+    std::printf(
+        "live capture at full speed for 2 s: %zu records captured, %zu waiting for the "
+        "list at the end, longest event-loop pause %.1f ms (goal <= 50)\n",
+        captured.load(), waiting, static_cast<double>(longestPause) / 1e6);
     std::printf(
         "mode switch with the list full: %.2f s until the list is full again (%zu rows), "
         "longest event-loop pause %.1f ms (goal <= 50)\n",
