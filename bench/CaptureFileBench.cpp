@@ -1,7 +1,7 @@
 // Save and load of a capture of one million records with 16 data bytes each, beside a raw write
 // and read of the same number of bytes in the same run; and the resident memory per loaded record.
+// Each load runs in a fresh process.
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,33 +73,39 @@ int main() {
     StoredLineSettings lines;
     std::mutex applicationLock;
 
-    double saveSeconds = 0;
-    {
+    // The capture to save is made in a process of its own, so that this one, which starts the
+    // loads, holds no records and no memory they left.
+    const double saveSeconds = bench::InFreshProcess<double>([&] {
         CKorvaneDoc doc(applicationLock);
         FillCapture(doc);
-        saveSeconds = BestSeconds(kRuns, [&] { CaptureFile::Save(capturePath, doc, lines); });
-    }
+        return BestSeconds(kRuns, [&] { CaptureFile::Save(capturePath, doc, lines); });
+    });
     const std::vector<std::uint8_t> image = RawRead(capturePath);
     const double megabytes = static_cast<double>(image.size()) / 1e6;
     const double rawWriteSeconds = BestSeconds(kRuns, [&] { RawWrite(rawPath, image); });
 
-    double loadSeconds = 0;
+    // Each load in a fresh process: no run may reuse memory that an earlier one touched.
+    struct Load {
+        double seconds = 0;
+        long resident = 0;  // bytes the loaded capture holds
+    };
+    Load best;
     for (int run = 0; run < kRuns; ++run) {
-        CKorvaneDoc doc(applicationLock);
-        loadSeconds = std::min(run == 0 ? 1e300 : loadSeconds,
-                               BestSeconds(1, [&] { CaptureFile::Open(capturePath, doc, lines); }));
+        const Load load = bench::InFreshProcess<Load>([&] {
+            Load figures;
+            const long before = ResidentBytes();
+            CKorvaneDoc doc(applicationLock);
+            figures.seconds = BestSeconds(1, [&] { CaptureFile::Open(capturePath, doc, lines); });
+            figures.resident = ResidentBytes() - before;
+            return figures;
+        });
+        if (run == 0 || load.seconds < best.seconds) {
+            best = load;
+        }
     }
+    const double loadSeconds = best.seconds;
+    const long residentPerRecord = best.resident / static_cast<long>(kRecords);
     const double rawReadSeconds = BestSeconds(kRuns, [&] { (void)RawRead(rawPath).size(); });
-
-    ::malloc_trim(0);
-    const long before = ResidentBytes();
-    long residentPerRecord = 0;
-    {
-        CKorvaneDoc doc(applicationLock);
-        CaptureFile::Open(capturePath, doc, lines);
-        ::malloc_trim(0);
-        residentPerRecord = (ResidentBytes() - before) / static_cast<long>(kRecords);
-    }
     std::filesystem::remove_all(dir);
 
     std::printf("capture file: %zu records of 16 data bytes, %.1f MB\n", kRecords, megabytes);

@@ -1,6 +1,7 @@
 #include "CKovBloc.h"
 
 #include <algorithm>
+#include "RecordSlots.h"
 
 #include "CommBits.h"
 #include "TickCounter.h"
@@ -21,6 +22,14 @@ constexpr std::uint8_t kLf = 0x0A;
 }
 
 }  // namespace
+
+void* CKovBloc::operator new(std::size_t size) {
+    return RecordSlots::Allocate(size);
+}
+
+void CKovBloc::operator delete(void* record) noexcept {
+    RecordSlots::Free(record);
+}
 
 CKovBloc::CKovBloc() : CKovBloc(CurrentTickCounter().Now()) {}
 

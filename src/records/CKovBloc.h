@@ -47,6 +47,10 @@ class CKovBloc {
     CKovBloc& operator=(CKovBloc&&) noexcept = default;
     ~CKovBloc() = default;
 
+    // Records live in RecordSlots: large blocks, not one heap allocation each.
+    [[nodiscard]] static void* operator new(std::size_t size);
+    static void operator delete(void* record) noexcept;
+
     [[nodiscard]] std::unique_ptr<CKovBloc> Clone() const;
 
     // Replaces the bytes with a copy of `count` bytes; a count of 0 leaves an empty, non-null
