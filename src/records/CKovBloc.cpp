@@ -27,8 +27,8 @@ void* CKovBloc::operator new(std::size_t size) {
     return RecordSlots::Allocate(size);
 }
 
-void CKovBloc::operator delete(void* record) noexcept {
-    RecordSlots::Free(record);
+void CKovBloc::operator delete(void* record, std::size_t size) noexcept {
+    RecordSlots::Free(record, size);
 }
 
 CKovBloc::CKovBloc() : CKovBloc(CurrentTickCounter().Now()) {}

@@ -49,7 +49,7 @@ class CKovBloc {
 
     // Records live in RecordSlots: large blocks, not one heap allocation each.
     [[nodiscard]] static void* operator new(std::size_t size);
-    static void operator delete(void* record) noexcept;
+    static void operator delete(void* record, std::size_t size) noexcept;
 
     [[nodiscard]] std::unique_ptr<CKovBloc> Clone() const;
 

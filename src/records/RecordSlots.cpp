@@ -19,6 +19,7 @@
 
 namespace korvane {
 
+#ifndef KORVANE_SLOTS_ON_HEAP
 namespace {
 
 constexpr std::size_t kSlot = (sizeof(CKovBloc) + alignof(std::max_align_t) - 1) /
@@ -76,6 +77,7 @@ Slots& TheSlots() {
 }
 
 }  // namespace
+#endif
 
 void* RecordSlots::Allocate(std::size_t size) {
 #ifdef KORVANE_SLOTS_ON_HEAP
@@ -88,10 +90,15 @@ void* RecordSlots::Allocate(std::size_t size) {
 #endif
 }
 
-void RecordSlots::Free(void* slot) noexcept {
+void RecordSlots::Free(void* slot, std::size_t size) noexcept {
 #ifdef KORVANE_SLOTS_ON_HEAP
+    (void)size;
     ::operator delete(slot);
 #else
+    if (size > kSlot) {
+        ::operator delete(slot);
+        return;
+    }
     TheSlots().Give(slot);
 #endif
 }

@@ -14,7 +14,8 @@ class RecordSlots {
   public:
     // Room for one object of `size` bytes (at most the slot size), aligned for any record.
     [[nodiscard]] static void* Allocate(std::size_t size);
-    static void Free(void* slot) noexcept;
+    // Gives back what Allocate gave for an object of `size` bytes.
+    static void Free(void* slot, std::size_t size) noexcept;
 };
 
 }  // namespace korvane
