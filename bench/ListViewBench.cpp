@@ -2,7 +2,6 @@
 // longest pause of the event loop meanwhile, beside the row model building the same rows without
 // a window in the same run.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "CKorvaneView.h"
 #include "CaptureListView.h"
 #include "CommBits.h"
+#include "EventLoopProbe.h"
 #include "HeadlessListControl.h"
 
 namespace {
@@ -57,41 +57,26 @@ int main(int argc, char** argv) {
     view.resize(1200, 800);
     view.show();
     QApplication::processEvents();
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestPause = 0;
-    QTimer probe;  // ticks whenever the event loop is free
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestPause = std::max(longestPause, now - last);
-        last = now;
-        if (!view.Rows().IsReplaying()) {
-            QApplication::quit();
-        }
-    });
-    clock.start();
-    view.Rows().RebuildDisplay();  // copies the capture at once: part of the first pause
-    probe.start(1);
+    bench::EventLoopProbe probe;
+    const auto replayed = [&view] { return !view.Rows().IsReplaying(); };
+    probe.Start(replayed);
+    view.Rows().RebuildDisplay();  // queues the capture at once: part of the first pause
     QApplication::exec();
-    const double shown = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-
-    const qint64 shownPause = longestPause;
+    const double shown = probe.ElapsedSeconds();
+    const double shownPause = probe.LongestPauseMs();
     const std::size_t shownRows = view.Rows().RowCount();
 
     // A mode switch with the list full: the old rows go and the capture is replayed again.
-    longestPause = 0;
-    last = clock.nsecsElapsed();
-    const qint64 switchStart = last;
+    probe.Start(replayed);
     view.Rows().OnExpertMode();
     QApplication::exec();
-    const double switched = static_cast<double>(clock.nsecsElapsed() - switchStart) / 1e9;
-    const qint64 switchPause = longestPause;
+    const double switched = probe.ElapsedSeconds();
+    const double switchPause = probe.LongestPauseMs();
     std::printf(
         "list view: %zu records fully shown in %.2f s (%zu rows), longest event-loop pause %.1f ms "
         "| "
         "row model alone %.2f s | alone/view %.2f\n",
-        kRecords, shown, shownRows, static_cast<double>(shownPause) / 1e6, headless,
-        headless / shown);
+        kRecords, shown, shownRows, shownPause, headless, headless / shown);
     // Live capture at full speed: a thread appends 250,000 records a second (what the capture of
     // a pty written as fast as it accepts delivers here, bench_capture) for two seconds while the
     // application's 50 ms refresh timer brings them into the list.
@@ -130,14 +115,7 @@ int main(int argc, char** argv) {
         capturing = false;
         QApplication::quit();
     });
-    QObject::disconnect(&probe, nullptr, nullptr, nullptr);
-    longestPause = 0;
-    last = clock.nsecsElapsed();
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestPause = std::max(longestPause, now - last);
-        last = now;
-    });
+    probe.Start();
     QApplication::exec();
     capture.join();
     std::size_t waiting = 0;
@@ -148,10 +126,10 @@ int main(int argc, char** argv) {
     std::printf(
         "live capture at full speed for 2 s: %zu records captured, %zu waiting for the "
         "list at the end, longest event-loop pause %.1f ms (goal <= 50)\n",
-        captured.load(), waiting, static_cast<double>(longestPause) / 1e6);
+        captured.load(), waiting, probe.LongestPauseMs());
     std::printf(
         "mode switch with the list full: %.2f s until the list is full again (%zu rows), "
         "longest event-loop pause %.1f ms (goal <= 50)\n",
-        switched, view.Rows().RowCount(), static_cast<double>(switchPause) / 1e6);
+        switched, view.Rows().RowCount(), switchPause);
     return 0;
 }

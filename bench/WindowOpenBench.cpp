@@ -2,8 +2,6 @@
 // File > Open does: the time until the list is full and the longest pause of the window's event
 // loop meanwhile, beside the time to read the same file without a window in the same run.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -17,6 +15,7 @@
 #include "CaptureFile.h"
 #include "CaptureListView.h"
 #include "CommBits.h"
+#include "EventLoopProbe.h"
 #include "StoredLineSettings.h"
 
 namespace {
@@ -84,24 +83,15 @@ int main(int argc, char** argv) {
         frame.show();
         QApplication::processEvents();
         const long before = bench::ResidentBytes();
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer probe;  // ticks whenever the event loop is free
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        probe.start(1);
+        bench::EventLoopProbe probe;
+        probe.Start();
         (void)korvane.OpenDocument(QString::fromStdString(file.string()));
         while (frame.List().Rows().IsReplaying()) {
             QApplication::processEvents(QEventLoop::AllEvents);
         }
         Figures result;
-        result.shown = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        result.longestPause = static_cast<double>(longest) / 1e9;
+        result.shown = probe.ElapsedSeconds();
+        result.longestPause = probe.LongestPauseMs() / 1e3;
         result.rows = frame.List().Rows().RowCount();
         result.residentBefore = before;
         result.residentAfter = bench::ResidentBytes();

@@ -26,15 +26,6 @@ namespace korvane {
 
 namespace {
 
-// The line settings the channels have now, as plain values that a file's header may replace.
-StoredLineSettings CurrentLines(const LineSettingsAccess& lines) {
-    StoredLineSettings copy;
-    for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
-        copy.SetLineSettings(channel, lines.GetLineSettings(channel));
-    }
-    return copy;
-}
-
 const char* const kBufferLarge =
     "The transient data buffer is currently quite large. As a result It may take some time before "
     "the display has finished updating.\nDo you want to flush the transient buffer now?\n\n(If you "
@@ -483,10 +474,8 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         return false;
     }
     CaptureFileInfo info;
-    CKorvaneDoc staging(doc_.ApplicationLock());
-    StoredLineSettings fileLines = CurrentLines(core_);
     try {
-        info = LoadFile(path, staging, fileLines, CaptureFile::Interrupted::Refuse);
+        info = LoadFile(path, CaptureFile::Interrupted::Refuse);
     } catch (const CaptureFileError& error) {
         EndRecordingIfDone();
         if (error.cause() == CaptureFileError::Cause::Cancelled) {
@@ -504,7 +493,6 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         ReportFileError(path, error);
         return false;
     }
-    CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
     EndRecording();
     savedRecords_ = RecordCount();
     loadedCapture_ = true;
@@ -521,12 +509,19 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
     return true;
 }
 
-CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CKorvaneDoc& staging,
-                                      StoredLineSettings& fileLines,
-                                      CaptureFile::Interrupted interrupted) {
+CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CaptureFile::Interrupted interrupted) {
+    // Read into a capture of its own: only a file read to its end replaces the current one.
+    CKorvaneDoc staging(doc_.ApplicationLock());
+    StoredLineSettings fileLines;  // the channels' settings until the file's replace them
+    CopyLineSettings(core_, fileLines);
     const std::string file = path.toStdString();
+    auto read = [&](ReadProgress* progress) {
+        return CaptureFile::Load(file, staging, fileLines, interrupted, progress);
+    };
     if (!interactive_ || loading_ != nullptr) {
-        return CaptureFile::Load(file, staging, fileLines, interrupted);
+        const CaptureFileInfo info = read(nullptr);
+        CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
+        return info;
     }
     ReadProgress progress;
     CaptureFileInfo info;
@@ -535,7 +530,7 @@ CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CKorvaneDoc& staging,
     // The reading thread touches only the staging capture and the settings read with it.
     std::thread reader([&] {
         try {
-            info = CaptureFile::Load(file, staging, fileLines, interrupted, &progress);
+            info = read(&progress);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -561,6 +556,7 @@ CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CKorvaneDoc& staging,
     if (failure) {
         std::rethrow_exception(failure);
     }
+    CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
     return info;
 }
 
@@ -572,17 +568,14 @@ void CKorvaneApp::CancelLoad() {
 
 bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
     CaptureFileInfo info;
-    CKorvaneDoc staging(doc_.ApplicationLock());
-    StoredLineSettings fileLines = CurrentLines(core_);
     try {
-        info = LoadFile(path, staging, fileLines, CaptureFile::Interrupted::Recover);
+        info = LoadFile(path, CaptureFile::Interrupted::Recover);
     } catch (const CaptureFileError& error) {
         if (error.cause() != CaptureFileError::Cause::Cancelled) {
             ReportFileError(path, error);
         }
         return false;
     }
-    CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
     EndRecording();
     savedRecords_ = 0;
     loadedCapture_ = true;

@@ -21,7 +21,6 @@ class CSettingDlg;
 class CaptureFileError;
 class CaptureRecorder;
 class Profile;
-class StoredLineSettings;
 class UserPrompts;
 struct ReadProgress;
 
@@ -149,10 +148,10 @@ class CKorvaneApp final : public QObject {
     // File1 to File4; entries beyond the list are removed, not left empty.
     void WriteRecentFiles(const QStringList& files);
     void ReportFileError(const QString& path, const CaptureFileError& error);
-    // Reads a capture file into `staging`: with a window on a thread of its own while the
-    // window's events go on, without one in place. Throws CaptureFileError (Cancelled too).
-    CaptureFileInfo LoadFile(const QString& path, CKorvaneDoc& staging,
-                             StoredLineSettings& fileLines, CaptureFile::Interrupted interrupted);
+    // Replaces the capture and the line settings with a file's once it is read to its end: with
+    // a window on a thread of its own while the window's events go on, without one in place.
+    // Throws CaptureFileError (Cancelled too), leaving the capture as it was.
+    CaptureFileInfo LoadFile(const QString& path, CaptureFile::Interrupted interrupted);
     void StopChannels();
     // Empties the capture; a recording follows when the ports are open.
     void ClearCapture();

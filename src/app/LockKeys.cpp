@@ -34,21 +34,37 @@ Display* XDisplay() {
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
-bool IndicatorOn(Display* display, const char* name) {
-    const Atom atom = XInternAtom(display, name, True);  // no such indicator: no atom made
-    if (atom == None) {
-        return false;
-    }
+bool IndicatorOn(Display* display, Atom name) {
     Bool on = False;
-    return XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr) && on;
+    return name != None && XkbGetNamedIndicator(display, name, nullptr, &on, nullptr, nullptr) &&
+           on;
+}
+
+// The indicators' names, asked of the server once: atoms live as long as the server.
+struct IndicatorNames {
+    Display* display = nullptr;
+    Atom caps = None;
+    Atom num = None;
+    Atom scroll = None;
+};
+
+const IndicatorNames& NamesOn(Display* display) {
+    static IndicatorNames names;
+    if (names.display != display || names.caps == None) {
+        // Only names the server knows: no indicator, no atom made.
+        names = {display, XInternAtom(display, "Caps Lock", True),
+                 XInternAtom(display, "Num Lock", True), XInternAtom(display, "Scroll Lock", True)};
+    }
+    return names;
 }
 
 }  // namespace
 
 LockKeys ReadLockKeys() {
     if (Display* display = XDisplay()) {
-        return {IndicatorOn(display, "Caps Lock"), IndicatorOn(display, "Num Lock"),
-                IndicatorOn(display, "Scroll Lock")};
+        const IndicatorNames& names = NamesOn(display);
+        return {IndicatorOn(display, names.caps), IndicatorOn(display, names.num),
+                IndicatorOn(display, names.scroll)};
     }
     return {LedOn("capslock"), LedOn("numlock"), LedOn("scrolllock")};
 }

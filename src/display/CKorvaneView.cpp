@@ -50,11 +50,7 @@ RowRules CKorvaneView::RulesOf(DisplayMode mode, std::int32_t asciiBlocLength,
 
 void CKorvaneView::SetDisplayMode(DisplayMode mode) {
     displayMode_ = mode;
-    const RowRules rules = RulesOf(mode, asciiBlocLength_, binaryBlocLength_);
-    mergeData_ = rules.mergeData;
-    splitLines_ = rules.splitLines;
-    clearOnError_ = rules.clearOnError;
-    builder_.SetRules(rules);
+    builder_.SetRules(RulesOf(mode, asciiBlocLength_, binaryBlocLength_));
     RebuildDisplay();
 }
 

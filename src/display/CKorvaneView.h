@@ -79,9 +79,9 @@ class CKorvaneView final : private RowSink {
     void SetBinaryBlocLength(std::int32_t length);
 
     [[nodiscard]] DisplayMode displayMode() const { return displayMode_; }
-    [[nodiscard]] bool mergeData() const { return mergeData_; }
-    [[nodiscard]] bool splitLines() const { return splitLines_; }
-    [[nodiscard]] bool clearOnError() const { return clearOnError_; }
+    [[nodiscard]] bool mergeData() const { return builder_.Rules().mergeData; }
+    [[nodiscard]] bool splitLines() const { return builder_.Rules().splitLines; }
+    [[nodiscard]] bool clearOnError() const { return builder_.Rules().clearOnError; }
     [[nodiscard]] std::int32_t asciiBlocLength() const { return asciiBlocLength_; }
     [[nodiscard]] std::int32_t binaryBlocLength() const { return binaryBlocLength_; }
     [[nodiscard]] std::size_t PendingCount() const { return pendingList_.size(); }
@@ -119,9 +119,6 @@ class CKorvaneView final : private RowSink {
     std::deque<const CKovBloc*> pendingList_;
     std::uint64_t pendingGeneration_ = 0;
     DisplayMode displayMode_ = kAscii;
-    bool mergeData_ = true;
-    bool splitLines_ = true;
-    bool clearOnError_ = true;
     std::int32_t binaryBlocLength_ = 16;
     std::int32_t asciiBlocLength_ = 48;
     bool replayTimerRunning_ = false;

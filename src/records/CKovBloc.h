@@ -88,6 +88,10 @@ class CKovBloc {
     void AppendAsciiText(std::string& text) const;
 
     [[nodiscard]] bool HasBytes() const { return data != nullptr && length != 0; }
+
+  private:
+    // The text one of the Append...Text members makes, as a string of its own.
+    [[nodiscard]] std::string Rendered(void (CKovBloc::*append)(std::string&) const) const;
 };
 
 }  // namespace korvane

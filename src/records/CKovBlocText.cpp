@@ -75,34 +75,30 @@ void AppendUnsigned(std::string& text, std::uint32_t value) {
 
 }  // namespace
 
-std::string CKovBloc::GetEventText() const {
+std::string CKovBloc::Rendered(void (CKovBloc::*append)(std::string&) const) const {
     std::string text;
-    AppendEventText(text);
+    (this->*append)(text);
     return text;
+}
+
+std::string CKovBloc::GetEventText() const {
+    return Rendered(&CKovBloc::AppendEventText);
 }
 
 std::string CKovBloc::GetErrorText() const {
-    std::string text;
-    AppendErrorText(text);
-    return text;
+    return Rendered(&CKovBloc::AppendErrorText);
 }
 
 std::string CKovBloc::GetStateText() const {
-    std::string text;
-    AppendStateText(text);
-    return text;
+    return Rendered(&CKovBloc::AppendStateText);
 }
 
 std::string CKovBloc::GetHexText() const {
-    std::string text;
-    AppendHexText(text);
-    return text;
+    return Rendered(&CKovBloc::AppendHexText);
 }
 
 std::string CKovBloc::GetAsciiText() const {
-    std::string text;
-    AppendAsciiText(text);
-    return text;
+    return Rendered(&CKovBloc::AppendAsciiText);
 }
 
 void CKovBloc::AppendEventText(std::string& text) const {

@@ -54,9 +54,7 @@ CaptureFileInfo CaptureFile::Open(const std::filesystem::path& path, CKorvaneDoc
     // and its line settings.
     CKorvaneDoc loaded(doc.ApplicationLock());
     StoredLineSettings fileLines;
-    for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
-        fileLines.SetLineSettings(channel, lines.GetLineSettings(channel));
-    }
+    CopyLineSettings(lines, fileLines);
     const CaptureFileInfo info = Load(path, loaded, fileLines, interrupted);
     Adopt(info, loaded, fileLines, doc, lines);
     return info;
@@ -86,9 +84,7 @@ void CaptureFile::Adopt(const CaptureFileInfo& info, CKorvaneDoc& staging,
         return;
     }
     if (*info.fileVersion >= 1) {
-        for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
-            lines.SetLineSettings(channel, fileLines.GetLineSettings(channel));
-        }
+        CopyLineSettings(fileLines, lines);
     }
     doc.TakeContents(staging);
 }

@@ -17,4 +17,11 @@ class LineSettingsAccess {
     virtual void SetLineSettings(int channel, const LineSettings& settings) = 0;
 };
 
+// Gives both channels of `to` the settings of `from`.
+inline void CopyLineSettings(const LineSettingsAccess& from, LineSettingsAccess& to) {
+    for (int channel = 0; channel < LineSettingsAccess::kChannelCount; ++channel) {
+        to.SetLineSettings(channel, from.GetLineSettings(channel));
+    }
+}
+
 }  // namespace korvane

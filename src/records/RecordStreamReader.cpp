@@ -6,6 +6,7 @@
 #include "ByteReader.h"
 #include "CaptureFileError.h"
 #include "CaptureFileFormat.h"
+#include "Utf8.h"
 
 namespace korvane {
 
@@ -31,21 +32,7 @@ std::string WideToText(const std::uint8_t* units, std::uint64_t count) {
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = '?';
         }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | (code >> 12));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (code >> 18));
-            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(text, code);
     }
     return text;
 }

@@ -17,6 +17,7 @@
 #include "PosixSerialPort.h"
 #include "PseudoTerminal.h"
 #include "SystemPortServices.h"
+#include "TestRecords.h"
 
 namespace korvane {
 namespace {
@@ -283,14 +284,9 @@ TEST(PtyResume, UnpluggedAndReturnedDeviceIsCapturedOnBothSidesOfTheGap) {
     ASSERT_TRUE(waitFor([&] { return captured() == "before\r\nafter\r\n"; })) << captured();
     {
         const std::lock_guard lock(doc.documentLock);
-        std::vector<std::string> warnings;
-        for (const auto& record : doc.allRecords) {
-            if (!record->warning.empty()) {
-                warnings.push_back(record->warning);
-            }
-        }
-        EXPECT_EQ(warnings, (std::vector<std::string>{"Port lost: device removed",
-                                                      "Port back: " + link.string()}));
+        EXPECT_EQ(
+            test::Warnings(doc.allRecords),
+            (std::vector<std::string>{"Port lost: device removed", "Port back: " + link.string()}));
     }
     core.StopChannels();
     EXPECT_FALSE(core.Device(0).IsOpen());

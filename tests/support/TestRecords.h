@@ -44,4 +44,16 @@ inline std::unique_ptr<CKovBloc> MakeRecord(std::int32_t port, std::uint32_t eve
     return record;
 }
 
+// The warnings of the records that have one, in their order.
+template <class Records>
+std::vector<std::string> Warnings(const Records& records) {
+    std::vector<std::string> warnings;
+    for (const auto& record : records) {
+        if (!record->warning.empty()) {
+            warnings.push_back(record->warning);
+        }
+    }
+    return warnings;
+}
+
 }  // namespace korvane::test

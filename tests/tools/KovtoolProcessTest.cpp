@@ -20,6 +20,7 @@
 #include "FileImage.h"
 #include "PseudoTerminal.h"
 #include "StoredLineSettings.h"
+#include "TestRecords.h"
 
 namespace korvane {
 namespace {
@@ -268,14 +269,9 @@ TEST(KovtoolProcess, UnpluggedAndReturnedAdapterIsCapturedOnBothSidesOfTheGap) {
     CKorvaneDoc doc(lock);
     StoredLineSettings lines;
     CaptureFile::Open(dir / "x.kov", doc, lines);
-    std::vector<std::string> warnings;
-    for (const auto& record : doc.allRecords) {
-        if (!record->warning.empty()) {
-            warnings.push_back(record->warning);
-        }
-    }
-    EXPECT_EQ(warnings, (std::vector<std::string>{"Port lost: device removed",
-                                                  "Port back: " + link.string()}));
+    EXPECT_EQ(
+        test::Warnings(doc.allRecords),
+        (std::vector<std::string>{"Port lost: device removed", "Port back: " + link.string()}));
 }
 
 // A record of a megabyte shown in binary and ASCII modes needs memory in proportion to its

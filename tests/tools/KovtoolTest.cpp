@@ -29,6 +29,20 @@ FileImage SmallCapture() {
     return image;
 }
 
+// The cells of each line that dump printed, split at TAB.
+std::vector<std::vector<std::string>> DumpRows(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string>& cells = rows.emplace_back();
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');) {
+            cells.push_back(cell);
+        }
+    }
+    return rows;
+}
+
 class KovtoolTest : public testing::Test {
   protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -196,14 +210,8 @@ TEST_F(KovtoolTest, DumpShowsTheRowsOfEachMode) {
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> hexa;
         std::vector<std::string> warnings;
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> cells;
-            std::istringstream fields(line);
-            for (std::string cell; std::getline(fields, cell, '\t');) {
-                cells.push_back(cell);
-            }
-            ASSERT_EQ(cells.size(), 8u) << line;
+        for (const std::vector<std::string>& cells : DumpRows(r.out)) {
+            ASSERT_EQ(cells.size(), 8u);
             hexa.push_back(cells[4]);
             warnings.push_back(cells[6]);
         }
@@ -242,14 +250,8 @@ TEST_F(KovtoolTest, DumpShowsOnlyTheRowsAfterTheLastClearingError) {
         const Result r = Kovtool({"dump", "--mode", c.mode, path});
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> rows;
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> cells;
-            std::istringstream fields(line);
-            for (std::string cell; std::getline(fields, cell, '\t');) {
-                cells.push_back(cell);
-            }
-            ASSERT_EQ(cells.size(), 8u) << line;
+        for (const std::vector<std::string>& cells : DumpRows(r.out)) {
+            ASSERT_EQ(cells.size(), 8u);
             rows.push_back(cells[0] + "|" + cells[4] + "|" + cells[7]);
         }
         EXPECT_EQ(rows, c.rows) << c.mode;
