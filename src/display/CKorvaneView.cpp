@@ -1,7 +1,6 @@
 #include "CKorvaneView.h"
 
 #include <mutex>
-#include <vector>
 
 #include "CKorvaneDoc.h"
 #include "ListControl.h"
@@ -35,6 +34,17 @@ class WaitCursor {
 
 CKorvaneView::CKorvaneView(CKorvaneDoc& doc, ListControl& control) : doc_(doc), control_(control) {
     builder_.SetRules(RulesOf(displayMode_, asciiBlocLength_, binaryBlocLength_));
+    rowsGeneration_ = doc_.ContentsGeneration();
+    const std::lock_guard lock(doc_.documentLock);
+    rows_.SetStore(doc_.allRecords.Shared());
+}
+
+bool CKorvaneView::RowsFollowCapture() const {
+    if (doc_.ContentsGeneration() != rowsGeneration_) {
+        return false;
+    }
+    const std::lock_guard lock(doc_.documentLock);
+    return &doc_.allRecords.Store() == rows_.Store().get();
 }
 
 RowRules CKorvaneView::RulesOf(DisplayMode mode, std::int32_t asciiBlocLength,
@@ -77,71 +87,112 @@ void CKorvaneView::FinishReplay() {
 }
 
 const CKovBloc* CKorvaneView::LastRow() const {
-    return displayList_.empty() ? nullptr : displayList_.back().get();
+    return rows_.Last();
 }
 
 std::unique_ptr<CKovBloc> CKorvaneView::TakeLastRow() {
-    std::unique_ptr<CKovBloc> last = std::move(displayList_.back());
-    displayList_.pop_back();
-    control_.SetItemCount(displayList_.size(), ListControl::kNoInvalidateAll);
+    cachedRow_.reset();
+    std::unique_ptr<CKovBloc> last = rows_.TakeLast();
+    control_.SetItemCount(rows_.size(), ListControl::kNoInvalidateAll);
     return last;
 }
 
 void CKorvaneView::PutRow(std::unique_ptr<CKovBloc> row) {
-    displayList_.push_back(std::move(row));
-    control_.SetItemCount(displayList_.size(),
-                          ListControl::kNoInvalidateAll | ListControl::kNoScroll);
+    cachedRow_.reset();
+    rows_.Put(std::move(row));
+    control_.SetItemCount(rows_.size(), ListControl::kNoInvalidateAll | ListControl::kNoScroll);
 }
 
 void CKorvaneView::ClearDisplay(bool alsoPending) {
     builder_.Forget();
+    cachedRow_.reset();
     control_.DeleteAllItems();
     control_.SetItemCount(0, ListControl::kNoInvalidateAll);
     if (alsoPending) {
-        pendingList_.clear();
+        DropPending();
     }
-    disposal_.Dispose(std::move(displayList_));
-    displayList_.clear();  // a moved-from deque is valid but unspecified
+    std::shared_ptr<const RecordStore> store = rows_.Store();
+    disposal_.Dispose(std::move(rows_));
+    rows_ = DisplayRows();  // a moved-from object is valid but unspecified
+    rows_.SetStore(std::move(store));
+}
+
+const CKovBloc& CKorvaneView::CachedRow(std::size_t row) const {
+    if (!cachedRow_ || cachedIndex_ != row) {
+        cachedRow_ = std::make_unique<CKovBloc>(rows_.At(row));
+        cachedIndex_ = row;
+    }
+    return *cachedRow_;
 }
 
 std::string CKorvaneView::CellText(std::size_t row, int column) const {
-    return rowCells::CellText(RowAt(row), column, doc_);
+    return rowCells::CellText(CachedRow(row), column, doc_);
 }
 
 Rgb CKorvaneView::GetRowTextColour(std::size_t row) const {
-    return RowAt(row).port == 1 ? kPortOneColour : kOtherPortColour;
+    return CachedRow(row).port == 1 ? kPortOneColour : kOtherPortColour;
 }
 
-const CKovBloc* CKorvaneView::TakeTransient(bool& emptied) {
+bool CKorvaneView::TakeTransient(std::uint64_t& number, bool& emptied) {
     const std::lock_guard lock(doc_.documentLock);
     if (doc_.transientRecords.empty()) {
         emptied = true;
-        return nullptr;
+        return false;
     }
-    const CKovBloc* head = doc_.transientRecords.front();
+    number = doc_.transientRecords.front();
     doc_.transientRecords.pop_front();
     emptied = doc_.transientRecords.empty();
-    return head;
+    return true;
+}
+
+void CKorvaneView::AddStoredRecord(std::uint64_t number) {
+    // The copy is made outside the lock: the record stays in the store, which the rows share.
+    AddRecord(rows_.Store()->Copy(number));
+}
+
+void CKorvaneView::QueuePending(std::uint64_t number) {
+    if (pending_.empty() || pending_.back().end() != number) {
+        pending_.emplace_back();
+    }
+    pending_.back().push_back(number);
+    ++pendingCount_;
+}
+
+std::uint64_t CKorvaneView::TakePending() {
+    const std::uint64_t number = pending_.front().front();
+    pending_.front().pop_front();
+    if (pending_.front().empty()) {
+        pending_.pop_front();
+    }
+    --pendingCount_;
+    return number;
+}
+
+void CKorvaneView::DropPending() {
+    pending_.clear();
+    pendingCount_ = 0;
 }
 
 void CKorvaneView::OnUpdate() {
     const auto start = Clock::now();
-    if (!pendingList_.empty() && doc_.ContentsGeneration() != pendingGeneration_) {
-        pendingList_.clear();  // gone with the capture they belonged to
+    if (!RowsFollowCapture()) {
+        // The capture was replaced or records left it: the rows are shown again from the
+        // capture as it is now.
+        RebuildDisplay();
+        return;
     }
     bool empty = false;
     {
         const std::lock_guard lock(doc_.documentLock);
         empty = doc_.transientRecords.empty();
     }
-    if (pendingList_.empty()) {
+    std::uint64_t number = 0;
+    if (pendingCount_ == 0) {
         RedrawBatch batch(control_, true);
         bool emptied = empty;
         for (int done = 0; !emptied && MayContinue(done, kLiveBatch, start, budget_); ++done) {
-            // The copy is made after the lock is released: the record stays in the document,
-            // which deletes records only on this thread.
-            if (const CKovBloc* head = TakeTransient(emptied)) {
-                AddRecord(head->Clone());
+            if (TakeTransient(number, emptied)) {
+                AddStoredRecord(number);
             }
         }
         return;
@@ -149,8 +200,8 @@ void CKorvaneView::OnUpdate() {
     // A replay runs: queue the records behind it, so that rows keep the order of capture.
     bool emptied = empty;
     for (int done = 0; !emptied && MayContinue(done, kQueuedBatch, start, budget_); ++done) {
-        if (const CKovBloc* head = TakeTransient(emptied)) {
-            pendingList_.push_back(head);
+        if (TakeTransient(number, emptied)) {
+            QueuePending(number);
         }
     }
 }
@@ -159,27 +210,25 @@ void CKorvaneView::OnTimer(int id) {
     if (id != kReplayTimer) {
         return;
     }
-    if (pendingList_.empty()) {
+    if (pendingCount_ == 0) {
         control_.KillTimer(kReplayTimer);
         replayTimerRunning_ = false;
         return;
     }
-    if (doc_.ContentsGeneration() != pendingGeneration_) {
+    if (!RowsFollowCapture()) {
         // The records waiting are gone with the capture they belonged to; a rebuild follows.
-        pendingList_.clear();
+        DropPending();
         return;
     }
     const auto start = Clock::now();
     RedrawBatch batch(control_, refreshTimerRunning_());
-    for (int done = 0; !pendingList_.empty() && MayContinue(done, kReplayBatch, start, budget_);
+    for (int done = 0; pendingCount_ != 0 && MayContinue(done, kReplayBatch, start, budget_);
          ++done) {
-        const CKovBloc* next = pendingList_.front();
-        pendingList_.pop_front();
-        AddRecord(next->Clone());
+        AddStoredRecord(TakePending());
     }
     // While copies wait, the next tick comes as soon as the window has handled its events, not a
     // whole period later: a long replay ends sooner and the window stays responsive.
-    if (!pendingList_.empty()) {
+    if (pendingCount_ != 0) {
         control_.StartTimer(kReplayTimer, 0);
     }
 }
@@ -190,17 +239,23 @@ void CKorvaneView::RebuildDisplay() {
     // The records still waiting in the transient queue are replayed with all the others; they
     // leave the queue in the same step, so that no later update shows them a second time.
     // The records are copied as the replay reaches them, outside the lock: they are never
-    // changed once in the document and are deleted only on this thread, which then changes the
-    // contents generation.
+    // changed once in the store, which the rows share, and leave it only on this thread, which
+    // then changes the contents generation.
+    rowsGeneration_ = doc_.ContentsGeneration();
+    std::shared_ptr<const RecordStore> store;
     {
         const std::lock_guard lock(doc_.documentLock);
-        for (const auto& record : doc_.allRecords) {
-            pendingList_.push_back(record.get());
+        store = doc_.allRecords.Shared();
+        if (store->First() != store->End()) {
+            pending_.emplace_back();
+            pending_.back().push_back(store->First());
+            pending_.back().push_back(store->End() - 1);
+            pendingCount_ = store->End() - store->First();
         }
         doc_.transientRecords.clear();
     }
-    pendingGeneration_ = doc_.ContentsGeneration();
-    if (!pendingList_.empty()) {
+    rows_.SetStore(std::move(store));
+    if (pendingCount_ != 0) {
         control_.StartTimer(kReplayTimer, kTimerPeriodMs);
         replayTimerRunning_ = true;
     }

@@ -9,6 +9,8 @@
 
 #include "CKovBloc.h"
 #include "DisplayColumns.h"
+#include "DisplayRows.h"
+#include "RecordRange.h"
 #include "RowBuilder.h"
 #include "RowDisposal.h"
 
@@ -17,8 +19,9 @@ namespace korvane {
 class CKorvaneDoc;
 class ListControl;
 
-// The capture list's rows and how they follow the capture: the display rows (copies of records,
-// joined and cut by the display mode), the copies waiting to become rows during a replay, the
+// The capture list's rows and how they follow the capture: the display rows (records joined and
+// cut by the display mode, kept compact by referring to the capture's store), the records
+// waiting to become rows during a replay, the
 // live update from the document's transient queue, the replay after a rebuild, and the cell
 // texts and colours of each row. Plain logic: the list on screen and the timers are reached
 // through a ListControl. Everything runs on the window's thread.
@@ -60,10 +63,10 @@ class CKorvaneView final : private RowSink {
     void AppendRow(std::unique_ptr<CKovBloc> piece) { builder_.AppendRow(std::move(piece)); }
     void ClearDisplay(bool alsoPending);
 
-    // Rows are indexable: any of millions of rows is reached at once, so no cache of the rows
-    // about to be painted is needed. Throws std::out_of_range for a row that does not exist.
-    [[nodiscard]] const CKovBloc& RowAt(std::size_t row) const { return *displayList_.at(row); }
-    [[nodiscard]] std::size_t RowCount() const { return displayList_.size(); }
+    // Rows are indexable: any of millions of rows is reached at once. A row is made into a record
+    // on demand. Throws std::out_of_range for a row that does not exist.
+    [[nodiscard]] CKovBloc RowAt(std::size_t row) const { return rows_.At(row); }
+    [[nodiscard]] std::size_t RowCount() const { return rows_.size(); }
     [[nodiscard]] std::string CellText(std::size_t row, int column) const;
     [[nodiscard]] Rgb GetRowTextColour(std::size_t row) const;
 
@@ -84,8 +87,8 @@ class CKorvaneView final : private RowSink {
     [[nodiscard]] bool clearOnError() const { return builder_.Rules().clearOnError; }
     [[nodiscard]] std::int32_t asciiBlocLength() const { return asciiBlocLength_; }
     [[nodiscard]] std::int32_t binaryBlocLength() const { return binaryBlocLength_; }
-    [[nodiscard]] std::size_t PendingCount() const { return pendingList_.size(); }
-    [[nodiscard]] bool IsReplaying() const { return !pendingList_.empty() || replayTimerRunning_; }
+    [[nodiscard]] std::size_t PendingCount() const { return pendingCount_; }
+    [[nodiscard]] bool IsReplaying() const { return pendingCount_ != 0 || replayTimerRunning_; }
     [[nodiscard]] CKorvaneDoc& Document() const { return doc_; }
 
     // Each update and tick goes on past its count of records while it has used less than this.
@@ -105,19 +108,31 @@ class CKorvaneView final : private RowSink {
     void SetDisplayMode(DisplayMode mode);
     // Stores a bloc length; a change rebuilds the rows when the mode that uses it is shown.
     void SetBlocLength(std::int32_t& member, std::int32_t length, DisplayMode usedIn);
-    // The record at the head of the transient queue, taken off it; null when the queue is empty.
-    // `emptied` tells whether the queue is empty afterwards.
-    [[nodiscard]] const CKovBloc* TakeTransient(bool& emptied);
+    // The number of the record at the head of the transient queue, taken off it; false when the
+    // queue is empty. `emptied` tells whether the queue is empty afterwards.
+    [[nodiscard]] bool TakeTransient(std::uint64_t& number, bool& emptied);
+    // A copy of the record numbered `number` in the rows' store, turned into rows.
+    void AddStoredRecord(std::uint64_t number);
+    void QueuePending(std::uint64_t number);
+    [[nodiscard]] std::uint64_t TakePending();
+    void DropPending();
+    // Whether the rows are of the capture as it is: the same store, no record gone from it.
+    [[nodiscard]] bool RowsFollowCapture() const;
+    // The row painted last, made into a record once for all its cells.
+    [[nodiscard]] const CKovBloc& CachedRow(std::size_t row) const;
 
     CKorvaneDoc& doc_;
     ListControl& control_;
-    std::deque<std::unique_ptr<CKovBloc>> displayList_;
+    DisplayRows rows_;
     RowDisposal disposal_;  // goes before the rows: waits for the rows handed over
-    // Records of the document waiting to become rows, copied only as they do, so that a rebuild
-    // of a large capture costs no pause; valid while the document's contents generation is the
-    // one they were taken in.
-    std::deque<const CKovBloc*> pendingList_;
-    std::uint64_t pendingGeneration_ = 0;
+    // The numbers of the records (in the rows' store) waiting to become rows, copied only as
+    // they do, so that a rebuild of a large capture costs no pause; valid while the document's
+    // contents generation is the one the rows were built in.
+    std::deque<RecordRange> pending_;
+    std::size_t pendingCount_ = 0;
+    std::uint64_t rowsGeneration_ = 0;
+    mutable std::unique_ptr<CKovBloc> cachedRow_;
+    mutable std::size_t cachedIndex_ = 0;
     DisplayMode displayMode_ = kAscii;
     std::int32_t binaryBlocLength_ = 16;
     std::int32_t asciiBlocLength_ = 48;

@@ -72,7 +72,9 @@ std::vector<std::unique_ptr<CKovBloc>> RowCutter::Cut(std::unique_ptr<CKovBloc> 
     // what SplitAt makes: the pieces carry "SBB", the time of the last record joined in, the port
     // and the masks.
     const std::unique_ptr<std::uint8_t[]> source = std::move(record->data);
+    const std::uint8_t* stored = record->storedBytes;
     record->SetData(source.get(), cuts.front());
+    record->storedBytes = stored;
     rows.push_back(std::move(record));
     const CKovBloc& first = *rows.front();
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
@@ -82,6 +84,8 @@ std::vector<std::unique_ptr<CKovBloc>> RowCutter::Cut(std::unique_ptr<CKovBloc> 
         piece->eventMask = first.eventMask;
         piece->warning = "SBB";
         piece->SetData(source.get() + cuts[i], cuts[i + 1] - cuts[i]);
+        piece->storedNumber = first.storedNumber;
+        piece->storedBytes = stored != nullptr ? stored + cuts[i] : nullptr;
         rows.push_back(std::move(piece));
     }
     return rows;

@@ -7,17 +7,17 @@
 #include <thread>
 #include <vector>
 
-#include "CKovBloc.h"
+#include "DisplayRows.h"
 
 namespace korvane {
 
 // Deletes rows that the display has dropped on a thread of its own, so that dropping a million
-// rows (a mode switch, a new capture) costs the window no pause. The rows are copies that nothing
-// else refers to. Few rows are deleted at once, in place. The destructor waits until every row
-// handed over is deleted.
+// rows (a mode switch, a new capture) costs the window no pause. Nothing else refers to the rows;
+// the store they refer to may go with them. Few rows are deleted at once, in place. The
+// destructor waits until every row handed over is deleted.
 class RowDisposal {
   public:
-    using Rows = std::deque<std::unique_ptr<CKovBloc>>;
+    using Rows = DisplayRows;
 
     RowDisposal() = default;
     ~RowDisposal();

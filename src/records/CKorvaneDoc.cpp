@@ -1,7 +1,6 @@
 #include "CKorvaneDoc.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -18,8 +17,7 @@ void CKorvaneDoc::AddCapturedRecord(std::unique_ptr<CKovBloc> record) {
     if (journal_ != nullptr) {
         journal_->Append(*record);
     }
-    transientRecords.push_back(record.get());
-    allRecords.push_back(std::move(record));
+    transientRecords.push_back(allRecords.Append(*record));
 }
 
 bool CKorvaneDoc::GetElapsedTicks(const CKovBloc& record, std::int64_t& ticks) const {
@@ -32,7 +30,7 @@ bool CKorvaneDoc::GetElapsedTicks(const CKovBloc& record, std::int64_t& ticks) c
             ticks = 0;
             return false;
         } else {
-            origin = allRecords.front()->startTicks;
+            origin = allRecords.Store().StartTicks(allRecords.Store().First());
         }
     }
     // Tick values from a damaged file may be anything: the difference saturates instead of
@@ -45,7 +43,7 @@ bool CKorvaneDoc::GetElapsedTicks(const CKovBloc& record, std::int64_t& ticks) c
 }
 
 void CKorvaneDoc::DeleteContents() {
-    std::deque<std::unique_ptr<CKovBloc>> removed;
+    CaptureRecords removed;
     {
         const std::lock_guard applicationLock(applicationLock_);  // always before documentLock
         const std::lock_guard lock(documentLock);
@@ -67,8 +65,11 @@ bool CKorvaneDoc::OnNewDocument() {
 RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal) {
     const std::lock_guard lock(documentLock);
     if (journal != nullptr) {
-        for (const auto& record : allRecords) {
-            journal->Append(*record);
+        const RecordStore& store = allRecords.Store();
+        CKovBloc record(0);
+        for (std::uint64_t number = store.First(); number != store.End(); ++number) {
+            store.CopyInto(number, record);
+            journal->Append(record);
         }
     }
     return std::exchange(journal_, journal);
@@ -96,22 +97,16 @@ void CKorvaneDoc::SetTimeOrigin(std::int64_t ticks) {
 }
 
 void CKorvaneDoc::ReleaseOldest(std::size_t count) {
-    std::deque<std::unique_ptr<CKovBloc>> released;
-    {
-        const std::lock_guard lock(documentLock);
-        count = std::min(count, allRecords.size() - transientRecords.size());
-        if (count == 0) {
-            return;
-        }
-        if (!releasedOrigin_) {
-            releasedOrigin_ = allRecords.front()->startTicks;
-        }
-        const auto end = allRecords.begin() + static_cast<std::ptrdiff_t>(count);
-        released.insert(released.end(), std::make_move_iterator(allRecords.begin()),
-                        std::make_move_iterator(end));
-        allRecords.erase(allRecords.begin(), end);
-        ++contentsGeneration_;
+    const std::lock_guard lock(documentLock);
+    count = std::min<std::size_t>(count, allRecords.size() - transientRecords.size());
+    if (count == 0) {
+        return;
     }
+    if (!releasedOrigin_) {
+        releasedOrigin_ = allRecords.Store().StartTicks(allRecords.Store().First());
+    }
+    allRecords.ReleaseFront(count);
+    ++contentsGeneration_;
 }
 
 }  // namespace korvane

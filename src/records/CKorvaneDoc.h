@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "CKovBloc.h"
+#include "CaptureRecords.h"
+#include "RecordRange.h"
 
 namespace korvane {
 
@@ -18,12 +19,12 @@ class RecordJournal;
 // documentLock.
 class CKorvaneDoc {
   public:
-    // Owns every record of the capture. Indexable, so that any of millions of rows is reached at
-    // once; appending never moves a record.
-    std::deque<std::unique_ptr<CKovBloc>> allRecords;
-    // Records appended since the display last took them, oldest first; refers to records owned by
-    // allRecords.
-    std::deque<const CKovBloc*> transientRecords;
+    // Every record of the capture, in compact form. Indexable, so that any of millions of rows
+    // is reached at once; a record is never changed or moved once appended.
+    CaptureRecords allRecords;
+    // The numbers (in allRecords' store) of the records appended since the display last took
+    // them.
+    RecordRange transientRecords;
     mutable std::mutex documentLock;
     // Ticks per second of the counter that stamped the records.
     std::int64_t counterFrequency;
@@ -34,7 +35,8 @@ class CKorvaneDoc {
     CKorvaneDoc& operator=(const CKorvaneDoc&) = delete;
     ~CKorvaneDoc() = default;
 
-    // Takes a filled record from a capture thread and appends it to both lists.
+    // Takes a filled record from a capture thread: a copy goes into the capture and its number
+    // into the transient queue.
     void AddCapturedRecord(std::unique_ptr<CKovBloc> record);
 
     // The record's startTicks less that of the oldest record. With no record in the capture the

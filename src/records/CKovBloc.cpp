@@ -45,10 +45,12 @@ CKovBloc::CKovBloc(const CKovBloc& other)
       eventMask(other.eventMask),
       errorMask(other.errorMask),
       startTicks(other.startTicks),
-      endTicks(other.endTicks) {
+      endTicks(other.endTicks),
+      storedNumber(other.storedNumber) {
     if (other.HasBytes()) {
         SetData(other.data.get(), other.length);
     }
+    storedBytes = other.storedBytes;
 }
 
 std::unique_ptr<CKovBloc> CKovBloc::Clone() const {
@@ -61,6 +63,7 @@ void CKovBloc::SetData(const std::uint8_t* bytes, std::uint32_t count) {
     data = std::move(buffer);
     length = count;
     capacity_ = count;
+    storedBytes = nullptr;
 }
 
 void CKovBloc::AssignData(const std::uint8_t* bytes, std::uint32_t count) {
@@ -70,6 +73,7 @@ void CKovBloc::AssignData(const std::uint8_t* bytes, std::uint32_t count) {
     }
     std::copy_n(bytes, count, data.get());
     length = count;
+    storedBytes = nullptr;
 }
 
 bool CKovBloc::CanAppend(const CKovBloc& next) const {
@@ -90,6 +94,13 @@ void CKovBloc::Append(const CKovBloc& next) {
         capacity_ = static_cast<std::uint32_t>(room);
     }
     std::copy_n(next.data.get(), nextLength, data.get() + ownLength);
+    // The joined bytes are one run of the store's when next's follow this record's there.
+    if (ownLength == 0) {
+        storedBytes = next.storedBytes;
+    } else if (nextLength != 0 &&
+               (storedBytes == nullptr || next.storedBytes != storedBytes + ownLength)) {
+        storedBytes = nullptr;
+    }
     length = ownLength + nextLength;
     warning += next.warning;
     endTicks = next.startTicks;
@@ -105,6 +116,8 @@ std::unique_ptr<CKovBloc> CKovBloc::SplitAt(std::uint32_t position) {
     piece->eventMask = eventMask;
     piece->warning = "SBB";
     piece->SetData(data.get() + position, length - position);
+    piece->storedNumber = storedNumber;
+    piece->storedBytes = storedBytes != nullptr ? storedBytes + position : nullptr;
     length = position;
     return piece;
 }

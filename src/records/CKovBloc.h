@@ -35,6 +35,13 @@ class CKovBloc {
     std::int64_t startTicks = 0;
     std::int64_t endTicks = 0;  // time of the last piece joined in; never stored
 
+    // Where a copy came from when it came out of a RecordStore: the record's number there, and
+    // where the copy's bytes lie among the store's (null when they are not one run of them).
+    // Copies, joins and cuts keep both up to date; the display uses them to keep rows compact.
+    static constexpr std::uint64_t kNotStored = ~std::uint64_t{0};
+    std::uint64_t storedNumber = kNotStored;
+    const std::uint8_t* storedBytes = nullptr;
+
     // Stamped with the current tick counter; no bytes, empty warning, every mask and count 0.
     CKovBloc();
     // Stamped with the given tick value instead of the counter.
@@ -54,7 +61,7 @@ class CKovBloc {
     [[nodiscard]] std::unique_ptr<CKovBloc> Clone() const;
 
     // Replaces the bytes with a copy of `count` bytes; a count of 0 leaves an empty, non-null
-    // buffer.
+    // buffer. The bytes are no longer the store's (storedBytes becomes null).
     void SetData(const std::uint8_t* bytes, std::uint32_t count);
     // The same, in the buffer the record has when it has room for them.
     void AssignData(const std::uint8_t* bytes, std::uint32_t count);

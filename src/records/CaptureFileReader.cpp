@@ -1,6 +1,7 @@
 #include "CaptureFileReader.h"
 
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "ByteReader.h"
@@ -20,10 +21,12 @@ using Cause = CaptureFileError::Cause;
 
 constexpr std::uint64_t kReportEvery = 4096;
 
-void Append(CKorvaneDoc& doc, std::unique_ptr<CKovBloc> record, std::uint64_t offset) {
+void Append(CKorvaneDoc& doc, const CKovBloc& record, std::uint64_t offset) {
     try {
-        doc.allRecords.push_back(std::move(record));
+        (void)doc.allRecords.Append(record);
     } catch (const std::bad_alloc&) {
+        throw CaptureFileError(Cause::OutOfMemory, offset);
+    } catch (const std::length_error&) {
         throw CaptureFileError(Cause::OutOfMemory, offset);
     }
 }
@@ -51,6 +54,7 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
     doc.counterFrequency = header.counterFrequency.value_or(CurrentTickCounter().Frequency());
 
     RecordStreamReader records(in);
+    CKovBloc record(0);  // each record is read into this one, then copied into the capture
     // Every few thousand records: how far the reading has come, and whether to go on.
     auto report = [&](std::uint64_t done) {
         if (progress != nullptr && done % kReportEvery == 0) {
@@ -68,9 +72,8 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
         info.interrupted = true;
         while (in.Remaining() != 0) {
             const std::uint64_t entryOffset = in.Offset();
-            std::unique_ptr<CKovBloc> record;
             try {
-                record = records.ReadRecord(records.ReadTag(info));
+                records.ReadRecordInto(records.ReadTag(info), record);
             } catch (const CaptureFileError& error) {
                 if (error.cause() == Cause::OutOfMemory) {
                     throw;
@@ -79,7 +82,7 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
                 info.droppedReason = error.Describe();
                 break;
             }
-            Append(doc, std::move(record), entryOffset);
+            Append(doc, record, entryOffset);
             ++info.recordCount;
             report(info.recordCount);
         }
@@ -88,7 +91,8 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
     info.recordCount = header.recordCount;
     for (std::uint64_t i = 0; i < info.recordCount; ++i) {
         const std::uint16_t schema = records.ReadTag(info);
-        Append(doc, records.ReadRecord(schema), in.Offset());
+        records.ReadRecordInto(schema, record);
+        Append(doc, record, in.Offset());
         report(i + 1);
     }
     return info;

@@ -14,11 +14,12 @@ std::uint64_t CaptureFileWriter::Write(const CKorvaneDoc& doc, const LineSetting
     ByteWriter out(sink);
     recordEncoding::WriteHeader(out, lines, doc.counterFrequency);
     recordEncoding::WriteCount(out, doc.allRecords.size());
-    bool first = true;
-    for (const auto& record : doc.allRecords) {
-        recordEncoding::WriteRecordTag(out, first);
-        recordEncoding::WriteRecordBody(out, *record);
-        first = false;
+    const RecordStore& store = doc.allRecords.Store();
+    CKovBloc record(0);
+    for (std::uint64_t number = store.First(); number != store.End(); ++number) {
+        store.CopyInto(number, record);
+        recordEncoding::WriteRecordTag(out, number == store.First());
+        recordEncoding::WriteRecordBody(out, record);
     }
     out.Flush();
     return doc.allRecords.size();

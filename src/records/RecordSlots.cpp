@@ -1,11 +1,10 @@
 #include "RecordSlots.h"
 
-#include <sys/mman.h>
-
 #include <mutex>
 #include <new>
 
 #include "CKovBloc.h"
+#include "LargeBlocks.h"
 
 // AddressSanitizer sees a use after free only in memory of the heap.
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,7 +23,7 @@ namespace {
 
 constexpr std::size_t kSlot = (sizeof(CKovBloc) + alignof(std::max_align_t) - 1) /
                               alignof(std::max_align_t) * alignof(std::max_align_t);
-constexpr std::size_t kBlock = 2 * 1024 * 1024;  // one huge page where the kernel gives them
+constexpr std::size_t kBlock = largeBlocks::kBlockSize;
 
 struct FreeSlot {
     FreeSlot* next;
@@ -55,12 +54,7 @@ class Slots {
 
   private:
     void NewBlock() {
-        void* block =
-            ::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        (void)::madvise(block, kBlock, MADV_HUGEPAGE);  // a hint: without it, plain pages
+        void* block = largeBlocks::Allocate(kBlock);
         next_ = static_cast<char*>(block);
         end_ = next_ + kBlock / kSlot * kSlot;
     }

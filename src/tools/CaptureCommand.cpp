@@ -69,15 +69,19 @@ class DiscardBuffer final : public std::streambuf {
 
 // Prints the records that arrived since the last call; false once the output is closed.
 bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
-    std::vector<const CKovBloc*> arrived;
+    RecordRange arrived;
     {
         const std::lock_guard lock(doc.documentLock);
-        arrived.assign(doc.transientRecords.begin(), doc.transientRecords.end());
+        arrived = doc.transientRecords;
         doc.transientRecords.clear();
     }
-    // The records stay in the document until the recording has them in a completed file.
-    for (const CKovBloc* record : arrived) {
-        out << rowCells::RowText(*record, doc) << '\n';
+    // The records stay in the document until the recording has them in a completed file, and
+    // are read in place meanwhile.
+    const RecordStore& store = doc.allRecords.Store();
+    CKovBloc record(0);
+    for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
+        store.CopyInto(number, record);
+        out << rowCells::RowText(record, doc) << '\n';
     }
     out.flush();
     return static_cast<bool>(out);

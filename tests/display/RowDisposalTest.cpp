@@ -15,7 +15,7 @@ namespace {
 RowDisposal::Rows ManyRows(std::size_t count) {
     RowDisposal::Rows rows;
     for (std::size_t i = 0; i < count; ++i) {
-        rows.push_back(test::MakeRecord(1, event::kRxChar, test::Bytes("row"), 0));
+        rows.Put(test::MakeRecord(1, event::kRxChar, test::Bytes("row"), 0));
     }
     return rows;
 }

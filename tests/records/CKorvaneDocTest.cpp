@@ -74,8 +74,11 @@ TEST_F(CKorvaneDocTest, CapturedRecordsEnterBothListsInOrderAndClearingEmptiesBo
     doc.transientRecords.pop_front();  // the display took the first one
     ASSERT_EQ(doc.allRecords.size(), 5u);
     ASSERT_EQ(doc.transientRecords.size(), 4u);
-    EXPECT_EQ(doc.transientRecords.front(), doc.allRecords[1].get());
-    EXPECT_EQ(doc.transientRecords.back(), doc.allRecords[4].get());
+    // The queue holds the records' numbers in the store: the second to the fifth.
+    EXPECT_EQ(doc.transientRecords.front(), doc.allRecords.Store().First() + 1);
+    EXPECT_EQ(doc.transientRecords.back(), doc.allRecords.Store().First() + 4);
+    EXPECT_EQ(doc.allRecords.Store().StartTicks(doc.transientRecords.back()),
+              doc.allRecords[4]->startTicks);
     doc.DeleteContents();
     EXPECT_TRUE(doc.allRecords.empty());
     EXPECT_TRUE(doc.transientRecords.empty());
@@ -114,8 +117,10 @@ TEST_F(CKorvaneDocTest, RecordsCapturedDuringClearsNeverLandInAHalfEmptiedList) 
     capture.join();
     const std::lock_guard lock(doc.documentLock);
     ASSERT_EQ(doc.transientRecords.size(), doc.allRecords.size());
+    if (!doc.allRecords.empty()) {
+        ASSERT_EQ(doc.transientRecords.front(), doc.allRecords.Store().First());
+    }
     for (std::size_t i = 0; i < doc.allRecords.size(); ++i) {
-        ASSERT_EQ(doc.transientRecords[i], doc.allRecords[i].get());
         if (i > 0) {
             ASSERT_EQ(doc.allRecords[i]->startTicks, doc.allRecords[i - 1]->startTicks + 1);
         }
@@ -204,8 +209,7 @@ TEST_F(CKorvaneDocTest, ReleasedRecordsKeepTheTimeOriginAndSpareWaitingOnes) {
     }
     {
         const std::lock_guard lock(doc.documentLock);
-        doc.transientRecords.erase(doc.transientRecords.begin(),
-                                   doc.transientRecords.begin() + 2);  // the display took two
+        doc.transientRecords.DropFront(2);  // the display took two
     }
     doc.ReleaseOldest(10);  // only the two the display has taken can go
     ASSERT_EQ(doc.allRecords.size(), 2u);

@@ -1,0 +1,111 @@
+#include "DisplayRows.h"
+
+#include <stdexcept>
+
+namespace korvane {
+
+std::unique_ptr<CKovBloc> DisplayRows::TakeLast() {
+    std::unique_ptr<CKovBloc> last = std::move(last_);
+    // The row before becomes the last one again, as a record of its own: it may change now. Its
+    // compact form stays where it is until it is popped; none refers to it any more.
+    if (!words_.empty()) {
+        last_ = std::make_unique<CKovBloc>(At(words_.size() - 1));
+        const std::uint64_t word = words_.back();
+        words_.pop_back();
+        if ((word & kJoinedTag) != 0 && (word & kIndexMask) == joined_.size() - 1) {
+            joined_.pop_back();
+        } else if ((word & kOwnedTag) != 0 && (word & kIndexMask) == owned_.size() - 1) {
+            owned_.pop_back();
+        }
+    }
+    return last;
+}
+
+void DisplayRows::Put(std::unique_ptr<CKovBloc> row) {
+    if (last_) {
+        words_.push_back(Compact(std::move(last_)));
+    }
+    last_ = std::move(row);
+}
+
+std::uint64_t DisplayRows::Compact(std::unique_ptr<CKovBloc> row) {
+    const std::uint64_t number = row->storedNumber;
+    if (store_ && number != CKovBloc::kNotStored && number >= store_->First() &&
+        number < store_->End()) {
+        const RecordStore::Kinship kinship = store_->KinshipOf(number, *row);
+        if (kinship == RecordStore::Kinship::kCopy && (number & (kJoinedTag | kOwnedTag)) == 0) {
+            return number;
+        }
+        // A joined row's bytes start in its record's or after them, in the same block.
+        const std::uint8_t* recordBytes = store_->Bytes(number);
+        const std::uint64_t offset =
+            recordBytes != nullptr && row->storedBytes >= recordBytes
+                ? static_cast<std::uint64_t>(row->storedBytes - recordBytes)
+                : ~std::uint64_t{0};
+        constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
+        if ((kinship == RecordStore::Kinship::kJoined || kinship == RecordStore::Kinship::kPiece) &&
+            (row->length == 0 || offset <= kMax32) && number <= kMax32 &&
+            warnings_.size() < kMax32 / 2) {
+            const bool piece = kinship == RecordStore::Kinship::kPiece;
+            const std::uint32_t warning = row->warning.empty() ? 0 : WarningIndex(row->warning);
+            joined_.push_back({row->startTicks, static_cast<std::uint32_t>(number),
+                               row->length == 0 ? 0 : static_cast<std::uint32_t>(offset),
+                               row->length, warning, piece ? 1U : 0U});
+            return kJoinedTag | (joined_.size() - 1);
+        }
+    }
+    owned_.push_back(std::move(row));
+    return kOwnedTag | (owned_.size() - 1);
+}
+
+std::uint32_t DisplayRows::WarningIndex(std::string text) {
+    const auto [where, added] = warningIndex_.try_emplace(
+        std::move(text), static_cast<std::uint32_t>(warnings_.size() + 1));
+    if (added) {
+        warnings_.push_back(where->first);
+    }
+    return where->second;
+}
+
+CKovBloc DisplayRows::At(std::size_t index) const {
+    if (index >= size()) {
+        throw std::out_of_range("no such row");
+    }
+    if (index == words_.size()) {
+        return *last_;
+    }
+    const std::uint64_t word = words_[index];
+    if ((word & kOwnedTag) != 0) {
+        return *owned_[word & kIndexMask];
+    }
+    if ((word & kJoinedTag) == 0) {
+        CKovBloc row(0);
+        store_->CopyInto(word, row);
+        return row;
+    }
+    const JoinedRow& joined = joined_[word & kIndexMask];
+    CKovBloc row(joined.startTicks);
+    store_->CopyFieldsInto(
+        joined.number,
+        joined.piece != 0 ? RecordStore::Kinship::kPiece : RecordStore::Kinship::kJoined, row);
+    const std::uint8_t* bytes =
+        joined.length == 0 ? nullptr : store_->Bytes(joined.number) + joined.offset;
+    row.SetData(bytes, joined.length);
+    row.storedNumber = joined.number;
+    row.storedBytes = bytes;
+    if (joined.warning != 0) {
+        row.warning = warnings_[joined.warning - 1];
+    }
+    return row;
+}
+
+void DisplayRows::clear() {
+    words_.clear();
+    joined_.clear();
+    owned_.clear();
+    warnings_.clear();
+    warningIndex_.clear();
+    last_.reset();
+}
+
+}  // namespace korvane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "CKovBloc.h"
+#include "RecordStore.h"
+
+namespace korvane {
+
+// The capture list's rows in compact form. Only the last row, which the next record may still
+// join or cut, is a record of its own; every row before it refers to the store its records came
+// from: a row that is a record unchanged is the record's number, a joined row or a piece cut off
+// one is its record's number, time and the run of the store's bytes it shows. A row that is
+// neither (it was made from records not in the store) stays a record of its own. Rows are made
+// into records again on demand, exactly as they were put in.
+class DisplayRows {
+  public:
+    DisplayRows() = default;
+    DisplayRows(DisplayRows&&) noexcept = default;
+    DisplayRows& operator=(DisplayRows&&) noexcept = default;
+    DisplayRows(const DisplayRows&) = delete;
+    DisplayRows& operator=(const DisplayRows&) = delete;
+    ~DisplayRows() = default;
+
+    // The store the rows' records come from; rows of records not in it are kept whole.
+    void SetStore(std::shared_ptr<const RecordStore> store) { store_ = std::move(store); }
+    [[nodiscard]] const std::shared_ptr<const RecordStore>& Store() const { return store_; }
+
+    [[nodiscard]] std::size_t size() const { return words_.size() + (last_ ? 1 : 0); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] const CKovBloc* Last() const { return last_.get(); }
+    // Removes the last row and hands it back (there is one).
+    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLast();
+    // Appends a row; the one that was last before no longer changes and takes its compact form.
+    void Put(std::unique_ptr<CKovBloc> row);
+    // The row at `index` as a record; throws std::out_of_range for a row that does not exist.
+    [[nodiscard]] CKovBloc At(std::size_t index) const;
+    // Removes every row; the store is kept.
+    void clear();
+
+  private:
+    // A joined row or a piece: its record's port, masks and (not for a piece) status with its
+    // own time, warning and bytes (a run of the store's from `offset` bytes past its record's).
+    struct JoinedRow {
+        std::int64_t startTicks;
+        std::uint32_t number;
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t warning : 31;  // 0, or 1 + the index of its text in warnings_
+        std::uint32_t piece : 1;
+    };
+    static_assert(sizeof(JoinedRow) == 24);
+    static constexpr std::uint64_t kJoinedTag = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kOwnedTag = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kIndexMask = kOwnedTag - 1;
+
+    // The word that stands for `row` among words_.
+    [[nodiscard]] std::uint64_t Compact(std::unique_ptr<CKovBloc> row);
+    // The number of `text` among the warnings' texts (each kept once), 1 + its index.
+    [[nodiscard]] std::uint32_t WarningIndex(std::string text);
+
+    std::shared_ptr<const RecordStore> store_;
+    // One per row but the last: a record number, or a tagged index into joined_ or owned_.
+    std::deque<std::uint64_t> words_;
+    std::deque<JoinedRow> joined_;
+    std::deque<std::unique_ptr<CKovBloc>> owned_;
+    std::deque<std::string> warnings_;
+    std::unordered_map<std::string, std::uint32_t> warningIndex_;
+    std::unique_ptr<CKovBloc> last_;
+};
+
+}  // namespace korvane

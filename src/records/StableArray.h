@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+#include "LargeBlocks.h"
+
+namespace korvane {
+
+// An append-only array of plain values in large blocks that never move: one thread appends while
+// others read the values it appended before (they learn of them through a lock, which orders the
+// reads after the writes). The table of blocks has a fixed place and size, so that appending a
+// block changes nothing a reader looks at. The oldest values may be given back a block at a time.
+template <typename T>
+class StableArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+  public:
+    static constexpr std::uint64_t kPerBlock = largeBlocks::kBlockSize / sizeof(T);
+    static constexpr std::uint64_t kMaxBlocks = std::uint64_t{1} << 17;
+
+    StableArray() : blocks_(static_cast<T**>(std::calloc(kMaxBlocks, sizeof(T*)))) {
+        if (blocks_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~StableArray() {
+        for (std::uint64_t block = freedBlocks_; block * kPerBlock < size_; ++block) {
+            largeBlocks::Free(blocks_.get()[block], largeBlocks::kBlockSize);
+        }
+    }
+    StableArray(const StableArray&) = delete;
+    StableArray& operator=(const StableArray&) = delete;
+
+    // Appends a value and returns its index. Throws std::bad_alloc when there is no memory and
+    // std::length_error past the table's end.
+    std::uint64_t push_back(const T& value) {
+        const std::uint64_t index = size_;
+        const std::uint64_t block = index / kPerBlock;
+        if (index % kPerBlock == 0) {
+            if (block >= kMaxBlocks) {
+                throw std::length_error("too many records");
+            }
+            blocks_.get()[block] = static_cast<T*>(largeBlocks::Allocate(largeBlocks::kBlockSize));
+        }
+        blocks_.get()[block][index % kPerBlock] = value;
+        size_ = index + 1;
+        return index;
+    }
+
+    [[nodiscard]] const T& operator[](std::uint64_t index) const {
+        return blocks_.get()[index / kPerBlock][index % kPerBlock];
+    }
+    // Values appended so far, the given back ones included.
+    [[nodiscard]] std::uint64_t size() const { return size_; }
+
+    // Gives back the blocks that hold only values below `index`; those values are gone.
+    void ReleaseBefore(std::uint64_t index) {
+        while ((freedBlocks_ + 1) * kPerBlock <= index) {
+            largeBlocks::Free(blocks_.get()[freedBlocks_], largeBlocks::kBlockSize);
+            blocks_.get()[freedBlocks_] = nullptr;
+            ++freedBlocks_;
+        }
+    }
+
+  private:
+    struct FreeTable {
+        void operator()(T** table) const noexcept { std::free(table); }
+    };
+    // Calloc'd: the pages of the table that no block reaches are never touched.
+    std::unique_ptr<T*, FreeTable> blocks_;
+    std::uint64_t size_ = 0;
+    std::uint64_t freedBlocks_ = 0;
+};
+
+}  // namespace korvane
