@@ -14,9 +14,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // True while a loop that has done `done` items of its `count` may go on: always below the count,
-// and beyond it while the call has used less than its budget.
+// and beyond it while the call has used less than its budget (the clock is read every few items:
+// an item takes well under a microsecond).
 bool MayContinue(int done, int count, Clock::time_point start, std::chrono::microseconds budget) {
-    return done < count || Clock::now() - start < budget;
+    constexpr int kClockEvery = 16;
+    return done < count || (done - count) % kClockEvery != 0 || Clock::now() - start < budget;
 }
 
 class WaitCursor {
@@ -118,6 +120,9 @@ void CKorvaneView::ClearDisplay(bool alsoPending) {
 }
 
 const CKovBloc& CKorvaneView::CachedRow(std::size_t row) const {
+    if (row + 1 == rows_.size()) {
+        return *rows_.Last();  // the row that changes as records arrive is a record already
+    }
     if (!cachedRow_ || cachedIndex_ != row) {
         cachedRow_ = std::make_unique<CKovBloc>(rows_.At(row));
         cachedIndex_ = row;

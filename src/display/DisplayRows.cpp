@@ -4,11 +4,10 @@
 
 namespace korvane {
 
-std::unique_ptr<CKovBloc> DisplayRows::TakeLast() {
-    std::unique_ptr<CKovBloc> last = std::move(last_);
-    // The row before becomes the last one again, as a record of its own: it may change now. Its
-    // compact form stays where it is until it is popped; none refers to it any more.
-    if (!words_.empty()) {
+const CKovBloc* DisplayRows::Last() const {
+    if (!last_ && !words_.empty()) {
+        // The row before the one taken is the last one again and may change now: it becomes a
+        // record of its own. Its compact form is dropped when it is the newest of its kind.
         last_ = std::make_unique<CKovBloc>(At(words_.size() - 1));
         const std::uint64_t word = words_.back();
         words_.pop_back();
@@ -18,7 +17,13 @@ std::unique_ptr<CKovBloc> DisplayRows::TakeLast() {
             owned_.pop_back();
         }
     }
-    return last;
+    return last_.get();
+}
+
+std::unique_ptr<CKovBloc> DisplayRows::TakeLast() {
+    (void)Last();
+    // The row before stays in compact form: a join puts a row back at once.
+    return std::move(last_);
 }
 
 void DisplayRows::Put(std::unique_ptr<CKovBloc> row) {
@@ -71,7 +76,7 @@ CKovBloc DisplayRows::At(std::size_t index) const {
     if (index >= size()) {
         throw std::out_of_range("no such row");
     }
-    if (index == words_.size()) {
+    if (index == words_.size() && last_) {
         return *last_;
     }
     const std::uint64_t word = words_[index];

@@ -12,7 +12,8 @@
 namespace korvane {
 
 // The capture list's rows in compact form. Only the last row, which the next record may still
-// join or cut, is a record of its own; every row before it refers to the store its records came
+// join or cut, is a record of its own (made again from its compact form when the row after it is
+// taken); every row before it refers to the store its records came
 // from: a row that is a record unchanged is the record's number, a joined row or a piece cut off
 // one is its record's number, time and the run of the store's bytes it shows. A row that is
 // neither (it was made from records not in the store) stays a record of its own. Rows are made
@@ -32,7 +33,8 @@ class DisplayRows {
 
     [[nodiscard]] std::size_t size() const { return words_.size() + (last_ ? 1 : 0); }
     [[nodiscard]] bool empty() const { return size() == 0; }
-    [[nodiscard]] const CKovBloc* Last() const { return last_.get(); }
+    // The last row; null when there is none.
+    [[nodiscard]] const CKovBloc* Last() const;
     // Removes the last row and hands it back (there is one).
     [[nodiscard]] std::unique_ptr<CKovBloc> TakeLast();
     // Appends a row; the one that was last before no longer changes and takes its compact form.
@@ -64,13 +66,14 @@ class DisplayRows {
     [[nodiscard]] std::uint32_t WarningIndex(std::string text);
 
     std::shared_ptr<const RecordStore> store_;
-    // One per row but the last: a record number, or a tagged index into joined_ or owned_.
-    std::deque<std::uint64_t> words_;
-    std::deque<JoinedRow> joined_;
-    std::deque<std::unique_ptr<CKovBloc>> owned_;
+    // One per row but the last: a record number, or a tagged index into joined_ or owned_. After
+    // the last row was taken, the row before it stays here until it is asked for.
+    mutable std::deque<std::uint64_t> words_;
+    mutable std::deque<JoinedRow> joined_;
+    mutable std::deque<std::unique_ptr<CKovBloc>> owned_;
     std::deque<std::string> warnings_;
     std::unordered_map<std::string, std::uint32_t> warningIndex_;
-    std::unique_ptr<CKovBloc> last_;
+    mutable std::unique_ptr<CKovBloc> last_;
 };
 
 }  // namespace korvane
