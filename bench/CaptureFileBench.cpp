@@ -1,6 +1,7 @@
 // Save and load of a capture of one million records with 16 data bytes each, beside a raw write
 // and read of the same number of bytes in the same run; and the resident memory per loaded record.
-// Each load runs in a fresh process.
+// Each load runs in a fresh process. The raw read is the upper bound of any load: the file read
+// from the page cache in the loader's chunks into one buffer, nothing done with the bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ void RawWrite(const std::filesystem::path& path, const std::vector<std::uint8_t>
     ::close(fd);
 }
 
-std::vector<std::uint8_t> RawRead(const std::filesystem::path& path) {
+std::vector<std::uint8_t> ReadImage(const std::filesystem::path& path) {
     std::vector<std::uint8_t> image(std::filesystem::file_size(path));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     for (std::size_t done = 0; done < image.size();) {
@@ -60,6 +61,22 @@ std::vector<std::uint8_t> RawRead(const std::filesystem::path& path) {
     }
     ::close(fd);
     return image;
+}
+
+// Reads the whole file in the chunks the capture reader uses; returns the bytes read.
+std::size_t RawRead(const std::filesystem::path& path) {
+    static std::vector<std::uint8_t> chunk(256 * 1024);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t done = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return done;
 }
 
 }  // namespace
@@ -80,7 +97,7 @@ int main() {
         FillCapture(doc);
         return BestSeconds(kRuns, [&] { CaptureFile::Save(capturePath, doc, lines); });
     });
-    const std::vector<std::uint8_t> image = RawRead(capturePath);
+    const std::vector<std::uint8_t> image = ReadImage(capturePath);
     const double megabytes = static_cast<double>(image.size()) / 1e6;
     const double rawWriteSeconds = BestSeconds(kRuns, [&] { RawWrite(rawPath, image); });
 
@@ -105,16 +122,18 @@ int main() {
     }
     const double loadSeconds = best.seconds;
     const long residentPerRecord = best.resident / static_cast<long>(kRecords);
-    const double rawReadSeconds = BestSeconds(kRuns, [&] { (void)RawRead(rawPath).size(); });
+    const double rawReadSeconds = BestSeconds(kRuns, [&] { (void)RawRead(capturePath); });
     std::filesystem::remove_all(dir);
 
     std::printf("capture file: %zu records of 16 data bytes, %.1f MB\n", kRecords, megabytes);
     std::printf("save: %10.0f records/s %8.1f MB/s | raw write %8.1f MB/s | save/raw %.2f\n",
                 kRecords / saveSeconds, megabytes / saveSeconds, megabytes / rawWriteSeconds,
                 rawWriteSeconds / saveSeconds);
-    std::printf("load: %10.0f records/s %8.1f MB/s | raw read  %8.1f MB/s | load/raw %.2f\n",
-                kRecords / loadSeconds, megabytes / loadSeconds, megabytes / rawReadSeconds,
-                rawReadSeconds / loadSeconds);
+    std::printf(
+        "load: %10.0f records/s (goal >= 10M) %8.1f MB/s | raw read  %8.1f MB/s | "
+        "load/raw %.2f\n",
+        kRecords / loadSeconds, megabytes / loadSeconds, megabytes / rawReadSeconds,
+        rawReadSeconds / loadSeconds);
     std::printf("memory: %ld bytes resident per loaded record (%zu bytes of it in the file)\n",
                 residentPerRecord, image.size() / kRecords);
     return 0;

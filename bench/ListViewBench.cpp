@@ -34,17 +34,33 @@ void Fill(CKorvaneDoc& doc) {
     }
 }
 
-}  // namespace
+struct ReplayFigures {
+    double headless = 0;  // seconds, the row model alone
+    double shown = 0;     // seconds until the list is full
+    double shownPause = 0;
+    std::size_t shownRows = 0;
+    double switched = 0;  // seconds until the list is full again after a mode switch
+    double switchPause = 0;
+    std::size_t switchedRows = 0;
+};
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+struct LiveFigures {
+    std::size_t captured = 0;
+    std::size_t waiting = 0;  // records not in the list when the capture stopped
+    double pause = 0;
+    std::size_t rows = 0;
+    double residentPerRecord = 0;  // bytes: the document and the list together
+};
+
+ReplayFigures Replay(int argc, char** argv) {
     QApplication app(argc, argv);
     std::mutex lock;
     CKorvaneDoc doc(lock);
     Fill(doc);
+    ReplayFigures figures;
 
     // Baseline: the same replay without a window.
-    const double headless = bench::BestSeconds(1, [&] {
+    figures.headless = bench::BestSeconds(1, [&] {
         HeadlessListControl list;
         CKorvaneView rows(doc, list);
         rows.RebuildDisplay();
@@ -62,24 +78,26 @@ int main(int argc, char** argv) {
     probe.Start(replayed);
     view.Rows().RebuildDisplay();  // queues the capture at once: part of the first pause
     QApplication::exec();
-    const double shown = probe.ElapsedSeconds();
-    const double shownPause = probe.LongestPauseMs();
-    const std::size_t shownRows = view.Rows().RowCount();
+    figures.shown = probe.ElapsedSeconds();
+    figures.shownPause = probe.LongestPauseMs();
+    figures.shownRows = view.Rows().RowCount();
 
     // A mode switch with the list full: the old rows go and the capture is replayed again.
     probe.Start(replayed);
     view.Rows().OnExpertMode();
     QApplication::exec();
-    const double switched = probe.ElapsedSeconds();
-    const double switchPause = probe.LongestPauseMs();
-    std::printf(
-        "list view: %zu records fully shown in %.2f s (%zu rows), longest event-loop pause %.1f ms "
-        "| "
-        "row model alone %.2f s | alone/view %.2f\n",
-        kRecords, shown, shownRows, shownPause, headless, headless / shown);
-    // Live capture at full speed: a thread appends 250,000 records a second (what the capture of
-    // a pty written as fast as it accepts delivers here, bench_capture) for two seconds while the
-    // application's 50 ms refresh timer brings them into the list.
+    figures.switched = probe.ElapsedSeconds();
+    figures.switchPause = probe.LongestPauseMs();
+    figures.switchedRows = view.Rows().RowCount();
+    return figures;
+}
+
+// Live capture at full speed: a thread appends 250,000 records a second (what the capture of a
+// pty written as fast as it accepts delivers here, bench_capture) for two seconds while the
+// application's 50 ms refresh timer brings them into the list. Each record is a line of its own,
+// as an instrument's answers are.
+LiveFigures Live(int argc, char** argv) {
+    QApplication app(argc, argv);
     std::mutex liveLock;
     CKorvaneDoc live(liveLock);
     CaptureListView liveView(live);
@@ -87,6 +105,7 @@ int main(int argc, char** argv) {
     liveView.show();
     liveView.Rows().OnAsciiMode();
     QApplication::processEvents();
+    const long before = bench::ResidentBytes();
     std::atomic<bool> capturing{true};
     std::atomic<std::size_t> captured{0};
     std::thread capture([&] {
@@ -115,21 +134,51 @@ int main(int argc, char** argv) {
         capturing = false;
         QApplication::quit();
     });
+    bench::EventLoopProbe probe;
     probe.Start();
     QApplication::exec();
     capture.join();
-    std::size_t waiting = 0;
+    LiveFigures figures;
+    figures.captured = captured;
+    figures.pause = probe.LongestPauseMs();
     {
         const std::lock_guard lock(live.documentLock);
-        waiting = live.transientRecords.size();
+        figures.waiting = live.transientRecords.size();
     }
+    // The rest into the list, for the memory that every record costs once it is a row.
+    liveView.Rows().SetTimeBudget(std::chrono::hours(1));
+    liveView.Rows().OnUpdate();
+    liveView.Rows().FinishReplay();
+    figures.rows = liveView.Rows().RowCount();
+    figures.residentPerRecord = static_cast<double>(bench::ResidentBytes() - before) /
+                                static_cast<double>(figures.captured);
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each part in a fresh process: none reuses memory that another touched.
+    const ReplayFigures replay =
+        bench::InFreshProcess<ReplayFigures>([&] { return Replay(argc, argv); });
+    const LiveFigures live = bench::InFreshProcess<LiveFigures>([&] { return Live(argc, argv); });
+    std::printf(
+        "list view: %zu records fully shown in %.2f s (%zu rows), longest event-loop pause %.1f ms "
+        "| row model alone %.2f s | alone/view %.2f\n",
+        kRecords, replay.shown, replay.shownRows, replay.shownPause, replay.headless,
+        replay.headless / replay.shown);
     std::printf(
         "live capture at full speed for 2 s: %zu records captured, %zu waiting for the "
         "list at the end, longest event-loop pause %.1f ms (goal <= 50)\n",
-        captured.load(), waiting, probe.LongestPauseMs());
+        live.captured, live.waiting, live.pause);
+    std::printf(
+        "live capture: %.0f bytes resident per record (%zu rows), document and list together, 16 "
+        "of them data bytes (goal <= 64 beyond the data)\n",
+        live.residentPerRecord, live.rows);
     std::printf(
         "mode switch with the list full: %.2f s until the list is full again (%zu rows), "
         "longest event-loop pause %.1f ms (goal <= 50)\n",
-        switched, view.Rows().RowCount(), switchPause);
+        replay.switched, replay.switchedRows, replay.switchPause);
     return 0;
 }

@@ -38,8 +38,20 @@ std::uint64_t DisplayRows::Compact(std::unique_ptr<CKovBloc> row) {
     if (store_ && number != CKovBloc::kNotStored && number >= store_->First() &&
         number < store_->End()) {
         const RecordStore::Kinship kinship = store_->KinshipOf(number, *row);
-        if (kinship == RecordStore::Kinship::kCopy && (number & (kJoinedTag | kOwnedTag)) == 0) {
+        const bool taggable = (number & ~kIndexMask) == 0;  // far below any capture's size
+        if (taggable && kinship == RecordStore::Kinship::kCopy) {
             return number;
+        }
+        // A piece has no status; a record without one gives a row of either kinship.
+        const bool noStatus = row->comStatFlags == 0 && row->inQueue == 0 && row->outQueue == 0 &&
+                              row->modemStatus == 0;
+        const bool piece = kinship == RecordStore::Kinship::kPiece ||
+                           (kinship == RecordStore::Kinship::kJoined && noStatus);
+        if (taggable && piece && row->warning == CKovBloc::kSplitWarning &&
+            row->startTicks == store_->StartTicks(number) &&
+            row->length == store_->Length(number) &&
+            (row->length == 0 || row->storedBytes == store_->Bytes(number))) {
+            return kPieceTag | number;
         }
         // A joined row's bytes start in its record's or after them, in the same block.
         const std::uint8_t* recordBytes = store_->Bytes(number);
@@ -85,7 +97,11 @@ CKovBloc DisplayRows::At(std::size_t index) const {
     }
     if ((word & kJoinedTag) == 0) {
         CKovBloc row(0);
-        store_->CopyInto(word, row);
+        store_->CopyInto(word & kIndexMask, row);
+        if ((word & kPieceTag) != 0) {
+            store_->CopyFieldsInto(word & kIndexMask, RecordStore::Kinship::kPiece, row);
+            row.warning = CKovBloc::kSplitWarning;
+        }
         return row;
     }
     const JoinedRow& joined = joined_[word & kIndexMask];

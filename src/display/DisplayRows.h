@@ -58,15 +58,20 @@ class DisplayRows {
     static_assert(sizeof(JoinedRow) == 24);
     static constexpr std::uint64_t kJoinedTag = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kOwnedTag = std::uint64_t{1} << 62;
-    static constexpr std::uint64_t kIndexMask = kOwnedTag - 1;
+    // A piece that is exactly its record's bytes at its record's time, with "SBB" as warning: a
+    // line of its own cut off the row it was joined to.
+    static constexpr std::uint64_t kPieceTag = std::uint64_t{1} << 61;
+    static constexpr std::uint64_t kIndexMask = kPieceTag - 1;
 
     // The word that stands for `row` among words_.
     [[nodiscard]] std::uint64_t Compact(std::unique_ptr<CKovBloc> row);
+
     // The number of `text` among the warnings' texts (each kept once), 1 + its index.
     [[nodiscard]] std::uint32_t WarningIndex(std::string text);
 
     std::shared_ptr<const RecordStore> store_;
-    // One per row but the last: a record number, or a tagged index into joined_ or owned_. After
+    // One per row but the last: a record number (tagged when the row is a whole-record piece),
+    // or a tagged index into joined_ or owned_. After
     // the last row was taken, the row before it stays here until it is asked for.
     mutable std::deque<std::uint64_t> words_;
     mutable std::deque<JoinedRow> joined_;

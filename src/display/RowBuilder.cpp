@@ -12,14 +12,17 @@ bool RowBuilder::AddRecord(std::unique_ptr<CKovBloc> record) {
     }
     bool joined = false;
     const bool lastRowHinted = sink_.LastRow() == lineFreeRow_;
+    StoredTail tail{0, record->storedNumber, record->storedBytes};
     if (rules_.mergeData && sink_.LastRow()->CanAppend(*record)) {
         std::unique_ptr<CKovBloc> last = sink_.TakeLastRow();
+        tail.at = last->data ? last->length : 0;
         last->Append(*record);
         record = std::move(last);
         joined = true;
     }
     const std::uint32_t lineFree = joined && lastRowHinted ? lineFree_ : 0;
-    auto rows = RowCutter::Cut(std::move(record), rules_.splitLines, rules_.cutLength, lineFree);
+    auto rows =
+        RowCutter::Cut(std::move(record), rules_.splitLines, rules_.cutLength, lineFree, tail);
     const CKovBloc* lastRow = rows.back().get();
     for (auto& row : rows) {
         AppendRow(std::move(row));

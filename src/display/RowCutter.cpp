@@ -32,7 +32,8 @@ std::uint32_t RowCutter::LineFreeStart(const CKovBloc& lastRow) {
 
 std::vector<std::unique_ptr<CKovBloc>> RowCutter::Cut(std::unique_ptr<CKovBloc> record,
                                                       bool splitLines, std::int32_t blocLength,
-                                                      std::uint32_t lineFree) {
+                                                      std::uint32_t lineFree,
+                                                      const StoredTail& tail) {
     std::vector<std::unique_ptr<CKovBloc>> rows;
     if (!record->HasBytes()) {
         rows.push_back(std::move(record));
@@ -82,10 +83,15 @@ std::vector<std::unique_ptr<CKovBloc>> RowCutter::Cut(std::unique_ptr<CKovBloc> 
         piece->port = first.port;
         piece->errorMask = first.errorMask;
         piece->eventMask = first.eventMask;
-        piece->warning = "SBB";
+        piece->warning = CKovBloc::kSplitWarning;
         piece->SetData(source.get() + cuts[i], cuts[i + 1] - cuts[i]);
-        piece->storedNumber = first.storedNumber;
-        piece->storedBytes = stored != nullptr ? stored + cuts[i] : nullptr;
+        if (tail.bytes != nullptr && cuts[i] >= tail.at) {
+            piece->storedNumber = tail.number;
+            piece->storedBytes = tail.bytes + (cuts[i] - tail.at);
+        } else {
+            piece->storedNumber = first.storedNumber;
+            piece->storedBytes = stored != nullptr ? stored + cuts[i] : nullptr;
+        }
         rows.push_back(std::move(piece));
     }
     return rows;

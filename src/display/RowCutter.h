@@ -8,6 +8,15 @@
 
 namespace korvane {
 
+// Where the bytes of the record last joined onto a row lie in the capture's store: from
+// byte `at` of the row on, they are the record numbered `number`, at `bytes`. A piece cut
+// from there refers to that record, so that the display keeps it compact.
+struct StoredTail {
+    std::uint32_t at = 0;
+    std::uint64_t number = CKovBloc::kNotStored;
+    const std::uint8_t* bytes = nullptr;
+};
+
 // Cuts a record into display rows: after each line end (when lines are split), then the last
 // piece at the bloc length. The rows are those that cutting with SplitAfterLineEnd and SplitAt
 // again and again gives, but every byte is copied once and every row owns a buffer of its own
@@ -19,7 +28,7 @@ class RowCutter {
     // row that the last cut left, with more bytes joined onto it): the search starts after them.
     [[nodiscard]] static std::vector<std::unique_ptr<CKovBloc>> Cut(
         std::unique_ptr<CKovBloc> record, bool splitLines, std::int32_t blocLength,
-        std::uint32_t lineFree = 0);
+        std::uint32_t lineFree = 0, const StoredTail& tail = StoredTail());
 
     // How many bytes at the start of the last row of a cut hold no line end.
     [[nodiscard]] static std::uint32_t LineFreeStart(const CKovBloc& lastRow);

@@ -114,7 +114,7 @@ std::unique_ptr<CKovBloc> CKovBloc::SplitAt(std::uint32_t position) {
     piece->port = port;
     piece->errorMask = errorMask;
     piece->eventMask = eventMask;
-    piece->warning = "SBB";
+    piece->warning = kSplitWarning;
     piece->SetData(data.get() + position, length - position);
     piece->storedNumber = storedNumber;
     piece->storedBytes = storedBytes != nullptr ? storedBytes + position : nullptr;

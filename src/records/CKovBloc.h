@@ -39,6 +39,8 @@ class CKovBloc {
     // where the copy's bytes lie among the store's (null when they are not one run of them).
     // Copies, joins and cuts keep both up to date; the display uses them to keep rows compact.
     static constexpr std::uint64_t kNotStored = ~std::uint64_t{0};
+    // The warning of a piece cut off a record.
+    static constexpr const char* kSplitWarning = "SBB";
     std::uint64_t storedNumber = kNotStored;
     const std::uint8_t* storedBytes = nullptr;
 

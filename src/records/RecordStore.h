@@ -45,6 +45,9 @@ class RecordStore {
     [[nodiscard]] std::int64_t StartTicks(std::uint64_t number) const {
         return entries_[number].startTicks;
     }
+    [[nodiscard]] std::uint32_t Length(std::uint64_t number) const {
+        return FieldsOf(number).length;
+    }
     // Where the record's bytes lie; null when it has none.
     [[nodiscard]] const std::uint8_t* Bytes(std::uint64_t number) const {
         return FieldsOf(number).bytes;
