@@ -1,8 +1,11 @@
 // kovtool dump, info and convert on a capture of two million records with 16 data bytes each,
 // beside the way they worked before in the same run: the whole capture read into memory (and for
-// dump, replayed into the display rows) before anything is printed or written. Each run is a
-// fresh process; its peak resident memory is shown beside its time.
+// dump, replayed into display rows) before anything is printed or written. For dump the old way
+// is rebuilt as it was: one record object of its own per record, rows that are copies of their
+// own, since the document and the list no longer keep records that way. Each run is a fresh
+// process; its peak resident memory is shown beside its time.
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -13,8 +16,11 @@
 #include "CKorvaneDoc.h"
 #include "CKorvaneView.h"
 #include "CaptureFile.h"
+#include "CaptureFileStream.h"
 #include "HeadlessListControl.h"
 #include "Kovtool.h"
+#include "LegacyRowText.h"
+#include "RowBuilder.h"
 #include "RowCells.h"
 #include "StoredLineSettings.h"
 
@@ -44,14 +50,14 @@ Figures Measure(Fn&& fn) {
 }
 
 // Written in a process of its own, so that the measuring processes start small.
-bool WriteCapture(const std::filesystem::path& path) {
+bool WriteCapture(const std::filesystem::path& path, std::size_t records = kRecords) {
     return bench::InFreshProcess<Figures>([&] {
                std::mutex lock;
                CKorvaneDoc doc(lock);
                doc.counterFrequency = 1'000'000'000;
                std::uint8_t bytes[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
                                          '8', '9', 'A', 'B', 'C', 'D', 'E', '\n'};
-               for (std::size_t i = 0; i < kRecords; ++i) {
+               for (std::size_t i = 0; i < records; ++i) {
                    auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(i) * 997);
                    record->port = 1 + static_cast<int>(i % 2);
                    record->eventMask = 1;
@@ -61,24 +67,53 @@ bool WriteCapture(const std::filesystem::path& path) {
                }
                StoredLineSettings lines;
                Figures figures;
-               figures.status = CaptureFile::Save(path, doc, lines) == kRecords ? 0 : 1;
+               figures.status = CaptureFile::Save(path, doc, lines) == records ? 0 : 1;
                return figures;
            }).status == 0;
 }
 
-// dump as it was: the capture read whole, replayed into the rows, then printed.
+// Rows that are copies of their own, as the list kept them.
+class CopiedRows final : public RowSink {
+  public:
+    std::deque<std::unique_ptr<CKovBloc>> rows;
+
+    [[nodiscard]] const CKovBloc* LastRow() const override {
+        return rows.empty() ? nullptr : rows.back().get();
+    }
+    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override {
+        auto last = std::move(rows.back());
+        rows.pop_back();
+        return last;
+    }
+    void PutRow(std::unique_ptr<CKovBloc> row) override { rows.push_back(std::move(row)); }
+    void ClearRows() override { rows.clear(); }
+};
+
+// dump as it was: the capture read whole into records of their own, replayed into rows that are
+// copies, then printed with the cell texts made as they were.
 int InMemoryDump(const std::string& path, const std::string& mode, std::ostream& out) {
     std::mutex lock;
     CKorvaneDoc doc(lock);
-    HeadlessListControl list;
-    CKorvaneView view(doc, list);
-    view.OnExpertMode();
-    StoredLineSettings lines;
-    (void)CaptureFile::Open(path, doc, lines);
-    (void)view.SetModeByName(mode);
-    view.FinishReplay();
-    for (std::size_t row = 0; row < view.RowCount(); ++row) {
-        out << rowCells::RowText(view.RowAt(row), doc) << '\n';
+    CaptureFileStream stream(path);
+    std::deque<std::unique_ptr<CKovBloc>> records;
+    while (auto record = stream.Next()) {
+        records.push_back(std::move(record));
+    }
+    if (!records.empty()) {
+        doc.SetTimeOrigin(records.front()->startTicks);
+    }
+    doc.counterFrequency = stream.CounterFrequency();
+    CopiedRows rows;
+    RowBuilder builder(rows);
+    builder.SetRules(CKorvaneView::RulesOf(mode == "expert"  ? CKorvaneView::kExpert
+                                           : mode == "ascii" ? CKorvaneView::kAscii
+                                                             : CKorvaneView::kBinary,
+                                           48, 16));
+    for (const auto& record : records) {
+        builder.AddRecord(record->Clone());
+    }
+    for (const auto& row : rows.rows) {
+        out << legacy::RowText(*row, doc) << '\n';
     }
     return 0;
 }
@@ -104,6 +139,10 @@ int main() {
     const std::string file = (dir / "large.kov").string();
     if (!WriteCapture(file)) {
         std::fprintf(stderr, "cannot write the capture\n");
+        return 1;
+    }
+    const std::string sample = (dir / "sample.kov").string();
+    if (!WriteCapture(sample, 5000)) {
         return 1;
     }
     std::printf(
@@ -134,6 +173,14 @@ int main() {
                 return InMemoryDump(file, mode, out);
             });
         });
+        // Both ways print the same bytes (checked on a capture's worth of them).
+        std::ostringstream streamed;
+        std::ostringstream inMemory;
+        (void)kovtool::RunDump({"--mode", mode, sample}, streamed, err);
+        (void)InMemoryDump(sample, mode, inMemory);
+        if (streamed.str() != inMemory.str()) {
+            std::printf("dump %s: the two ways print different rows  FAILED\n", mode);
+        }
         Print(mode[0] == 'e' ? "dump expert:" : "dump ascii:", now, before, "goal >= 3");
     }
     const Figures info = best([&] {
