@@ -156,17 +156,19 @@ std::filesystem::path ScratchDirectory() {
     return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-void PrintCapture(const char* name, const CaptureFigures& figures, double baseline) {
+void PrintCapture(const char* name, const CaptureFigures& figures, double baseline,
+                  bool withGoals) {
     const double megabytes = static_cast<double>(kBytes) / 1e6;
     std::printf(
         "%-20s %6.1f MB/s %8.0f records/s, %zu of %zu bytes (%s) | capture/read %.2f "
-        "(goal >= 0.5) | %.3f port system calls per record (goal < 0.3)\n",
+        "%s| %.3f port system calls per record %s\n",
         name, megabytes / figures.seconds, static_cast<double>(figures.records) / figures.seconds,
         figures.bytes, kBytes, figures.bytes == kBytes ? "no loss" : "LOSS",
-        baseline / figures.seconds,
+        baseline / figures.seconds, withGoals ? "(goal >= 0.5) " : "",
         figures.records > 0
             ? static_cast<double>(figures.systemCalls) / static_cast<double>(figures.records)
-            : 0.0);
+            : 0.0,
+        withGoals ? "(goal < 0.3)" : "");
 }
 
 }  // namespace
@@ -200,8 +202,10 @@ int main() {
         "process; plain read() %.1f MB/s; read() with the capture's INPCK|PARMRK %.1f MB/s (the "
         "kernel's ceiling, %.2f of plain)\n",
         megabytes, megabytes / baseline, megabytes / ceiling, baseline / ceiling);
-    PrintCapture("capture:", best, baseline);
-    PrintCapture("capture, recorded:", bestRecorded, baseline);
+    PrintCapture("capture:", best, baseline, true);
+    // The same capture while a recording writes it to disk: a third busy thread on this machine's
+    // two cores, shown for comparison.
+    PrintCapture("capture, recorded:", bestRecorded, baseline, false);
     std::printf("recorded/unrecorded: %.2f\n", best.seconds / bestRecorded.seconds);
     std::printf("stop latency: %.3f ms (median of 21 stops of a waiting capture thread)\n",
                 StopLatencySeconds() * 1e3);
