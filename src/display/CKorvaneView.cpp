@@ -95,14 +95,96 @@ const CKovBloc* CKorvaneView::LastRow() const {
 std::unique_ptr<CKovBloc> CKorvaneView::TakeLastRow() {
     cachedRow_.reset();
     std::unique_ptr<CKovBloc> last = rows_.TakeLast();
-    control_.SetItemCount(rows_.size(), ListControl::kNoInvalidateAll);
+    if (filter_.IsActive()) {
+        // The row before is the last one again: its place among the shown rows is open again.
+        lastShown_ = !shown_.empty() && !rows_.empty() && shown_.back() == rows_.size() - 1;
+        if (lastShown_) {
+            shown_.pop_back();
+        }
+    }
+    control_.SetItemCount(RowCount(), ListControl::kNoInvalidateAll);
     return last;
 }
 
 void CKorvaneView::PutRow(std::unique_ptr<CKovBloc> row) {
     cachedRow_.reset();
+    if (filter_.IsActive()) {
+        if (lastShown_ && !rows_.empty()) {
+            shown_.push_back(static_cast<std::uint32_t>(rows_.size() - 1));
+        }
+        lastShown_ = filter_.Passes(*row);
+    }
     rows_.Put(std::move(row));
-    control_.SetItemCount(rows_.size(), ListControl::kNoInvalidateAll | ListControl::kNoScroll);
+    control_.SetItemCount(RowCount(), ListControl::kNoInvalidateAll | ListControl::kNoScroll);
+}
+
+std::size_t CKorvaneView::RowCount() const {
+    if (!filter_.IsActive()) {
+        return rows_.size();
+    }
+    return shown_.size() + (lastShown_ && !rows_.empty() ? 1 : 0);
+}
+
+std::size_t CKorvaneView::RowIndex(std::size_t row) const {
+    if (!filter_.IsActive()) {
+        return row;
+    }
+    if (row < shown_.size()) {
+        return shown_[row];
+    }
+    if (row == shown_.size() && lastShown_ && !rows_.empty()) {
+        return rows_.size() - 1;
+    }
+    return rows_.size();  // no such row: At() says so
+}
+
+void CKorvaneView::SetFilter(const RowFilter& filter) {
+    filter_ = filter;
+    RebuildDisplay();
+}
+
+void CKorvaneView::SetTimeFormat(rowCells::TimeFormat format) {
+    timeFormat_ = format;
+}
+
+std::optional<std::int64_t> CKorvaneView::PreviousTicks(std::size_t row) const {
+    if (row == 0 || row > RowCount()) {
+        return std::nullopt;
+    }
+    return rows_.At(RowIndex(row - 1)).startTicks;
+}
+
+std::optional<std::size_t> CKorvaneView::FirstRowAtOrAfter(double seconds) const {
+    if (doc_.counterFrequency <= 0) {
+        return std::nullopt;
+    }
+    auto before = [&](std::size_t row) {
+        std::int64_t ticks = 0;
+        (void)doc_.GetElapsedTicks(RowAt(row), ticks);
+        return static_cast<double>(ticks) / static_cast<double>(doc_.counterFrequency) < seconds;
+    };
+    std::size_t low = 0;
+    std::size_t high = RowCount();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (before(middle)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == RowCount()) {
+        return std::nullopt;
+    }
+    return low;
+}
+
+std::string CKorvaneView::RowText(std::size_t row, rowCells::TextEncoding encoding) const {
+    std::string text;
+    rowCells::AppendRowText(
+        text, CachedRow(row), doc_, encoding, timeFormat_,
+        timeFormat_ == rowCells::TimeFormat::kDelta ? PreviousTicks(row) : std::nullopt);
+    return text;
 }
 
 void CKorvaneView::ClearDisplay(bool alsoPending) {
@@ -110,6 +192,9 @@ void CKorvaneView::ClearDisplay(bool alsoPending) {
     cachedRow_.reset();
     control_.DeleteAllItems();
     control_.SetItemCount(0, ListControl::kNoInvalidateAll);
+    shown_.clear();
+    lastShown_ = false;
+    ++rowsVersion_;
     if (alsoPending) {
         DropPending();
     }
@@ -120,17 +205,25 @@ void CKorvaneView::ClearDisplay(bool alsoPending) {
 }
 
 const CKovBloc& CKorvaneView::CachedRow(std::size_t row) const {
-    if (row + 1 == rows_.size()) {
+    const std::size_t index = RowIndex(row);
+    if (index + 1 == rows_.size()) {
         return *rows_.Last();  // the row that changes as records arrive is a record already
     }
-    if (!cachedRow_ || cachedIndex_ != row) {
-        cachedRow_ = std::make_unique<CKovBloc>(rows_.At(row));
-        cachedIndex_ = row;
+    if (!cachedRow_ || cachedIndex_ != index) {
+        cachedRow_ = std::make_unique<CKovBloc>(rows_.At(index));
+        cachedIndex_ = index;
     }
     return *cachedRow_;
 }
 
 std::string CKorvaneView::CellText(std::size_t row, int column) const {
+    if (column == rowCells::kTime && timeFormat_ != rowCells::TimeFormat::kRelative) {
+        std::string text;
+        const std::optional<std::int64_t> previous =
+            timeFormat_ == rowCells::TimeFormat::kDelta ? PreviousTicks(row) : std::nullopt;
+        rowCells::AppendTimeText(text, CachedRow(row), doc_, timeFormat_, previous);
+        return text;
+    }
     return rowCells::CellText(CachedRow(row), column, doc_);
 }
 

@@ -12,7 +12,9 @@
 #include "DisplayRows.h"
 #include "RecordRange.h"
 #include "RowBuilder.h"
+#include "RowCells.h"
 #include "RowDisposal.h"
+#include "RowFilter.h"
 
 namespace korvane {
 
@@ -63,11 +65,28 @@ class CKorvaneView final : private RowSink {
     void AppendRow(std::unique_ptr<CKovBloc> piece) { builder_.AppendRow(std::move(piece)); }
     void ClearDisplay(bool alsoPending);
 
-    // Rows are indexable: any of millions of rows is reached at once. A row is made into a record
-    // on demand. Throws std::out_of_range for a row that does not exist.
-    [[nodiscard]] CKovBloc RowAt(std::size_t row) const { return rows_.At(row); }
-    [[nodiscard]] std::size_t RowCount() const { return rows_.size(); }
+    // The rows shown (those the filter lets through), indexable: any of millions of rows is
+    // reached at once. A row is made into a record on demand. Throws std::out_of_range for a row
+    // that does not exist.
+    [[nodiscard]] CKovBloc RowAt(std::size_t row) const { return rows_.At(RowIndex(row)); }
+    [[nodiscard]] std::size_t RowCount() const;
+    // Every row of the mode, shown or not.
+    [[nodiscard]] std::size_t TotalRowCount() const { return rows_.size(); }
     [[nodiscard]] std::string CellText(std::size_t row, int column) const;
+    // The eight cells of a shown row as Copy puts them, the Time cell in the chosen format.
+    [[nodiscard]] std::string RowText(std::size_t row, rowCells::TextEncoding encoding) const;
+
+    // Which rows are shown; a change shows the capture again (as a mode switch does).
+    void SetFilter(const RowFilter& filter);
+    [[nodiscard]] const RowFilter& Filter() const { return filter_; }
+    // How the Time cell shows a row's time.
+    void SetTimeFormat(rowCells::TimeFormat format);
+    [[nodiscard]] rowCells::TimeFormat TimeFormat() const { return timeFormat_; }
+    // Changes whenever the rows are made again (cleared, a mode or filter change, a rebuild).
+    [[nodiscard]] std::uint64_t RowsVersion() const { return rowsVersion_; }
+    // The first row shown whose time since the capture's first record is at least `seconds`
+    // (rows are in the order of capture); none when every row is earlier.
+    [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfter(double seconds) const;
     [[nodiscard]] Rgb GetRowTextColour(std::size_t row) const;
 
     // Live update (the application's refresh timer and Force Update).
@@ -120,6 +139,10 @@ class CKorvaneView final : private RowSink {
     [[nodiscard]] bool RowsFollowCapture() const;
     // The row painted last, made into a record once for all its cells.
     [[nodiscard]] const CKovBloc& CachedRow(std::size_t row) const;
+    // Where shown row `row` is among all rows.
+    [[nodiscard]] std::size_t RowIndex(std::size_t row) const;
+    // The startTicks of the row shown before `row`; none for the first.
+    [[nodiscard]] std::optional<std::int64_t> PreviousTicks(std::size_t row) const;
 
     CKorvaneDoc& doc_;
     ListControl& control_;
@@ -133,6 +156,13 @@ class CKorvaneView final : private RowSink {
     std::uint64_t rowsGeneration_ = 0;
     mutable std::unique_ptr<CKovBloc> cachedRow_;
     mutable std::size_t cachedIndex_ = 0;
+    RowFilter filter_;
+    // While a filter is set: the rows before the last one that it lets through, and whether it
+    // lets the last row through (which may still change).
+    std::deque<std::uint32_t> shown_;
+    bool lastShown_ = false;
+    rowCells::TimeFormat timeFormat_ = rowCells::TimeFormat::kRelative;
+    std::uint64_t rowsVersion_ = 0;
     DisplayMode displayMode_ = kAscii;
     std::int32_t binaryBlocLength_ = 16;
     std::int32_t asciiBlocLength_ = 48;

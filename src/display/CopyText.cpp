@@ -14,7 +14,7 @@ std::string CopyText(const CKorvaneView& rows, std::vector<std::size_t> selected
     std::string text;
     for (const std::size_t row : selected) {
         if (row < rows.RowCount()) {
-            text += rowCells::RowText(rows.RowAt(row), rows.Document(), encoding);
+            text += rows.RowText(row, encoding);
             text += "\r\n";
         }
     }

@@ -1,6 +1,9 @@
 #include "RowCells.h"
 
 #include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <limits>
 
 #include "CKorvaneDoc.h"
 #include "CKovBloc.h"
@@ -8,15 +11,10 @@
 
 namespace korvane::rowCells {
 
-void AppendTimeText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc) {
-    // A frequency of 0 or below can only come from a damaged file: it is no divisor, and no time
-    // is shown.
-    if (doc.counterFrequency <= 0) {
-        return;
-    }
-    std::int64_t ticks = 0;
-    (void)doc.GetElapsedTicks(row, ticks);
-    const double seconds = static_cast<double>(ticks) / static_cast<double>(doc.counterFrequency);
+namespace {
+
+// Seconds as "%12.9lf" writes them.
+void AppendSeconds(std::string& text, double seconds) {
     // What "%12.9lf" gives (nine decimals, at least twelve characters, right-aligned), without
     // the cost of a format string at every row.
     char digits[512];  // room for the largest double in fixed notation
@@ -28,6 +26,63 @@ void AppendTimeText(std::string& text, const CKovBloc& row, const CKorvaneDoc& d
         text.append(12 - length, ' ');
     }
     text.append(digits, length);
+}
+
+}  // namespace
+
+void AppendTimeText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc) {
+    // A frequency of 0 or below can only come from a damaged file: it is no divisor, and no time
+    // is shown.
+    if (doc.counterFrequency <= 0) {
+        return;
+    }
+    std::int64_t ticks = 0;
+    (void)doc.GetElapsedTicks(row, ticks);
+    AppendSeconds(text, static_cast<double>(ticks) / static_cast<double>(doc.counterFrequency));
+}
+
+void AppendTimeText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc,
+                    TimeFormat format, std::optional<std::int64_t> previousTicks) {
+    if (format == TimeFormat::kRelative) {
+        AppendTimeText(text, row, doc);
+        return;
+    }
+    if (doc.counterFrequency <= 0) {
+        return;
+    }
+    if (format == TimeFormat::kDelta) {
+        const double ticks = previousTicks ? static_cast<double>(row.startTicks) -
+                                                 static_cast<double>(*previousTicks)
+                                           : 0.0;
+        AppendSeconds(text, ticks / static_cast<double>(doc.counterFrequency));
+        return;
+    }
+    if (doc.wallClock) {
+        if (const auto at =
+                doc.wallClock->UnixNanosecondsAt(row.startTicks, doc.counterFrequency)) {
+            AppendWallClockText(text, *at);
+        }
+    }
+}
+
+void AppendWallClockText(std::string& text, std::int64_t unixNanoseconds) {
+    std::int64_t seconds = unixNanoseconds / 1'000'000'000;
+    std::int64_t nanoseconds = unixNanoseconds % 1'000'000'000;
+    if (nanoseconds < 0) {
+        nanoseconds += 1'000'000'000;
+        --seconds;
+    }
+    const auto whole = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (::localtime_r(&whole, &local) == nullptr) {
+        return;
+    }
+    char buffer[64];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    text.append(buffer, length);
+    char micro[8];
+    std::snprintf(micro, sizeof micro, ".%06d", static_cast<int>(nanoseconds / 1000));
+    text += micro;
 }
 
 std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc) {
@@ -60,7 +115,8 @@ std::string CellText(const CKovBloc& row, int column, const CKorvaneDoc& doc) {
 }
 
 void AppendRowText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc,
-                   TextEncoding encoding) {
+                   TextEncoding encoding, TimeFormat format,
+                   std::optional<std::int64_t> previousTicks) {
     char port[12];
     const auto [end, error] = std::to_chars(port, port + sizeof port, row.port);
     (void)error;  // any 32-bit number fits
@@ -82,7 +138,7 @@ void AppendRowText(std::string& text, const CKovBloc& row, const CKorvaneDoc& do
     text += '\t';
     text += row.warning;
     text += '\t';
-    AppendTimeText(text, row, doc);
+    AppendTimeText(text, row, doc, format, previousTicks);
 }
 
 std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc, TextEncoding encoding) {

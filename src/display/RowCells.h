@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -21,6 +23,18 @@ inline constexpr int kColumnCount = 8;
 // empty when the document's counter frequency is 0 or below (a damaged value).
 [[nodiscard]] std::string TimeText(const CKovBloc& row, const CKorvaneDoc& doc);
 
+// How the Time cell shows a row's time: seconds since the capture's first record (the default),
+// seconds since the previous row shown, or the wall-clock date and time of day to the microsecond
+// (local time; empty when the capture does not know when it started).
+enum class TimeFormat { kRelative, kDelta, kWall };
+
+// The Time cell in `format`; `previousTicks` is the startTicks of the row shown before this one
+// (none for the first row, whose delta is 0).
+void AppendTimeText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc,
+                    TimeFormat format, std::optional<std::int64_t> previousTicks = std::nullopt);
+// "2026-12-16 17:59:36.123456", local time, for nanoseconds since 1970-01-01 UTC.
+void AppendWallClockText(std::string& text, std::int64_t unixNanoseconds);
+
 // How the Text cell comes: as captured (characters of the C library's locale, for a terminal or a
 // file), or converted to UTF-8 (for the clipboard). The other cells are the same either way.
 enum class TextEncoding { kAsCaptured, kUtf8 };
@@ -30,7 +44,9 @@ enum class TextEncoding { kAsCaptured, kUtf8 };
                                   TextEncoding encoding = TextEncoding::kAsCaptured);
 // The same appended to `text`, for a caller that writes many rows through one buffer.
 void AppendRowText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc,
-                   TextEncoding encoding = TextEncoding::kAsCaptured);
+                   TextEncoding encoding = TextEncoding::kAsCaptured,
+                   TimeFormat format = TimeFormat::kRelative,
+                   std::optional<std::int64_t> previousTicks = std::nullopt);
 
 }  // namespace rowCells
 }  // namespace korvane

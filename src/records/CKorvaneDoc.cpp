@@ -14,6 +14,9 @@ CKorvaneDoc::CKorvaneDoc(std::mutex& applicationLock)
 
 void CKorvaneDoc::AddCapturedRecord(std::unique_ptr<CKovBloc> record) {
     const std::lock_guard lock(documentLock);
+    if (allRecords.empty() && !releasedOrigin_ && !wallClock) {
+        wallClock = WallClock::Now(CurrentTickCounter().Now());
+    }
     if (journal_ != nullptr) {
         journal_->Append(*record);
     }
@@ -49,6 +52,7 @@ void CKorvaneDoc::DeleteContents() {
         const std::lock_guard lock(documentLock);
         removed.swap(allRecords);
         transientRecords.clear();
+        wallClock.reset();
         releasedOrigin_.reset();
         ++contentsGeneration_;
     }
@@ -79,6 +83,7 @@ void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
     const std::lock_guard applicationLock(applicationLock_);
     const std::scoped_lock locks(documentLock, loaded.documentLock);
     allRecords.swap(loaded.allRecords);
+    wallClock.swap(loaded.wallClock);
     transientRecords.clear();
     loaded.transientRecords.clear();
     releasedOrigin_.reset();

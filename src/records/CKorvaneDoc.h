@@ -8,6 +8,7 @@
 #include "CKovBloc.h"
 #include "CaptureRecords.h"
 #include "RecordRange.h"
+#include "WallClock.h"
 
 namespace korvane {
 
@@ -28,6 +29,9 @@ class CKorvaneDoc {
     mutable std::mutex documentLock;
     // Ticks per second of the counter that stamped the records.
     std::int64_t counterFrequency;
+    // When the capture started by the calendar: set as the first record arrives, kept in the
+    // capture file; none for a capture from a file that did not keep it.
+    std::optional<WallClock> wallClock;
 
     // applicationLock is the application's lock, which clearing takes before documentLock.
     explicit CKorvaneDoc(std::mutex& applicationLock);

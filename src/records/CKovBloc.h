@@ -95,6 +95,8 @@ class CKovBloc {
     void AppendStateText(std::string& text) const;
     void AppendHexText(std::string& text) const;
     void AppendAsciiText(std::string& text) const;
+    // What the Text cell shows for `byte`: itself when printable, else a full stop.
+    [[nodiscard]] static char TextCellChar(std::uint8_t byte);
 
     [[nodiscard]] bool HasBytes() const { return data != nullptr && length != 0; }
 

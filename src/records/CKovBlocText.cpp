@@ -150,23 +150,23 @@ void CKovBloc::AppendHexText(std::string& text) const {
     }
 }
 
-void CKovBloc::AppendAsciiText(std::string& text) const {
-    if (!HasBytes()) {
-        return;
-    }
+char CKovBloc::TextCellChar(std::uint8_t byte) {
     // Bytes 0x20-0x7E stand for themselves and control bytes become full stops whatever the
     // locale. A byte from 0x80 up is kept as it is where the C library's current locale calls it
     // printable as a single-byte character (a Latin-1 locale, say), and becomes a full stop
     // otherwise; in a UTF-8 locale every such byte is a full stop, so the text is always valid.
+    const bool printable = byte >= 0x80 ? std::isprint(byte) != 0 : (byte >= 0x20 && byte < 0x7F);
+    return printable ? static_cast<char>(byte) : '.';
+}
+
+void CKovBloc::AppendAsciiText(std::string& text) const {
+    if (!HasBytes()) {
+        return;
+    }
     const std::size_t at = text.size();
-    text.resize(at + length, '.');
+    text.resize(at + length);
     for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = data[i];
-        const bool printable =
-            byte >= 0x80 ? std::isprint(byte) != 0 : (byte >= 0x20 && byte < 0x7F);
-        if (printable) {
-            text[at + i] = static_cast<char>(byte);
-        }
+        text[at + i] = TextCellChar(data[i]);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "CaptureFile.h"
 
+#include "WallClockTrailer.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,9 @@ std::uint64_t CaptureFile::Rewrite(CaptureFileStream& source, const LineSettings
         recordEncoding::WriteRecordTag(out, written == 0);
         recordEncoding::WriteRecordBody(out, *record);
         ++written;
+    }
+    if (source.StartTime()) {
+        wallClockTrailer::Write(out, *source.StartTime());
     }
     out.Flush();
     saved.Commit();

@@ -12,6 +12,7 @@
 #include "ReadProgress.h"
 #include "RecordStreamReader.h"
 #include "TickCounter.h"
+#include "WallClockTrailer.h"
 
 namespace korvane {
 
@@ -95,6 +96,7 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
         Append(doc, record, in.Offset());
         report(i + 1);
     }
+    doc.wallClock = wallClockTrailer::Read(in);
     return info;
 }
 

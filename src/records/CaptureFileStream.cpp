@@ -3,6 +3,11 @@
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
 #include "TickCounter.h"
+#include "WallClockTrailer.h"
+
+#include <unistd.h>
+
+#include <array>
 
 namespace korvane {
 
@@ -19,6 +24,15 @@ CaptureFileStream::CaptureFileStream(const std::filesystem::path& path)
     info_.fileVersion = header_.fileVersion;
     info_.recordCount = header_.recordCount;
     counterFrequency_ = header_.counterFrequency.value_or(counterFrequency_);
+    // The start time is the block at the file's very end, when there is one; the records before
+    // it are read as they come.
+    std::array<std::uint8_t, wallClockTrailer::kSize> tail{};
+    if (size_ >= in_.Offset() + tail.size() &&
+        ::pread(file_.get(), tail.data(), tail.size(), static_cast<off_t>(size_ - tail.size())) ==
+            static_cast<ssize_t>(tail.size())) {
+        ByteReader block(tail);
+        startTime_ = wallClockTrailer::Read(block);
+    }
 }
 
 std::unique_ptr<CKovBloc> CaptureFileStream::Next() {

@@ -10,6 +10,7 @@
 #include "CaptureFileInfo.h"
 #include "FileHandle.h"
 #include "RecordStreamReader.h"
+#include "WallClock.h"
 
 namespace korvane {
 
@@ -29,6 +30,8 @@ class CaptureFileStream {
     [[nodiscard]] const CaptureFileInfo& Info() const { return info_; }
     // The header's counter frequency, or this machine's for a file without one.
     [[nodiscard]] std::int64_t CounterFrequency() const { return counterFrequency_; }
+    // The capture's wall-clock start, read from the file's end when it keeps one.
+    [[nodiscard]] const std::optional<WallClock>& StartTime() const { return startTime_; }
 
     // The next record; null after the last one. Throws CaptureFileError on a damaged record.
     [[nodiscard]] std::unique_ptr<CKovBloc> Next();
@@ -43,6 +46,7 @@ class CaptureFileStream {
     CaptureFileHeader header_;
     CaptureFileInfo info_;
     std::int64_t counterFrequency_ = 0;
+    std::optional<WallClock> startTime_;
     RecordStreamReader records_{in_};
     std::uint64_t read_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "ByteWriter.h"
 #include "CKorvaneDoc.h"
 #include "RecordEncoding.h"
+#include "WallClockTrailer.h"
 
 namespace korvane {
 
@@ -20,6 +21,9 @@ std::uint64_t CaptureFileWriter::Write(const CKorvaneDoc& doc, const LineSetting
         store.CopyInto(number, record);
         recordEncoding::WriteRecordTag(out, number == store.First());
         recordEncoding::WriteRecordBody(out, record);
+    }
+    if (doc.wallClock) {
+        wallClockTrailer::Write(out, *doc.wallClock);
     }
     out.Flush();
     return doc.allRecords.size();

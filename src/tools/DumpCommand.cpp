@@ -12,6 +12,7 @@
 #include "Kovtool.h"
 #include "RowBuilder.h"
 #include "RowCells.h"
+#include "RowFilter.h"
 #include "ToolSupport.h"
 
 namespace korvane::kovtool {
@@ -19,12 +20,14 @@ namespace korvane::kovtool {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: kovtool dump [--mode expert|ascii|binary] [--ascii-bloc N] [--binary-bloc N] FILE.kov\n"
+    "Usage: kovtool dump [--mode expert|ascii|binary] [--ascii-bloc N] [--binary-bloc N]\n"
+    "                    [--port N] [--kind data|errors|modem] [--match TEXT] [--match-hex HEX]\n"
+    "                    [--ignore-case] [--time relative|delta|wall] FILE.kov\n"
     "\n"
     "Prints every display row of the capture, one line per row, with the eight cells Port,\n"
     "Event, Error, State, Hexa, Text, Warning and Time separated by TAB, as Copy puts them on\n"
     "the clipboard: the rows the list shows once the whole capture has been replayed in that\n"
-    "mode. Time is in seconds since the capture's first record.\n"
+    "mode, and with the same filter the rows the list shows through its filter.\n"
     "\n"
     "  --mode expert     one row per record (the default)\n"
     "  --mode ascii      received characters, joined per port, cut after line ends and at the\n"
@@ -32,13 +35,26 @@ constexpr const char* kHelp =
     "  --mode binary     received characters, joined per port, cut at the binary bloc length\n"
     "  --ascii-bloc N    bytes per row in ASCII mode (default 48; 0 or below never cuts)\n"
     "  --binary-bloc N   bytes per row in binary mode (default 16; 0 or below never cuts)\n"
+    "  --port N          only the rows of COM port N\n"
+    "  --kind KINDS      only rows of these kinds, separated by commas: data (received bytes),\n"
+    "                    errors (line errors and warnings), modem (modem line changes)\n"
+    "  --match TEXT      only rows whose Text cell holds TEXT\n"
+    "  --match-hex HEX   only rows whose bytes hold HEX, such as \"0D 0A\" or \"7E ?? 01\"\n"
+    "                    (?? stands for any byte)\n"
+    "  --ignore-case     --match ignores the case of letters\n"
+    "  --time relative   Time in seconds since the capture's first record (the default)\n"
+    "  --time delta      Time in seconds since the row printed before\n"
+    "  --time wall       Time as the date and time of day (local time) to the microsecond;\n"
+    "                    empty for a capture that does not say when it started\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
 
 // Prints each row as soon as no later record can change it: every row but the last one.
 class PrintingSink final : public RowSink {
   public:
-    PrintingSink(std::ostream& out, const CKorvaneDoc& doc) : out_(out), doc_(doc) {}
+    PrintingSink(std::ostream& out, const CKorvaneDoc& doc, const RowFilter& filter,
+                 rowCells::TimeFormat time)
+        : out_(out), doc_(doc), filter_(filter), time_(time) {}
     [[nodiscard]] const CKovBloc* LastRow() const override { return open_.get(); }
     [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override { return std::move(open_); }
     void PutRow(std::unique_ptr<CKovBloc> row) override {
@@ -48,20 +64,25 @@ class PrintingSink final : public RowSink {
     // Never called after the first pass's last clearing record; rows before it are not fed.
     void ClearRows() override { open_.reset(); }
     void Flush() {
-        if (open_) {
+        if (open_ && filter_.Passes(*open_)) {
             line_.clear();
-            rowCells::AppendRowText(line_, *open_, doc_);
+            rowCells::AppendRowText(line_, *open_, doc_, rowCells::TextEncoding::kAsCaptured, time_,
+                                    previousTicks_);
             line_ += '\n';
             out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-            open_.reset();
+            previousTicks_ = open_->startTicks;
         }
+        open_.reset();
     }
 
   private:
     std::ostream& out_;
     const CKorvaneDoc& doc_;
-    std::unique_ptr<CKovBloc> open_;  // the last row, which the next record may join
-    std::string line_;                // one buffer for every line
+    const RowFilter& filter_;
+    rowCells::TimeFormat time_;
+    std::optional<std::int64_t> previousTicks_;  // the row printed last
+    std::unique_ptr<CKovBloc> open_;             // the last row, which the next record may join
+    std::string line_;                           // one buffer for every line
 };
 
 }  // namespace
@@ -74,9 +95,18 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::string path;
     std::string mode = "expert";
     std::int32_t blocs[2] = {48, 16};  // ASCII, binary
+    RowFilter filter;
+    std::optional<std::string> matchText;
+    bool ignoreCase = false;
+    rowCells::TimeFormat time = rowCells::TimeFormat::kRelative;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--mode" || arg == "--ascii-bloc" || arg == "--binary-bloc") {
+        if (arg == "--ignore-case") {
+            ignoreCase = true;
+            continue;
+        }
+        if (arg == "--mode" || arg == "--ascii-bloc" || arg == "--binary-bloc" || arg == "--port" ||
+            arg == "--kind" || arg == "--match" || arg == "--match-hex" || arg == "--time") {
             if (i + 1 == args.size()) {
                 return UsageError(err, "dump", arg + " needs a value");
             }
@@ -85,10 +115,50 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                 mode = value;
                 continue;
             }
+            if (arg == "--kind") {
+                const auto kinds = RowFilter::ParseKinds(value);
+                if (!kinds) {
+                    return UsageError(
+                        err, "dump",
+                        "unknown kind '" + value + "' (expected: data, errors, modem)");
+                }
+                filter.kinds = *kinds;
+                continue;
+            }
+            if (arg == "--match") {
+                matchText = value;
+                continue;
+            }
+            if (arg == "--match-hex") {
+                std::string error;
+                filter.pattern = BytePattern::Hex(value, &error);
+                if (!filter.pattern) {
+                    return UsageError(err, "dump", "--match-hex: " + error);
+                }
+                continue;
+            }
+            if (arg == "--time") {
+                if (value == "relative") {
+                    time = rowCells::TimeFormat::kRelative;
+                } else if (value == "delta") {
+                    time = rowCells::TimeFormat::kDelta;
+                } else if (value == "wall") {
+                    time = rowCells::TimeFormat::kWall;
+                } else {
+                    return UsageError(
+                        err, "dump",
+                        "unknown time '" + value + "' (expected: relative, delta, wall)");
+                }
+                continue;
+            }
             char* end = nullptr;
             const long length = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || length < INT32_MIN || length > INT32_MAX) {
                 return UsageError(err, "dump", arg + " needs a whole number");
+            }
+            if (arg == "--port") {
+                filter.port = static_cast<std::int32_t>(length);
+                continue;
             }
             blocs[arg == "--ascii-bloc" ? 0 : 1] = static_cast<std::int32_t>(length);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -106,6 +176,12 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (path.empty()) {
         return UsageError(err, "dump", "no capture file given");
     }
+    if (matchText && filter.pattern) {
+        return UsageError(err, "dump", "--match and --match-hex cannot be given together");
+    }
+    if (matchText) {
+        filter.pattern = BytePattern::Text(*matchText, ignoreCase);
+    }
 
     const CKorvaneView::DisplayMode shown = mode == "ascii"    ? CKorvaneView::kAscii
                                             : mode == "binary" ? CKorvaneView::kBinary
@@ -117,11 +193,13 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     // nothing; it finds the time origin and the last record that clears the rows (no row before
     // it is shown).
     std::int64_t frequency = 0;
+    std::optional<WallClock> startTime;
     std::optional<std::int64_t> origin;
     std::optional<std::uint64_t> lastClear;
     try {
         CaptureFileStream stream(path);
         frequency = stream.CounterFrequency();
+        startTime = stream.StartTime();
         CKovBloc record;
         for (std::uint64_t index = 0; stream.NextInto(record); ++index) {
             if (!origin) {
@@ -140,10 +218,15 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::mutex applicationLock;
     CKorvaneDoc doc(applicationLock);
     doc.counterFrequency = frequency;
+    doc.wallClock = startTime;
+    if (time == rowCells::TimeFormat::kWall && !startTime) {
+        err << "kovtool dump: " << path
+            << ": the capture does not say when it started; the Time cells stay empty\n";
+    }
     if (origin) {
         doc.SetTimeOrigin(*origin);
     }
-    PrintingSink sink(out, doc);
+    PrintingSink sink(out, doc, filter, time);
     RowBuilder builder(sink);
     builder.SetRules(rules);
     try {

@@ -5,6 +5,7 @@
 #include "CaptureFileStream.h"
 #include "ChannelSettings.h"
 #include "Kovtool.h"
+#include "RowCells.h"
 #include "ToolSupport.h"
 
 namespace korvane::kovtool {
@@ -71,6 +72,14 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << *info->recordSchema << (*info->recordSchema > 6 ? " (read as 6)" : "") << "\n";
     } else {
         out << "none (no records)\n";
+    }
+    out << "started: ";
+    if (stream->StartTime()) {
+        std::string when;
+        rowCells::AppendWallClockText(when, stream->StartTime()->unixNanoseconds);
+        out << when << " (local time)\n";
+    } else {
+        out << "not stored\n";
     }
     return kSuccess;
 }

@@ -191,7 +191,7 @@ TEST_F(Commands, DocumentTitlesRecentFilesAndDamagedFiles) {
     EXPECT_EQ(app.Document().allRecords.size(), 3u);
 
     auto bytes = test::ReadFile(dir / "saved.kov");
-    bytes.resize(bytes.size() - 3);
+    bytes.resize(bytes.size() - 26 - 3);  // the start time and the end of the last record
     test::WriteFile(dir / "cut.kov", bytes);
     const QString cut = QString::fromStdString((dir / "cut.kov").string());
     EXPECT_FALSE(app.OpenDocument(cut));

@@ -60,6 +60,7 @@ TEST_F(CaptureFileTest, OneRecordOfThreeBytesIs86Bytes) {
     record->outQueue = 3;
     record->modemStatus = 0x30;
     doc.AddCapturedRecord(std::move(record));
+    doc.wallClock.reset();  // a capture that does not know when it started: nothing after it
     EXPECT_EQ(Save(), Hex("02 00 00 00 80 25 00 00 08 01 00 80 25 00 00 08 01 00"
                           " 00 CA 9A 3B 00 00 00 00"
                           " 01 00"                                      // one record
@@ -75,8 +76,9 @@ TEST_F(CaptureFileTest, OneRecordOfThreeBytesIs86Bytes) {
 TEST_F(CaptureFileTest, LaterRecordsReferToTheClassEntry) {
     AddRecords(3);
     const auto bytes = Save();
-    // 28 + 14 + 41 for the first record; each later entry is 01 80 and a 41-byte body.
-    ASSERT_EQ(bytes.size(), 28u + 14 + 41 + 2 * (2 + 41));
+    // 28 + 14 + 41 for the first record; each later entry is 01 80 and a 41-byte body; then the
+    // 26 bytes of the start time.
+    ASSERT_EQ(bytes.size(), 28u + 14 + 41 + 2 * (2 + 41) + 26);
     EXPECT_EQ(bytes[83], 0x01);
     EXPECT_EQ(bytes[84], 0x80);
     EXPECT_EQ(bytes[83 + 43], 0x01);
@@ -330,7 +332,7 @@ TEST_F(CaptureFileTest, SaveAndOpenThroughTheFileSystem) {
     lines.SetLineSettings(1, {300, 6, 3, 2});
     CaptureFile::Save(dir / "a.kov", doc, lines);
     const auto saved = test::ReadFile(dir / "a.kov");
-    EXPECT_EQ(saved.size(), 28u + 14 + 42 + 2 + 42);
+    EXPECT_EQ(saved.size(), 28u + 14 + 42 + 2 + 42 + 26);  // and the start time
 
     std::mutex otherLock;
     CKorvaneDoc other(otherLock);
@@ -409,6 +411,52 @@ TEST_F(CaptureFileTest, SaveThroughASymbolicLinkKeepsTheLink) {
     CaptureFile::Save(dir / "link.kov", doc, lines);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kov"));
     EXPECT_EQ(test::ReadFile(dir / "real.kov").size(), 28u);
+}
+
+// The wall-clock start goes into the file after the last record and comes back from it; a file
+// without it (every file written before) opens without one, and so does one with other bytes
+// there.
+TEST(CaptureFileStart, KeptAfterTheLastRecordAndReadBack) {
+    test::TempDir dir;
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    doc.AddCapturedRecord(test::MakeRecord(1, 1, test::Bytes("AB"), 10));
+    ASSERT_TRUE(doc.wallClock.has_value());  // stamped as the first record arrived
+    doc.wallClock = WallClock{1'700'000'000'123'456'789, 10};
+    StoredLineSettings lines;
+    const auto path = dir / "started.kov";
+    ASSERT_EQ(CaptureFile::Save(path, doc, lines), 1u);
+    const std::vector<std::uint8_t> bytes = test::ReadFile(path);
+    ASSERT_GE(bytes.size(), 26u);
+    // "KORVWALL", version 1, the nanoseconds and the ticks, little-endian.
+    const std::vector<std::uint8_t> tail(bytes.end() - 26, bytes.end());
+    EXPECT_EQ(tail, test::Hex("4B 4F 52 56 57 41 4C 4C 01 00 15 CD 85 3D FE 9C 97 17 "
+                              "0A 00 00 00 00 00 00 00"));
+
+    CKorvaneDoc loaded(lock);
+    (void)CaptureFile::Open(path, loaded, lines);
+    EXPECT_EQ(loaded.wallClock, doc.wallClock);
+    EXPECT_EQ(loaded.allRecords.size(), 1u);
+
+    // Without the block: the same records, no start.
+    std::vector<std::uint8_t> old(bytes.begin(), bytes.end() - 26);
+    test::WriteFile(dir / "old.kov", old);
+    CKorvaneDoc oldDoc(lock);
+    (void)CaptureFile::Open(dir / "old.kov", oldDoc, lines);
+    EXPECT_FALSE(oldDoc.wallClock.has_value());
+    EXPECT_EQ(oldDoc.allRecords.size(), 1u);
+
+    // Other bytes in its place are no start either, and no damage.
+    std::vector<std::uint8_t> other = bytes;
+    other[other.size() - 26] = 'X';
+    test::WriteFile(dir / "other.kov", other);
+    CKorvaneDoc otherDoc(lock);
+    (void)CaptureFile::Open(dir / "other.kov", otherDoc, lines);
+    EXPECT_FALSE(otherDoc.wallClock.has_value());
+
+    // A new capture starts without one until its first record.
+    doc.DeleteContents();
+    EXPECT_FALSE(doc.wallClock.has_value());
 }
 
 }  // namespace

@@ -28,11 +28,13 @@ class SaveTargetTest : public testing::Test {
         lines.SetLineSettings(1, {9600, 8, 1, 0});
         doc.counterFrequency = 1'000'000'000;
         doc.AddCapturedRecord(test::MakeRecord(1, 1, test::Bytes("AB"), 7));
+        doc.wallClock = WallClock{1'700'000'000'000'000'000, 7};
     }
     // The file a save of the capture writes, by hand.
     static std::vector<std::uint8_t> Expected() {
         test::FileImage image;
         image.DefaultHeader().HexBytes("01 00").ClassEntry(6).Body6(1, "AB", 7);
+        image.HexBytes("4B 4F 52 56 57 41 4C 4C 01 00").U64(1'700'000'000'000'000'000).U64(7);
         return image.bytes();
     }
     [[nodiscard]] std::string SaveError(const std::filesystem::path& path) {

@@ -337,7 +337,7 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
         {{"dump", large}, kRecords},
         {{"dump", "--mode", "ascii", large}, kRecords},
         {{"dump", "--mode", "binary", large}, kRecords},
-        {{"info", large}, 7},
+        {{"info", large}, 8},
         {{"convert", large, (dir / "copy.kov").string()}, 0},
     };
     for (const auto& run : runs) {

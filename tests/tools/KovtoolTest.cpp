@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 #include "FileImage.h"
@@ -122,7 +124,8 @@ TEST_F(KovtoolTest, InfoDescribesHeaderSettingsAndRecords) {
                          "channel 2: 19200 7-E-0\n"
                          "counter frequency: 1000000000\n"
                          "records: 2\n"
-                         "record schema: 6\n");
+                         "record schema: 6\n"
+                         "started: not stored\n");
 
     FileImage old;
     old.HexBytes("00 00 00 00 00 00");
@@ -256,6 +259,94 @@ TEST_F(KovtoolTest, DumpShowsOnlyTheRowsAfterTheLastClearingError) {
         }
         EXPECT_EQ(rows, c.rows) << c.mode;
     }
+}
+
+// The same two records with the block that says when the capture started: 2023-11-14 22:13:20 UTC
+// when the counter read 7 s.
+FileImage SmallCaptureWithStart() {
+    FileImage image = SmallCapture();
+    image.HexBytes("4B 4F 52 56 57 41 4C 4C 01 00").U64(1'700'000'000'000'000'000ULL);
+    image.U64(7'000'000'000);
+    return image;
+}
+
+// dump's filters give the rows the window's filter shows: by port, kind and bytes.
+TEST_F(KovtoolTest, DumpFiltersByPortKindAndBytes) {
+    const std::string path = Write("small.kov", SmallCapture().bytes());
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> ports;  // the Port cell of each row printed
+    };
+    const std::vector<Case> cases = {
+        {{"--port", "2"}, {"2"}},
+        {{"--port", "3"}, {}},
+        {{"--kind", "errors"}, {"1"}},
+        {{"--kind", "data"}, {"2"}},
+        {{"--kind", "modem"}, {}},
+        {{"--kind", "modem,errors"}, {"1"}},
+        {{"--match-hex", "0D 0A"}, {"2"}},
+        {{"--match-hex", "4B ?? 0A"}, {"2"}},
+        {{"--match", "ok"}, {}},
+        {{"--match", "ok", "--ignore-case"}, {"2"}},
+        {{"--match", "OK..", "--port", "2"}, {"2"}},
+        {{"--match", "OK", "--port", "1"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"dump"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path);
+        SCOPED_TRACE(args[1] + " " + args[2]);
+        const Result r = Kovtool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> ports;
+        for (const auto& cells : DumpRows(r.out)) {
+            ports.push_back(cells.at(0));
+        }
+        EXPECT_EQ(ports, c.ports);
+    }
+}
+
+TEST_F(KovtoolTest, DumpTimeSinceStartSincePreviousRowOrByTheCalendar) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::string plain = Write("small.kov", SmallCapture().bytes());
+    const std::string started = Write("started.kov", SmallCaptureWithStart().bytes());
+    struct Case {
+        std::string time;
+        std::string path;
+        std::vector<std::string> cells;  // the Time cell of each row
+    };
+    const std::vector<Case> cases = {
+        {"relative", plain, {" 0.000000000", " 0.250000000"}},
+        {"delta", plain, {" 0.000000000", " 0.250000000"}},
+        {"wall", started, {"2023-11-14 22:13:20.000000", "2023-11-14 22:13:20.250000"}},
+        {"wall", plain, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time + " " + c.path);
+        const Result r = Kovtool({"dump", "--time", c.time, c.path});
+        ASSERT_EQ(r.status, 0);
+        std::vector<std::string> cells;
+        for (const auto& row : DumpRows(r.out)) {
+            cells.push_back(row.size() > 7 ? row[7] : "");
+        }
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(r.err.find("does not say when it started") != std::string::npos,
+                  c.time == "wall" && c.path == plain);
+    }
+    // Since the row printed before: a filter changes what the row before is.
+    const Result filtered = Kovtool({"dump", "--time", "delta", "--port", "2", plain});
+    ASSERT_EQ(DumpRows(filtered.out).size(), 1u);
+    EXPECT_EQ(DumpRows(filtered.out)[0].at(7), " 0.000000000");
+
+    const Result info = Kovtool({"info", started});
+    EXPECT_NE(info.out.find("started: 2023-11-14 22:13:20.000000 (local time)\n"),
+              std::string::npos);
+    EXPECT_NE(Kovtool({"info", plain}).out.find("started: not stored\n"), std::string::npos);
+    // convert keeps the start.
+    const std::string converted = (dir / "converted.kov").string();
+    ASSERT_EQ(Kovtool({"convert", started, converted}).status, 0);
+    EXPECT_EQ(test::ReadFile(converted), SmallCaptureWithStart().bytes());
 }
 
 TEST(KovtoolArguments, WrongArgumentsAreRefusedWithStatusTwo) {
