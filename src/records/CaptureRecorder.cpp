@@ -15,7 +15,9 @@
 #include "FileSaving.h"
 #include "LineSettingsAccess.h"
 #include "RecordEncoding.h"
+#include "TickCounter.h"
 #include "VectorWriter.h"
+#include "WallClockTrailer.h"
 
 namespace korvane {
 
@@ -67,6 +69,9 @@ void CaptureRecorder::Append(const CKovBloc& record) {
     const std::lock_guard lock(queueLock_);
     if (failed_.load(std::memory_order_relaxed) || stopping_) {
         return;
+    }
+    if (!wallClock_) {
+        wallClock_ = WallClock::Now(CurrentTickCounter().Now());
     }
     const std::size_t before = queued_.size();
     VectorWriter out(queued_);
@@ -235,6 +240,15 @@ void CaptureRecorder::CompletePart() {
         out.U16(0);
         fileSaving::WriteAllAt(file_.get(), count.data(), count.size(), captureFile::kCountOffset);
     } else {
+        std::optional<WallClock> start;
+        {
+            const std::lock_guard lock(queueLock_);
+            start = wallClock_;
+        }
+        if (start) {
+            const auto block = wallClockTrailer::Encode(*start);
+            fileSaving::WriteAllAt(file_.get(), block.data(), block.size(), partBytes_);
+        }
         out.U32(static_cast<std::uint32_t>(partRecords_));
         fileSaving::WriteAllAt(file_.get(), count.data(), count.size(),
                                captureFile::kCountOffset + 2);

@@ -15,6 +15,7 @@
 #include "FileHandle.h"
 #include "LineSettings.h"
 #include "RecordJournal.h"
+#include "WallClock.h"
 
 namespace korvane {
 
@@ -108,6 +109,9 @@ class CaptureRecorder final : public RecordJournal {
     mutable std::mutex queueLock_;
     std::condition_variable queueReady_;
     std::vector<std::uint8_t> queued_;
+    // When the recorded capture started by the calendar, taken with the first record; each
+    // completed file keeps it after its last record.
+    std::optional<WallClock> wallClock_;  // guarded by queueLock_
     std::vector<std::uint32_t> queuedSizes_;
     bool stopping_ = false;
     std::optional<std::string> problem_;

@@ -13,11 +13,23 @@ constexpr std::size_t kMagicSize = sizeof kMagic - 1;
 constexpr std::uint16_t kVersion = 1;
 }  // namespace
 
+std::array<std::uint8_t, kSize> Encode(const WallClock& clock) {
+    std::array<std::uint8_t, kSize> block{};
+    std::memcpy(block.data(), kMagic, kMagicSize);
+    auto little = [&](std::size_t at, std::uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) {
+            block[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    little(kMagicSize, kVersion, 2);
+    little(kMagicSize + 2, static_cast<std::uint64_t>(clock.unixNanoseconds), 8);
+    little(kMagicSize + 10, static_cast<std::uint64_t>(clock.ticks), 8);
+    return block;
+}
+
 void Write(ByteWriter& out, const WallClock& clock) {
-    out.Bytes(reinterpret_cast<const std::uint8_t*>(kMagic), kMagicSize);
-    out.U16(kVersion);
-    out.I64(clock.unixNanoseconds);
-    out.I64(clock.ticks);
+    const auto block = Encode(clock);
+    out.Bytes(block.data(), block.size());
 }
 
 std::optional<WallClock> Read(ByteReader& in) {

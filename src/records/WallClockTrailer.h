@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +19,7 @@ namespace wallClockTrailer {
 
 inline constexpr std::uint64_t kSize = 26;
 
+[[nodiscard]] std::array<std::uint8_t, kSize> Encode(const WallClock& clock);
 void Write(ByteWriter& out, const WallClock& clock);
 // Reads the block when the bytes after the last record are one; nullopt (nothing read) when they
 // are anything else, so that a file with other bytes there still opens without a start time.

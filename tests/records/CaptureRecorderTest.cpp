@@ -76,7 +76,23 @@ TEST_F(CaptureRecorderTest, CompleteRecordingIsTheCaptureFileWithItsCountInThe32
     expected.ClassEntry(6).Body6(1, "AB", 10);
     expected.HexBytes("01 80").Body6(2, "C", 20);
     expected.HexBytes("01 80").Body6(1, "", 30);
-    EXPECT_EQ(test::ReadFile(dir / "x.kov"), expected.bytes());
+    // Then the start time, taken as the first record came: the magic, version 1, the
+    // nanoseconds since 1970 (within this test's run) and the counter's ticks.
+    const std::vector<std::uint8_t> file = test::ReadFile(dir / "x.kov");
+    ASSERT_EQ(file.size(), expected.bytes().size() + 26);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end() - 26), expected.bytes());
+    const std::vector<std::uint8_t> block(file.end() - 26, file.end());
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin(), block.begin() + 10),
+              test::Hex("4B 4F 52 56 57 41 4C 4C 01 00"));
+    std::int64_t nanoseconds = 0;
+    for (int i = 7; i >= 0; --i) {
+        nanoseconds = nanoseconds * 256 + block[10 + static_cast<std::size_t>(i)];
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    EXPECT_LE(nanoseconds, now);
+    EXPECT_GT(nanoseconds, now - 60'000'000'000);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.kov.partial"));
     EXPECT_EQ(recorder.CompletedRecords(), 3u);
 }
