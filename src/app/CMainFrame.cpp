@@ -1,8 +1,11 @@
 #include "CMainFrame.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -17,6 +20,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <mutex>
 
 #include "CAboutDlg.h"
 #include "CKorvaneApp.h"
@@ -24,6 +30,8 @@
 #include "CaptureListView.h"
 #include "CapturePrinter.h"
 #include "ChannelSettings.h"
+#include "FilterBar.h"
+#include "FindBar.h"
 #include "LockKeys.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
@@ -59,6 +67,14 @@ enum CommandId : int {
     kFont = 32778,
     kPrinterFont = 32779,
     kMirrorFont = 32780,
+    kFind = 32790,
+    kFindNext = 32791,
+    kFindPrevious = 32792,
+    kGoToTime = 32793,
+    kTimeRelative = 32794,  // the three Time formats, in the order of rowCells::TimeFormat
+    kTimeDelta = 32795,
+    kTimeWall = 32796,
+    kFilterBar = 32797,
     kAbout = 57664,
 };
 
@@ -67,8 +83,17 @@ const char* const kFilter = "Korvan Files (*.kov)";
 }  // namespace
 
 CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent), app_(app) {
-    list_ = new CaptureListView(app.Document(), this);
-    setCentralWidget(list_);
+    // The list with the find bar under it.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    list_ = new CaptureListView(app.Document(), central);
+    findBar_ = new FindBar(*list_, central);
+    column->addWidget(list_, 1);
+    column->addWidget(findBar_);
+    setCentralWidget(central);
+    filterBar_ = new FilterBar(*list_, this);
     fonts_ = std::make_unique<ViewFonts>(app.fonts, list_);
     fonts_->defaultPrinter = [this]() -> QPaintDevice* { return &Printer(); };
     fonts_->ApplyStoredFonts();
@@ -224,6 +249,18 @@ void CMainFrame::BuildMenus() {
                                "Copy the selection and put it on the Clipboard", "Copy");
     copy->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Insert")});
     connect(copy, &QAction::triggered, list_, &CaptureListView::Copy);
+    edit->addSeparator();
+    connect(
+        AddCommand(edit, kFind, "&Find...\tCtrl+F", "Find text or bytes in the rows shown", "Find"),
+        &QAction::triggered, findBar_, &FindBar::Open);
+    connect(AddCommand(edit, kFindNext, "Find &Next\tF3", "Find the next row that matches"),
+            &QAction::triggered, findBar_, &FindBar::FindNext);
+    connect(AddCommand(edit, kFindPrevious, "Find &Previous\tShift+F3",
+                       "Find the previous row that matches"),
+            &QAction::triggered, findBar_, &FindBar::FindPrevious);
+    connect(AddCommand(edit, kGoToTime, "&Go to Time...\tCtrl+G",
+                       "Go to the first row at or after a time"),
+            &QAction::triggered, this, &CMainFrame::OnGoToTime);
 
     QMenu* view = menuBar()->addMenu("&View");
     QAction* toolbar =
@@ -236,6 +273,9 @@ void CMainFrame::BuildMenus() {
     statusBarAction->setChecked(true);
     connect(statusBarAction, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
+    QAction* filterBarAction = AddCommand(view, kFilterBar, "F&ilter Bar",
+                                          "Show or hide the filter bar", "Toggle Filter Bar");
+    filterBarAction->setCheckable(true);
     connect(AddCommand(view, kForceUpdate, "Force &Update", "Force the View Updating"),
             &QAction::triggered, &app_, &CKorvaneApp::OnForceUpdate);
     view->addSeparator();
@@ -243,21 +283,38 @@ void CMainFrame::BuildMenus() {
         AddCommand(view, kExpertMode, "E&xpert Mode", "View List in Expert Mode", "Expert Mode"),
         &QAction::triggered, this, [this] {
             list_->Rows().OnExpertMode();
+            findBar_->Forget();
             UpdateCommandStates();
         });
     connect(AddCommand(view, kAsciiMode, "&ASCII Mode", "View List as ASCII Mode", "ASCII Mode"),
             &QAction::triggered, this, [this] {
                 list_->Rows().OnAsciiMode();
+                findBar_->Forget();
                 UpdateCommandStates();
             });
     connect(
         AddCommand(view, kBinaryMode, "&Binary Mode", "View list as binary mode", "Binary Mode"),
         &QAction::triggered, this, [this] {
             list_->Rows().OnBinaryMode();
+            findBar_->Forget();
             UpdateCommandStates();
         });
     for (const int mode : {kExpertMode, kAsciiMode, kBinaryMode}) {
         Action(mode)->setCheckable(true);
+    }
+    view->addSeparator();
+    QMenu* timeFormat = view->addMenu("&Time Format");
+    auto* timeFormats = new QActionGroup(this);
+    const std::pair<int, const char*> formats[] = {
+        {kTimeRelative, "&Seconds Since the First Record"},
+        {kTimeDelta, "Seconds Since the &Previous Row"},
+        {kTimeWall, "&Date and Time of Day"}};
+    for (const auto& [id, text] : formats) {
+        QAction* action = AddCommand(timeFormat, id, text, "Choose how the Time column shows time");
+        action->setCheckable(true);
+        timeFormats->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, id = id] { SetTimeFormat(id - kTimeRelative); });
     }
     view->addSeparator();
     connect(AddCommand(view, kFont, "&Font...", "Choose font"), &QAction::triggered, this,
@@ -315,6 +372,18 @@ void CMainFrame::BuildToolBar() {
     Action(kToolbar)->setChecked(true);
     connect(Action(kToolbar), &QAction::toggled, toolBar_, &QToolBar::setVisible);
     connect(toolBar_, &QToolBar::visibilityChanged, Action(kToolbar), &QAction::setChecked);
+    addToolBar(filterBar_);
+    Action(kFilterBar)->setChecked(true);
+    connect(Action(kFilterBar), &QAction::toggled, filterBar_, &QToolBar::setVisible);
+    connect(filterBar_, &QToolBar::visibilityChanged, Action(kFilterBar), &QAction::setChecked);
+    connect(filterBar_, &FilterBar::FilterChanged, this, [this](const QString& problem) {
+        message_->setText(problem.isEmpty() ? QString("Ready") : problem);
+        findBar_->Forget();
+        UpdateStatusPanes();
+    });
+    // The Time format chosen last time.
+    const std::string format = app_.UserProfile().ReadString("Settings", "TimeFormat", "relative");
+    SetTimeFormat(format == "delta" ? 1 : format == "wall" ? 2 : 0);
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -351,6 +420,9 @@ void CMainFrame::BuildStatusBar() {
         pane = new QLabel;
         statusBar()->addPermanentWidget(pane);
     }
+    filterPane_ = new QLabel;
+    filterPane_->setVisible(false);
+    statusBar()->addPermanentWidget(filterPane_);
     recordCount_ = new QLabel;
     statusBar()->addPermanentWidget(recordCount_);
     const char* names[] = {"CAP", "NUM", "SCRL"};
@@ -398,6 +470,63 @@ void CMainFrame::UpdateStatusPanes() {
         records = app_.Document().allRecords.size();
     }
     recordCount_->setText(QString("%1 records").arg(records));
+    const CKorvaneView& rows = list_->Rows();
+    filterPane_->setVisible(rows.Filter().IsActive());
+    filterPane_->setText(
+        QString("showing %1 of %2 rows").arg(rows.RowCount()).arg(rows.TotalRowCount()));
+    std::vector<int> ports;
+    for (int channel = 0; channel < 2; ++channel) {
+        const int port = core.portNumber[channel];
+        if (core.enabled[static_cast<std::size_t>(channel)] &&
+            std::find(ports.begin(), ports.end(), port) == ports.end()) {
+            ports.push_back(port);
+        }
+    }
+    filterBar_->SetPorts(ports);
+}
+
+void CMainFrame::OnGoToTime() {
+    bool ok = false;
+    const double seconds = QInputDialog::getDouble(
+        this, "Go to Time", "Seconds since the capture's first record:", 0, 0, 1e12, 6, &ok);
+    if (!ok) {
+        return;
+    }
+    const std::optional<std::size_t> row = list_->Rows().FirstRowAtOrAfter(seconds);
+    if (!row) {
+        message_->setText("No row shown is at or after that time");
+        return;
+    }
+    const QModelIndex index = list_->model()->index(static_cast<int>(*row), 0);
+    list_->setCurrentIndex(index);
+    list_->selectRow(static_cast<int>(*row));
+    list_->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void CMainFrame::SetTimeFormat(int format) {
+    const auto chosen = static_cast<rowCells::TimeFormat>(std::clamp(format, 0, 2));
+    list_->Rows().SetTimeFormat(chosen);
+    if (chosen == rowCells::TimeFormat::kWall) {
+        // The date and time of day need a wider column than the seconds.
+        QHeaderView* header = list_->horizontalHeader();
+        const int needed =
+            list_->fontMetrics().horizontalAdvance("0000-00-00 00:00:00.000000 MMMM");
+        if (header->sectionSize(rowCells::kTime) < needed) {
+            header->resizeSection(rowCells::kTime, needed);
+        }
+    }
+    list_->viewport()->update();
+    Action(kTimeRelative + static_cast<int>(chosen))->setChecked(true);
+    const char* names[] = {"relative", "delta", "wall"};
+    app_.UserProfile().WriteString("Settings", "TimeFormat", names[static_cast<int>(chosen)]);
+    bool unknownStart = false;
+    {
+        const std::lock_guard lock(app_.Document().documentLock);
+        unknownStart = !app_.Document().wallClock && !app_.Document().allRecords.empty();
+    }
+    if (chosen == rowCells::TimeFormat::kWall && unknownStart && message_ != nullptr) {
+        message_->setText("This capture does not say when it started: the Time column stays empty");
+    }
 }
 
 void CMainFrame::UpdateCommandStates() {
@@ -429,6 +558,7 @@ void CMainFrame::UpdateCommandStates() {
 void CMainFrame::OnDocumentChanged() {
     setWindowTitle(app_.Title());
     list_->Rows().OnInitialUpdate();
+    findBar_->Forget();
     UpdateRecentFiles();
     UpdateCommandStates();
 }

@@ -10,11 +10,14 @@ class QToolBar;
 class QPrinter;
 class QProgressBar;
 class QPushButton;
+class QActionGroup;
 
 namespace korvane {
 
 class CKorvaneApp;
 class CaptureListView;
+class FilterBar;
+class FindBar;
 class ViewFonts;
 
 // The main window: the capture list with the menu bar, the toolbar, the status bar (message pane,
@@ -35,6 +38,10 @@ class CMainFrame final : public QMainWindow {
     // Each channel's COM number, device, line settings and state, and the capture's record count.
     [[nodiscard]] QLabel* ChannelStatePane(int channel) const { return channelStates_[channel]; }
     [[nodiscard]] QLabel* RecordCountPane() const { return recordCount_; }
+    // "showing n of N rows" while a filter hides rows.
+    [[nodiscard]] QLabel* FilterPane() const { return filterPane_; }
+    [[nodiscard]] FindBar& Finder() const { return *findBar_; }
+    [[nodiscard]] FilterBar& Filters() const { return *filterBar_; }
     void UpdateStatusPanes();
     [[nodiscard]] QLabel* LockPane(int index) const { return lockPanes_[index]; }
     [[nodiscard]] ViewFonts& Fonts() const { return *fonts_; }
@@ -70,6 +77,9 @@ class CMainFrame final : public QMainWindow {
     void OnPrintSetup();
     void UpdateRecentFiles();
     void UpdateLockPanes();
+    void OnGoToTime();
+    // Shows the Time column in `format` and keeps the choice in the profile.
+    void SetTimeFormat(int format);
 
     CKorvaneApp& app_;
     CaptureListView* list_;
@@ -86,6 +96,9 @@ class CMainFrame final : public QMainWindow {
     QLabel* channelStates_[2] = {};
     QLabel* recordCount_ = nullptr;
     QLabel* lockPanes_[3] = {};
+    QLabel* filterPane_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    FilterBar* filterBar_ = nullptr;
     QProgressBar* loadProgress_ = nullptr;
     QPushButton* cancelLoad_ = nullptr;
 };

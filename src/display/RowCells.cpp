@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 #include "CKorvaneDoc.h"
 #include "CKovBloc.h"
@@ -57,9 +58,14 @@ void AppendTimeText(std::string& text, const CKovBloc& row, const CKorvaneDoc& d
         AppendSeconds(text, ticks / static_cast<double>(doc.counterFrequency));
         return;
     }
-    if (doc.wallClock) {
-        if (const auto at =
-                doc.wallClock->UnixNanosecondsAt(row.startTicks, doc.counterFrequency)) {
+    std::optional<WallClock> clock;
+    {
+        // A capture thread sets it as the first record arrives.
+        const std::lock_guard lock(doc.documentLock);
+        clock = doc.wallClock;
+    }
+    if (clock) {
+        if (const auto at = clock->UnixNanosecondsAt(row.startTicks, doc.counterFrequency)) {
             AppendWallClockText(text, *at);
         }
     }

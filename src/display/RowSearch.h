@@ -28,6 +28,8 @@ class RowSearch {
     // The first match after `row` (after none: the first of all), and the last one before it.
     [[nodiscard]] std::optional<std::size_t> After(std::optional<std::size_t> row) const;
     [[nodiscard]] std::optional<std::size_t> Before(std::size_t row) const;
+    // How many rows have been searched (from the first on).
+    [[nodiscard]] std::size_t SearchedRows() const { return next_; }
     // How many matches lie before `row`: "n of N" shows this plus one.
     [[nodiscard]] std::size_t MatchesBefore(std::size_t row) const;
 

@@ -56,12 +56,14 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
                            "Sen&d...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(MenuTexts(menus[1]->menu()),
               QStringList({"&Open Ports", "&Close Ports", "Confi&g...", "-", "&Flush Buffer"}));
-    EXPECT_EQ(MenuTexts(menus[2]->menu()), QStringList({"&Copy\tCtrl+C"}));
+    EXPECT_EQ(MenuTexts(menus[2]->menu()),
+              QStringList({"&Copy\tCtrl+C", "-", "&Find...\tCtrl+F", "Find &Next\tF3",
+                           "Find &Previous\tShift+F3", "&Go to Time...\tCtrl+G"}));
     EXPECT_EQ(frame.Action(57634)->shortcuts().size(), 2);  // Ctrl+C and Ctrl+Insert
-    EXPECT_EQ(
-        MenuTexts(menus[3]->menu()),
-        QStringList({"&Toolbar", "&Status Bar", "Force &Update", "-", "E&xpert Mode", "&ASCII Mode",
-                     "&Binary Mode", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
+    EXPECT_EQ(MenuTexts(menus[3]->menu()),
+              QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update", "-",
+                           "E&xpert Mode", "&ASCII Mode", "&Binary Mode", "-", "&Time Format", "-",
+                           "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
 }
 
