@@ -2,6 +2,8 @@
 // longest pause of the event loop meanwhile, beside the row model building the same rows without
 // a window in the same run.
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "CaptureListView.h"
 #include "CommBits.h"
 #include "EventLoopProbe.h"
+#include "FindBar.h"
 #include "HeadlessListControl.h"
 
 namespace {
@@ -42,6 +45,9 @@ struct ReplayFigures {
     double switched = 0;  // seconds until the list is full again after a mode switch
     double switchPause = 0;
     std::size_t switchedRows = 0;
+    double found = 0;  // seconds until Find Next selected the match in the last row
+    double findPause = 0;
+    std::size_t foundRow = 0;
 };
 
 struct LiveFigures {
@@ -57,6 +63,11 @@ ReplayFigures Replay(int argc, char** argv) {
     std::mutex lock;
     CKorvaneDoc doc(lock);
     Fill(doc);
+    auto marked = std::make_unique<CKovBloc>(static_cast<std::int64_t>(kRecords) * 1000);
+    marked->port = 2;
+    marked->eventMask = event::kRxChar;
+    marked->SetData(reinterpret_cast<const std::uint8_t*>("\x7E\x42\x01"), 3);
+    doc.AddCapturedRecord(std::move(marked));  // the one row Find looks for
     ReplayFigures figures;
 
     // Baseline: the same replay without a window.
@@ -89,6 +100,19 @@ ReplayFigures Replay(int argc, char** argv) {
     figures.switched = probe.ElapsedSeconds();
     figures.switchPause = probe.LongestPauseMs();
     figures.switchedRows = view.Rows().RowCount();
+
+    // Find Next of a hex sequence with a wildcard whose only match is in the last row.
+    FindBar finder(view);
+    finder.Open();
+    finder.HexBox()->setChecked(true);
+    finder.TextField()->setText("7E ?? 01");
+    view.setCurrentIndex(view.model()->index(0, 0));
+    probe.Start([&finder] { return !finder.IsSearching(); });
+    finder.FindNext();
+    QApplication::exec();
+    figures.found = probe.ElapsedSeconds();
+    figures.findPause = probe.LongestPauseMs();
+    figures.foundRow = static_cast<std::size_t>(view.currentIndex().row());
     return figures;
 }
 
@@ -180,5 +204,9 @@ int main(int argc, char** argv) {
         "mode switch with the list full: %.2f s until the list is full again (%zu rows), "
         "longest event-loop pause %.1f ms (goal <= 50)\n",
         replay.switched, replay.switchedRows, replay.switchPause);
+    std::printf(
+        "find: \"7E ?? 01\" in the last of %zu rows found (row %zu) in %.2f s, longest "
+        "event-loop pause %.1f ms (goal <= 50) | the mode switch's replay %.2f s\n",
+        replay.switchedRows, replay.foundRow, replay.found, replay.findPause, replay.switched);
     return 0;
 }
