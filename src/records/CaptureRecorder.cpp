@@ -163,7 +163,8 @@ void CaptureRecorder::WriteBatch(const std::vector<std::uint8_t>& bytes,
     std::size_t offset = 0;
     for (const std::uint32_t size : sizes) {
         if (file_.IsOpen() && partRecords_ > 0) {
-            const std::uint64_t entry = kTagSize + size;
+            // The start time follows the last record of a completed part: a part's size counts it.
+            const std::uint64_t entry = kTagSize + size + wallClockTrailer::kSize;
             const bool full = partRecords_ >= kMaxPartRecords ||
                               (plan_.rotateBytes != 0 && partBytes_ + entry > plan_.rotateBytes);
             if (full && !rotating) {

@@ -186,9 +186,10 @@ TEST_F(CaptureRecorderTest, HeaderFollowsTheLineSettingsWhileRecording) {
 }
 
 TEST_F(CaptureRecorderTest, RotationBySizeMakesCompleteNumberedFiles) {
-    // Each record entry after the first of a file is 2 + 43 bytes ("ab": 41 + 2 data bytes).
+    // Each record entry after the first of a file is 2 + 43 bytes ("ab": 41 + 2 data bytes);
+    // the 26 bytes of the start time end each file.
     auto plan = PlanFor("long.kov");
-    plan.rotateBytes = 32 + (14 + 43) + (2 + 43);  // two records per file
+    plan.rotateBytes = 32 + (14 + 43) + (2 + 43) + 26;  // two records per file
     CaptureRecorder recorder(plan, lines, doc.counterFrequency);
     EXPECT_EQ(recorder.CurrentFile(), dir / "long-00001.kov.partial");
     (void)doc.AttachJournal(&recorder);
@@ -209,6 +210,7 @@ TEST_F(CaptureRecorderTest, RotationBySizeMakesCompleteNumberedFiles) {
         StoredLineSettings partLines;
         const auto info = CaptureFile::Open(files[i], part, partLines);
         EXPECT_EQ(info.recordCount, counts[i]) << files[i];
+        EXPECT_LE(std::filesystem::file_size(files[i]), plan.rotateBytes);
         EXPECT_EQ(part.allRecords.front()->startTicks, static_cast<std::int64_t>(2 * i));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
