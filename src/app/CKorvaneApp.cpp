@@ -1,5 +1,7 @@
 #include "CKorvaneApp.h"
 
+#include "CaptureFileStream.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
@@ -523,6 +525,15 @@ CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CaptureFile::Interrup
         CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
         return info;
     }
+    // The first screenful of the file is shown at once, from a capture of its own; the list
+    // shows the document again when the reading ends, whatever way it ends.
+    std::mutex previewLock;
+    CKorvaneDoc preview(previewLock);
+    const bool previewing = view_ != nullptr && ReadPreview(file, preview);
+    if (previewing) {
+        view_->ShowDocument(preview);
+        view_->FinishReplay();
+    }
     ReadProgress progress;
     CaptureFileInfo info;
     std::exception_ptr failure;
@@ -550,6 +561,9 @@ CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CaptureFile::Interrup
     waiting.exec(QEventLoop::AllEvents);
     reader.join();
     loading_ = nullptr;
+    if (previewing) {
+        view_->ShowDocument(doc_);  // the capture as it was until the file replaces it
+    }
     emit LoadProgress(-1);
     emit StatusMessage("Ready");
     emit StatesChanged();
@@ -558,6 +572,28 @@ CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CaptureFile::Interrup
     }
     CaptureFile::Adopt(info, staging, fileLines, doc_, core_);
     return info;
+}
+
+bool CKorvaneApp::ReadPreview(const std::string& path, CKorvaneDoc& preview) {
+    constexpr std::size_t kScreenful = 200;  // rows enough for a tall window
+    try {
+        CaptureFileStream stream(path);
+        preview.counterFrequency = stream.CounterFrequency();
+        preview.wallClock = stream.StartTime();
+        const std::lock_guard lock(preview.documentLock);
+        for (std::size_t i = 0; i < kScreenful; ++i) {
+            const auto record = stream.Next();
+            if (!record) {
+                break;
+            }
+            (void)preview.allRecords.Append(*record);
+        }
+    } catch (const CaptureFileError&) {
+        return false;  // the whole reading says what is wrong
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void CKorvaneApp::CancelLoad() {

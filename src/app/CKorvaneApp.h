@@ -93,6 +93,9 @@ class CKorvaneApp final : public QObject {
     [[nodiscard]] bool IsLoading() const { return loading_ != nullptr; }
     // Stops the reading of a capture file: the capture shown stays as it was.
     void CancelLoad();
+    // The first records of a capture file, read into `preview` to show while the whole file is
+    // read; false when they cannot be read.
+    [[nodiscard]] static bool ReadPreview(const std::string& path, CKorvaneDoc& preview);
     bool SaveDocument(const QString& path);
     // Saves the capture to another file without renaming the document (for mailing it).
     bool SaveCopy(const QString& path);

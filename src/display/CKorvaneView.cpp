@@ -34,19 +34,19 @@ class WaitCursor {
 
 }  // namespace
 
-CKorvaneView::CKorvaneView(CKorvaneDoc& doc, ListControl& control) : doc_(doc), control_(control) {
+CKorvaneView::CKorvaneView(CKorvaneDoc& doc, ListControl& control) : doc_(&doc), control_(control) {
     builder_.SetRules(RulesOf(displayMode_, asciiBlocLength_, binaryBlocLength_));
-    rowsGeneration_ = doc_.ContentsGeneration();
-    const std::lock_guard lock(doc_.documentLock);
-    rows_.SetStore(doc_.allRecords.Shared());
+    rowsGeneration_ = doc_->ContentsGeneration();
+    const std::lock_guard lock(doc_->documentLock);
+    rows_.SetStore(doc_->allRecords.Shared());
 }
 
 bool CKorvaneView::RowsFollowCapture() const {
-    if (doc_.ContentsGeneration() != rowsGeneration_) {
+    if (doc_->ContentsGeneration() != rowsGeneration_) {
         return false;
     }
-    const std::lock_guard lock(doc_.documentLock);
-    return &doc_.allRecords.Store() == rows_.Store().get();
+    const std::lock_guard lock(doc_->documentLock);
+    return &doc_->allRecords.Store() == rows_.Store().get();
 }
 
 RowRules CKorvaneView::RulesOf(DisplayMode mode, std::int32_t asciiBlocLength,
@@ -155,13 +155,13 @@ std::optional<std::int64_t> CKorvaneView::PreviousTicks(std::size_t row) const {
 }
 
 std::optional<std::size_t> CKorvaneView::FirstRowAtOrAfter(double seconds) const {
-    if (doc_.counterFrequency <= 0) {
+    if (doc_->counterFrequency <= 0) {
         return std::nullopt;
     }
     auto before = [&](std::size_t row) {
         std::int64_t ticks = 0;
-        (void)doc_.GetElapsedTicks(RowAt(row), ticks);
-        return static_cast<double>(ticks) / static_cast<double>(doc_.counterFrequency) < seconds;
+        (void)doc_->GetElapsedTicks(RowAt(row), ticks);
+        return static_cast<double>(ticks) / static_cast<double>(doc_->counterFrequency) < seconds;
     };
     std::size_t low = 0;
     std::size_t high = RowCount();
@@ -182,7 +182,7 @@ std::optional<std::size_t> CKorvaneView::FirstRowAtOrAfter(double seconds) const
 std::string CKorvaneView::RowText(std::size_t row, rowCells::TextEncoding encoding) const {
     std::string text;
     rowCells::AppendRowText(
-        text, CachedRow(row), doc_, encoding, timeFormat_,
+        text, CachedRow(row), *doc_, encoding, timeFormat_,
         timeFormat_ == rowCells::TimeFormat::kDelta ? PreviousTicks(row) : std::nullopt);
     return text;
 }
@@ -221,10 +221,10 @@ std::string CKorvaneView::CellText(std::size_t row, int column) const {
         std::string text;
         const std::optional<std::int64_t> previous =
             timeFormat_ == rowCells::TimeFormat::kDelta ? PreviousTicks(row) : std::nullopt;
-        rowCells::AppendTimeText(text, CachedRow(row), doc_, timeFormat_, previous);
+        rowCells::AppendTimeText(text, CachedRow(row), *doc_, timeFormat_, previous);
         return text;
     }
-    return rowCells::CellText(CachedRow(row), column, doc_);
+    return rowCells::CellText(CachedRow(row), column, *doc_);
 }
 
 Rgb CKorvaneView::GetRowTextColour(std::size_t row) const {
@@ -232,14 +232,14 @@ Rgb CKorvaneView::GetRowTextColour(std::size_t row) const {
 }
 
 bool CKorvaneView::TakeTransient(std::uint64_t& number, bool& emptied) {
-    const std::lock_guard lock(doc_.documentLock);
-    if (doc_.transientRecords.empty()) {
+    const std::lock_guard lock(doc_->documentLock);
+    if (doc_->transientRecords.empty()) {
         emptied = true;
         return false;
     }
-    number = doc_.transientRecords.front();
-    doc_.transientRecords.pop_front();
-    emptied = doc_.transientRecords.empty();
+    number = doc_->transientRecords.front();
+    doc_->transientRecords.pop_front();
+    emptied = doc_->transientRecords.empty();
     return true;
 }
 
@@ -281,8 +281,8 @@ void CKorvaneView::OnUpdate() {
     }
     bool empty = false;
     {
-        const std::lock_guard lock(doc_.documentLock);
-        empty = doc_.transientRecords.empty();
+        const std::lock_guard lock(doc_->documentLock);
+        empty = doc_->transientRecords.empty();
     }
     std::uint64_t number = 0;
     if (pendingCount_ == 0) {
@@ -339,24 +339,29 @@ void CKorvaneView::RebuildDisplay() {
     // The records are copied as the replay reaches them, outside the lock: they are never
     // changed once in the store, which the rows share, and leave it only on this thread, which
     // then changes the contents generation.
-    rowsGeneration_ = doc_.ContentsGeneration();
+    rowsGeneration_ = doc_->ContentsGeneration();
     std::shared_ptr<const RecordStore> store;
     {
-        const std::lock_guard lock(doc_.documentLock);
-        store = doc_.allRecords.Shared();
+        const std::lock_guard lock(doc_->documentLock);
+        store = doc_->allRecords.Shared();
         if (store->First() != store->End()) {
             pending_.emplace_back();
             pending_.back().push_back(store->First());
             pending_.back().push_back(store->End() - 1);
             pendingCount_ = store->End() - store->First();
         }
-        doc_.transientRecords.clear();
+        doc_->transientRecords.clear();
     }
     rows_.SetStore(std::move(store));
     if (pendingCount_ != 0) {
         control_.StartTimer(kReplayTimer, kTimerPeriodMs);
         replayTimerRunning_ = true;
     }
+}
+
+void CKorvaneView::ShowDocument(CKorvaneDoc& doc) {
+    doc_ = &doc;
+    RebuildDisplay();
 }
 
 void CKorvaneView::OnInitialUpdate() {

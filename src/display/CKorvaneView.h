@@ -108,7 +108,11 @@ class CKorvaneView final : private RowSink {
     [[nodiscard]] std::int32_t binaryBlocLength() const { return binaryBlocLength_; }
     [[nodiscard]] std::size_t PendingCount() const { return pendingCount_; }
     [[nodiscard]] bool IsReplaying() const { return pendingCount_ != 0 || replayTimerRunning_; }
-    [[nodiscard]] CKorvaneDoc& Document() const { return doc_; }
+    // The capture shown: the document, or for a while another one (the start of a file being
+    // read, shown before the whole file is).
+    [[nodiscard]] CKorvaneDoc& Document() const { return *doc_; }
+    // Shows `doc` from now on, replayed from its first record.
+    void ShowDocument(CKorvaneDoc& doc);
 
     // Each update and tick goes on past its count of records while it has used less than this.
     void SetTimeBudget(std::chrono::microseconds budget) { budget_ = budget; }
@@ -144,7 +148,7 @@ class CKorvaneView final : private RowSink {
     // The startTicks of the row shown before `row`; none for the first.
     [[nodiscard]] std::optional<std::int64_t> PreviousTicks(std::size_t row) const;
 
-    CKorvaneDoc& doc_;
+    CKorvaneDoc* doc_;
     ListControl& control_;
     DisplayRows rows_;
     RowDisposal disposal_;  // goes before the rows: waits for the rows handed over

@@ -12,11 +12,14 @@
 #include <fstream>
 #include <thread>
 
+#include "CKorvaneView.h"
 #include "CMainFrame.h"
+#include "CaptureListView.h"
 #include "CaptureRecorder.h"
 #include "CaptureRecovery.h"
 #include "CommandsFixture.h"
 #include "RecordingDirectory.h"
+#include "RowCells.h"
 #include "StoredLineSettings.h"
 
 namespace korvane {
@@ -300,8 +303,9 @@ namespace korvane {
 namespace {
 
 // A large file is read on a thread of its own: the window's events go on meanwhile (a timer
-// fires), the commands that would change the capture are disabled, Cancel leaves the capture as
-// it was, and a reading left to finish shows the file.
+// fires), the list shows the file's first screenful at once, the commands that would change the
+// capture are disabled, Cancel leaves the capture (and the list) as it was, and a reading left to
+// finish shows the file.
 TEST_F(CaptureSafety, LargeFileIsReadWhileTheWindowGoesOnAndCancelKeepsTheCapture) {
     CMainFrame frame(app);
     test::TempDir dir;
@@ -319,15 +323,25 @@ TEST_F(CaptureSafety, LargeFileIsReadWhileTheWindowGoesOnAndCancelKeepsTheCaptur
     const QString kept = SavedFile("kept.kov", 3);
     ASSERT_TRUE(app.OpenDocument(kept));
     ASSERT_EQ(Records(), 3u);
+    CKorvaneView& rows = frame.List().Rows();
+    rows.FinishReplay();
+    const std::size_t keptRows = rows.RowCount();
+    ASSERT_GT(keptRows, 0u);
 
     int ticks = 0;
     bool disabledWhileReading = true;
+    std::size_t previewRows = 0;
+    std::string firstRow;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (app.IsLoading()) {
             ++ticks;
             disabledWhileReading &= !frame.Action(57601)->isEnabled();  // Open
             disabledWhileReading &= !frame.Action(32771)->isEnabled();  // Open Ports
+            if (&rows.Document() != &app.Document() && rows.RowCount() > 0) {
+                previewRows = rows.RowCount();
+                firstRow = rows.CellText(0, rowCells::kText);
+            }
             app.CancelLoad();
         }
     });
@@ -335,8 +349,13 @@ TEST_F(CaptureSafety, LargeFileIsReadWhileTheWindowGoesOnAndCancelKeepsTheCaptur
     EXPECT_FALSE(app.OpenDocument(large));
     EXPECT_GE(ticks, 1);
     EXPECT_TRUE(disabledWhileReading);
+    EXPECT_GT(previewRows, 0u);  // the start of the file, shown while the rest was read
+    EXPECT_EQ(firstRow, "0123456789ABCDE.");
     EXPECT_FALSE(app.IsLoading());
     EXPECT_EQ(Records(), 3u);  // the capture as it was
+    EXPECT_EQ(&rows.Document(), &app.Document());
+    rows.FinishReplay();
+    EXPECT_EQ(rows.RowCount(), keptRows);
     EXPECT_EQ(app.DocumentPath(), kept);
     EXPECT_TRUE(prompts.told.empty());  // a cancel is no error
     EXPECT_TRUE(frame.Action(57601)->isEnabled());
@@ -349,6 +368,7 @@ TEST_F(CaptureSafety, LargeFileIsReadWhileTheWindowGoesOnAndCancelKeepsTheCaptur
     EXPECT_GE(ticks, 1);
     EXPECT_EQ(Records(), static_cast<std::size_t>(kRecords));
     EXPECT_EQ(app.DocumentPath(), large);
+    EXPECT_EQ(&rows.Document(), &app.Document());
 }
 
 }  // namespace
