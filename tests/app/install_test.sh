@@ -1,6 +1,8 @@
 #!/bin/sh
-# `cmake --install` under a prefix and a staging root puts the program, its desktop entry and its
-# icon where the desktop finds them: the entry names the icon, the icon is the program's SVG.
+# `cmake --install` under a prefix and a staging root puts both programs, the desktop entry, the
+# icon, the AppStream metainfo and kovtool's bash completion where the desktop and the shell find
+# them: the entry names the icon and validates, the icon is the program's SVG, the metainfo
+# validates and names the entry, the completion offers every option kovtool's help names.
 set -eu
 build="$1"
 source_icon="$2"
@@ -9,9 +11,34 @@ trap 'rm -rf "$root"' EXIT
 DESTDIR="$root" cmake --install "$build" --prefix /opt/kv >/dev/null
 fail() { echo "install_test: $*" >&2; exit 1; }
 [ -x "$root/opt/kv/bin/korvane" ] || fail "no korvane in bin"
+kovtool="$root/opt/kv/bin/kovtool"
+[ -x "$kovtool" ] || fail "no kovtool in bin"
+"$kovtool" --help | grep -q '^Usage: kovtool' || fail "the installed kovtool does not run"
 entry="$root/opt/kv/share/applications/korvane.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 grep -qx 'Icon=korvane' "$entry" || fail "the desktop entry does not name the korvane icon"
+desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+metainfo="$root/opt/kv/share/metainfo/org.korvane.Korvane.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream metainfo"
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does not validate"
+grep -q '<launchable type="desktop-id">korvane.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not name the desktop entry"
+completion="$root/opt/kv/share/bash-completion/completions/kovtool"
+[ -f "$completion" ] || fail "no bash completion for kovtool"
+# What the completion offers after `kovtool WORDS...`.
+complete_words() {
+  bash -c '. "$1"; shift; COMP_WORDS=(kovtool "$@"); COMP_CWORD=$(($# )); _kovtool;
+           printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
+}
+[ "$(complete_words d)" = dump ] || fail "the completion does not complete the command dump"
+[ "$(complete_words dump --time "" | tr '\n' ' ')" = "relative delta wall " ] ||
+  fail "the completion does not offer the Time formats"
+for command in dump info convert capture recover; do
+  for option in $("$kovtool" "$command" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+    complete_words "$command" -- | grep -qx -- "$option" ||
+      fail "the completion does not offer $command $option"
+  done
+done
 icon="$root/opt/kv/share/icons/hicolor/scalable/apps/korvane.svg"
 [ -f "$icon" ] || fail "no icon in the hicolor theme"
 cmp -s "$icon" "$source_icon" || fail "the installed icon is not the program's"

@@ -1,0 +1,41 @@
+# bash completion for kovtool: commands, each command's options and their values, and capture
+# files (.kov) where a file is wanted.
+_kovtool() {
+    local cur prev command options
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+    command=${COMP_WORDS[1]}
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        COMPREPLY=($(compgen -W "dump info convert capture recover --help" -- "$cur"))
+        return
+    fi
+    case "$command:$prev" in
+        dump:--mode) COMPREPLY=($(compgen -W "expert ascii binary" -- "$cur")); return ;;
+        dump:--kind) COMPREPLY=($(compgen -W "data errors modem" -- "$cur")); return ;;
+        dump:--time) COMPREPLY=($(compgen -W "relative delta wall" -- "$cur")); return ;;
+        dump:--ascii-bloc | dump:--binary-bloc | dump:--port | dump:--match | dump:--match-hex)
+            return ;;
+        capture:--port1 | capture:--port2 | capture:--line | capture:--duration | \
+        capture:--rotate-size | capture:--rotate-time | capture:--device)
+            return ;;
+    esac
+    case "$command" in
+        dump)
+            options="--mode --ascii-bloc --binary-bloc --port --kind --match --match-hex
+                     --ignore-case --time --help" ;;
+        capture)
+            options="--port1 --port2 --device --line --no-detect --no-sync --dsr --cts
+                     --duration --rotate-size --rotate-time --demo --live --no-resume -o --help" ;;
+        recover) options="-o --help" ;;
+        info | convert) options="--help" ;;
+        *) return ;;
+    esac
+    if [[ "$cur" == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [ "$command" = recover ]; then
+        COMPREPLY=($(compgen -f -X '!*.partial' -- "$cur") $(compgen -d -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -X '!*.kov' -- "$cur") $(compgen -d -- "$cur"))
+    fi
+}
+complete -F _kovtool kovtool
