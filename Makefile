@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 30
 CMAKE       := cmake
 CONFIGURE    = $(CMAKE) -S . -G $(GENERATOR) -Wno-dev
 
-.PHONY: all bootstrap configure build run install test bench sanitize fuzz format clean
+.PHONY: all bootstrap configure build run install deb test bench sanitize fuzz format clean
 
 all: build
 
@@ -27,8 +27,13 @@ run: build
 	    $(BUILD)/src/tools/kovtool capture --demo --live --duration 8 -o $(BUILD)/demo.kov; \
 	fi
 
+# PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/usr DESTDIR=/tmp/root
 install: build
-	@$(CMAKE) --install $(BUILD)
+	@DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# A Debian package under $(BUILD)/packages: korvane_VERSION_ARCH.deb.
+deb: build
+	@cd $(BUILD) && cpack -G DEB -B packages >/dev/null && ls "$$PWD"/packages/*.deb
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2

@@ -1,0 +1,28 @@
+#!/bin/sh
+# The Debian package holds both programs under /usr with the desktop entry, the MIME type, the
+# icon, the metainfo and the bash completion; its dependencies are the runtime packages the
+# binaries link against (computed); unpacked into a scratch root, kovtool runs and the desktop
+# entry validates.
+set -eu
+build="$1"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "deb_test: $*" >&2; exit 1; }
+(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null) || fail "cpack could not build the package"
+deb=$(ls "$scratch"/out/korvane_*.deb)
+[ -f "$deb" ] || fail "no package"
+dpkg-deb -x "$deb" "$scratch/root"
+for path in usr/bin/korvane usr/bin/kovtool usr/share/applications/korvane.desktop \
+    usr/share/mime/packages/korvane.xml usr/share/icons/hicolor/scalable/apps/korvane.svg \
+    usr/share/metainfo/org.korvane.Korvane.metainfo.xml usr/share/bash-completion/completions/kovtool; do
+  [ -e "$scratch/root/$path" ] || fail "the package has no /$path"
+done
+[ -z "$(cd "$scratch/root" && find . -type f ! -path './usr/*')" ] || fail "files outside /usr"
+"$scratch/root/usr/bin/kovtool" --help | grep -q '^Usage: kovtool' || fail "kovtool does not run"
+desktop-file-validate "$scratch/root/usr/share/applications/korvane.desktop" ||
+  fail "the desktop entry does not validate"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+  echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
+done
+echo "deb_test: ok ($depends)"
