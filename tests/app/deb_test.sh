@@ -1,6 +1,6 @@
 #!/bin/sh
 # The Debian package holds both programs under /usr with the desktop entry, the MIME type, the
-# icon, the metainfo and the bash completion; its dependencies are the runtime packages the
+# icon, the metainfo, the man pages and the bash completion; its dependencies are the runtime packages the
 # binaries link against (computed); unpacked into a scratch root, kovtool runs and the desktop
 # entry validates.
 set -eu
@@ -14,11 +14,16 @@ deb=$(ls "$scratch"/out/korvane_*.deb)
 dpkg-deb -x "$deb" "$scratch/root"
 for path in usr/bin/korvane usr/bin/kovtool usr/share/applications/korvane.desktop \
     usr/share/mime/packages/korvane.xml usr/share/icons/hicolor/scalable/apps/korvane.svg \
-    usr/share/metainfo/org.korvane.Korvane.metainfo.xml usr/share/bash-completion/completions/kovtool; do
+    usr/share/metainfo/org.korvane.Korvane.metainfo.xml usr/share/bash-completion/completions/kovtool \
+    usr/share/man/man1/korvane.1 usr/share/man/man1/kovtool.1; do
   [ -e "$scratch/root/$path" ] || fail "the package has no /$path"
 done
 [ -z "$(cd "$scratch/root" && find . -type f ! -path './usr/*')" ] || fail "files outside /usr"
 "$scratch/root/usr/bin/kovtool" --help | grep -q '^Usage: kovtool' || fail "kovtool does not run"
+for page in korvane kovtool; do
+  man -l "$scratch/root/usr/share/man/man1/$page.1" 2>/dev/null | grep -q "^NAME" ||
+    fail "$page(1) does not render"
+done
 desktop-file-validate "$scratch/root/usr/share/applications/korvane.desktop" ||
   fail "the desktop entry does not validate"
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # `cmake --install` under a prefix and a staging root puts both programs, the desktop entry, the
 # icon, the AppStream metainfo and kovtool's bash completion where the desktop and the shell find
-# them: the entry names the icon and validates, the icon is the program's SVG, the metainfo
+# them: the entry names the icon and validates, the man pages render, the icon is the program's SVG, the metainfo
 # validates and names the entry, the completion offers every option kovtool's help names.
 set -eu
 build="$1"
@@ -23,6 +23,20 @@ metainfo="$root/opt/kv/share/metainfo/org.korvane.Korvane.metainfo.xml"
 appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does not validate"
 grep -q '<launchable type="desktop-id">korvane.desktop</launchable>' "$metainfo" ||
   fail "the metainfo does not name the desktop entry"
+# The man pages render and hold every option the programs' help names.
+for page in korvane kovtool; do
+  man -l "$root/opt/kv/share/man/man1/$page.1" >"$root/$page.txt" 2>/dev/null ||
+    fail "$page(1) does not render"
+done
+for option in $("$root/opt/kv/bin/korvane" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+  grep -q -- "$option" "$root/korvane.txt" || fail "korvane(1) lacks $option"
+done
+for command in dump info convert capture recover; do
+  for option in $("$kovtool" "$command" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+    grep -q -- "$option" "$root/kovtool.txt" || fail "kovtool(1) lacks $command $option"
+  done
+done
+rm "$root/korvane.txt" "$root/kovtool.txt"
 completion="$root/opt/kv/share/bash-completion/completions/kovtool"
 [ -f "$completion" ] || fail "no bash completion for kovtool"
 # What the completion offers after `kovtool WORDS...`.
