@@ -2,7 +2,8 @@
 # Writes a man page from a program's own help texts, so that the two never say different things:
 #   man-page.sh OUT NAME VERSION "SUMMARY" PROGRAM [COMMAND...]
 # The page holds `PROGRAM --help` and, for each COMMAND, `PROGRAM COMMAND --help`, each as it is
-# printed (no-fill), under a section of its own.
+# printed (no-fill), under a section of its own. An OUT ending in .gz is compressed, as Debian
+# installs man pages.
 set -eu
 out="$1" name="$2" version="$3" summary="$4" program="$5"
 shift 5
@@ -29,4 +30,7 @@ escape() {
   echo ".SH SEE ALSO"
   if [ "$name" = korvane ]; then echo "kovtool(1)"; else echo "korvane(1)"; fi
 } >"$out.tmp"
-mv "$out.tmp" "$out"
+case "$out" in
+  *.gz) gzip -9n <"$out.tmp" >"$out.tmp.gz" && rm "$out.tmp" && mv "$out.tmp.gz" "$out" ;;
+  *) mv "$out.tmp" "$out" ;;
+esac

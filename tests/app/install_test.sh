@@ -25,7 +25,7 @@ grep -q '<launchable type="desktop-id">korvane.desktop</launchable>' "$metainfo"
   fail "the metainfo does not name the desktop entry"
 # The man pages render and hold every option the programs' help names.
 for page in korvane kovtool; do
-  man -l "$root/opt/kv/share/man/man1/$page.1" >"$root/$page.txt" 2>/dev/null ||
+  man -l "$root/opt/kv/share/man/man1/$page.1.gz" >"$root/$page.txt" 2>/dev/null ||
     fail "$page(1) does not render"
 done
 for option in $("$root/opt/kv/bin/korvane" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do

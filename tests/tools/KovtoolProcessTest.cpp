@@ -1,4 +1,5 @@
 // kovtool capture as a process of its own: signals, a closed output, a full disk, a kill.
+#include <grp.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -407,6 +408,42 @@ TEST(KovtoolProcess, TwoInterruptsInARowStillEndWithTheCaptureSaved) {
     kovtool.Signal(SIGINT);
     EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
     EXPECT_TRUE(std::filesystem::exists(dir / "x.kov"));
+}
+
+// A user outside a device's group cannot open it: kovtool says which command lets the user in.
+// Run as another user (setpriv), which needs root; skipped otherwise.
+TEST(KovtoolProcess, UserOutsideTheDevicesGroupIsToldTheCommandThatFixesIt) {
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    }
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) {
+        GTEST_SKIP() << "no dialout group on this machine";
+    }
+    test::TempDir dir;
+    test::PseudoTerminal pty;
+    // The device as serial devices are: root's, group dialout, 0660.
+    ASSERT_EQ(::chown(pty.SlavePath().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0660), 0);
+    // A copy of kovtool and a place for the output that the other user may reach.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const auto program = dir / "kovtool";
+    std::filesystem::copy_file(kKovtool, program);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    test::ChildProcess kovtool(
+        "/usr/bin/setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", program.string(), "capture", "--port1",
+         "3", "--port2", "0", "--device", "3=" + pty.SlavePath(), "--no-detect", "--duration", "1",
+         "-o", (dir / "x.kov").string()},
+        dir.path());
+    ASSERT_TRUE(kovtool.Started());
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(std::chrono::seconds(20))), "exit 1");
+    const std::string err = kovtool.Stderr();
+    EXPECT_NE(err.find("cannot open channel 1 (COM3, " + pty.SlavePath() +
+                       "): permission denied: add the user to the dialout group: sudo usermod "
+                       "-aG dialout $USER, then log in again"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace
