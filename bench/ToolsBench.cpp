@@ -17,6 +17,7 @@
 #include "CKorvaneView.h"
 #include "CaptureFile.h"
 #include "CaptureFileStream.h"
+#include "CopiedRows.h"
 #include "HeadlessListControl.h"
 #include "Kovtool.h"
 #include "LegacyRowText.h"
@@ -72,23 +73,6 @@ bool WriteCapture(const std::filesystem::path& path, std::size_t records = kReco
            }).status == 0;
 }
 
-// Rows that are copies of their own, as the list kept them.
-class CopiedRows final : public RowSink {
-  public:
-    std::deque<std::unique_ptr<CKovBloc>> rows;
-
-    [[nodiscard]] const CKovBloc* LastRow() const override {
-        return rows.empty() ? nullptr : rows.back().get();
-    }
-    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override {
-        auto last = std::move(rows.back());
-        rows.pop_back();
-        return last;
-    }
-    void PutRow(std::unique_ptr<CKovBloc> row) override { rows.push_back(std::move(row)); }
-    void ClearRows() override { rows.clear(); }
-};
-
 // dump as it was: the capture read whole into records of their own, replayed into rows that are
 // copies, then printed with the cell texts made as they were.
 int InMemoryDump(const std::string& path, const std::string& mode, std::ostream& out) {
@@ -103,7 +87,7 @@ int InMemoryDump(const std::string& path, const std::string& mode, std::ostream&
         doc.SetTimeOrigin(records.front()->startTicks);
     }
     doc.counterFrequency = stream.CounterFrequency();
-    CopiedRows rows;
+    test::CopiedRows rows;
     RowBuilder builder(rows);
     builder.SetRules(CKorvaneView::RulesOf(mode == "expert"  ? CKorvaneView::kExpert
                                            : mode == "ascii" ? CKorvaneView::kAscii

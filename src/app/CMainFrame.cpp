@@ -497,10 +497,7 @@ void CMainFrame::OnGoToTime() {
         message_->setText("No row shown is at or after that time");
         return;
     }
-    const QModelIndex index = list_->model()->index(static_cast<int>(*row), 0);
-    list_->setCurrentIndex(index);
-    list_->selectRow(static_cast<int>(*row));
-    list_->scrollTo(index, QAbstractItemView::PositionAtTop);
+    list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
 }
 
 void CMainFrame::SetTimeFormat(int format) {

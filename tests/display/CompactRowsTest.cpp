@@ -8,6 +8,7 @@
 #include "CKorvaneDoc.h"
 #include "CKorvaneView.h"
 #include "CommBits.h"
+#include "CopiedRows.h"
 #include "RecordingListControl.h"
 #include "RowBuilder.h"
 #include "TestRecords.h"
@@ -19,24 +20,6 @@ using test::Bytes;
 using test::MakeRecord;
 using test::RecordBytes;
 using Records = std::vector<std::unique_ptr<CKovBloc>>;
-
-// The rows the builder makes from copies that refer to no store, each a record of its own: the
-// rows as the list kept them before it referred to the capture's store.
-class OwnedRows final : public RowSink {
-  public:
-    Records rows;
-
-    [[nodiscard]] const CKovBloc* LastRow() const override {
-        return rows.empty() ? nullptr : rows.back().get();
-    }
-    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override {
-        auto last = std::move(rows.back());
-        rows.pop_back();
-        return last;
-    }
-    void PutRow(std::unique_ptr<CKovBloc> row) override { rows.push_back(std::move(row)); }
-    void ClearRows() override { rows.clear(); }
-};
 
 std::unique_ptr<CKovBloc> Record(std::int32_t port, std::uint32_t events, const std::string& text,
                                  std::int64_t ticks, const std::string& warning = {}) {
@@ -157,7 +140,7 @@ TEST(CompactRows, RowsAreTheRecordsTheyWouldBeAsCopies) {
             SCOPED_TRACE("capture " + std::to_string(which) + ", mode " + std::to_string(m.mode) +
                          ", blocs " + std::to_string(m.asciiBloc) + "/" +
                          std::to_string(m.binaryBloc));
-            OwnedRows owned;
+            test::CopiedRows owned;
             RowBuilder builder(owned);
             builder.SetRules(CKorvaneView::RulesOf(m.mode, m.asciiBloc, m.binaryBloc));
             for (const auto& record : Capture(which)) {

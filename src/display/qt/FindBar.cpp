@@ -190,10 +190,7 @@ bool FindBar::Answer() {
         status_->setText("not found");
         return true;
     }
-    const QModelIndex index = list_.model()->index(static_cast<int>(*row), 0);
-    list_.setCurrentIndex(index);
-    list_.selectRow(static_cast<int>(*row));
-    list_.scrollTo(index, QAbstractItemView::PositionAtCenter);
+    list_.GoToRow(*row, QAbstractItemView::PositionAtCenter);
     shownRow_ = *row;
     ShowCount(*row);
     if (!done) {
