@@ -498,6 +498,7 @@ void CMainFrame::OnGoToTime() {
         return;
     }
     list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
+    message_->setText("Ready");  // no word of an earlier time left standing
 }
 
 void CMainFrame::SetTimeFormat(int format) {
