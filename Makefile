@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 30
 CMAKE       := cmake
 CONFIGURE    = $(CMAKE) -S . -G $(GENERATOR) -Wno-dev
 
-.PHONY: all bootstrap configure build run install deb test bench sanitize fuzz format clean
+.PHONY: all bootstrap configure build run install deb screenshots test bench sanitize fuzz format clean
 
 all: build
 
@@ -34,6 +34,10 @@ install: build
 # A Debian package under $(BUILD)/packages: korvane_VERSION_ARCH.deb.
 deb: build
 	@cd $(BUILD) && cpack -G DEB -B packages >/dev/null && ls "$$PWD"/packages/*.deb
+
+# The README's pictures of the window (docs/screenshots), painted offscreen from the demo link.
+screenshots: build
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/src/app/korvane-screenshots docs/screenshots
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
