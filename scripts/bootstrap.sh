@@ -11,7 +11,7 @@ packages="
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
   dbus xdg-utils poppler-utils fonts-dejavu-core locales
   libx11-dev xvfb xauth
-  appstream desktop-file-utils dpkg-dev man-db
+  appstream desktop-file-utils dpkg-dev man-db lintian
 "
 
 missing=""

@@ -64,7 +64,14 @@ int OpenDirect(const std::string& name) {
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        (void)::ftruncate(fd, 0);  // standard output redirected to a file
+        // Standard output redirected to a file: what was there before must not outlast a
+        // shorter capture.
+        if (::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            ThrowErrno();
+        }
     }
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
