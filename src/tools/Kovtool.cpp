@@ -18,6 +18,10 @@ constexpr const char* kUsageText =
     "  capture  capture one or two serial ports (or the built-in demo link) into a file\n"
     "  recover  turn what an interrupted capture left into a capture file\n"
     "\n"
+    "Options:\n"
+    "  -h, --help     print this text\n"
+    "  -v, --version  print kovtool's version\n"
+    "\n"
     "'kovtool COMMAND --help' describes a command.\n";
 
 }  // namespace
@@ -31,6 +35,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "-h" || command == "--help" || command == "help") {
         out << kUsageText;
+        return kSuccess;
+    }
+    if (command == "-v" || command == "--version") {
+        out << "kovtool " << KORVANE_VERSION << "\n";
         return kSuccess;
     }
     if (command == "dump") {

@@ -6,7 +6,7 @@ _kovtool() {
     prev=${COMP_WORDS[COMP_CWORD-1]}
     command=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "dump info convert capture recover --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "dump info convert capture recover --help --version" -- "$cur"))
         return
     fi
     case "$command:$prev" in

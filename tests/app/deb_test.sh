@@ -34,6 +34,8 @@ for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
   echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
 done
 version=$(dpkg-deb -f "$deb" Version)
+[ "$("$scratch/root/usr/bin/kovtool" --version)" = "kovtool $version" ] ||
+  fail "kovtool --version does not say $version"
 logged=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)
 [ "$version" = "$logged" ] || fail "the package is $version, its changelog's first entry $logged"
 # lintian's notes (I:) pass; an error or a warning fails.

@@ -31,8 +31,8 @@ done
 for option in $("$root/opt/kv/bin/korvane" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
   grep -q -- "$option" "$root/korvane.txt" || fail "korvane(1) lacks $option"
 done
-for command in dump info convert capture recover; do
-  for option in $("$kovtool" "$command" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+for command in "" dump info convert capture recover; do
+  for option in $("$kovtool" $command --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
     grep -q -- "$option" "$root/kovtool.txt" || fail "kovtool(1) lacks $command $option"
   done
 done
@@ -45,6 +45,9 @@ complete_words() {
            printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
 }
 [ "$(complete_words d)" = dump ] || fail "the completion does not complete the command dump"
+for option in $("$kovtool" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+  complete_words -- | grep -qx -- "$option" || fail "the completion does not offer $option"
+done
 [ "$(complete_words dump --time "" | tr '\n' ' ')" = "relative delta wall " ] ||
   fail "the completion does not offer the Time formats"
 for command in dump info convert capture recover; do
