@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 30
 CMAKE       := cmake
 CONFIGURE    = $(CMAKE) -S . -G $(GENERATOR) -Wno-dev
 
-.PHONY: all bootstrap configure build run install deb screenshots test bench sanitize fuzz format clean
+.PHONY: all bootstrap configure build run install deb deb-check screenshots test bench sanitize fuzz format clean
 
 all: build
 
@@ -34,6 +34,11 @@ install: build
 # A Debian package under $(BUILD)/packages: korvane_VERSION_ARCH.deb.
 deb: build
 	@cd $(BUILD) && cpack -G DEB -B packages >/dev/null && ls "$$PWD"/packages/*.deb
+
+# The package installed and used on a fresh minimal Debian 12 (debootstrap; needs root or sudo and
+# Debian's mirror the first time).
+deb-check: deb
+	@./scripts/deb-fresh-check.sh $$(ls -t $(BUILD)/packages/*.deb | head -1) $(BUILD)/fresh-debian
 
 # The README's pictures of the window (docs/screenshots), painted offscreen from the demo link.
 screenshots: build
