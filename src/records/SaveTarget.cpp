@@ -46,47 +46,43 @@ void RemoveLeftovers(const std::filesystem::path& directory) {
     }
 }
 
-int OpenDirect(const std::string& name) {
+FileHandle OpenDirect(const std::string& name) {
     if (name == "-") {
-        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) {
+        FileHandle out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+        if (!out.IsOpen()) {
             ThrowErrno();
         }
-        return fd;
+        return out;
     }
     // Non-blocking, so that a FIFO nobody reads is refused instead of waited for.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    FileHandle file(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen()) {
         if (errno == ENXIO) {
             Refuse("a FIFO that nobody reads");
         }
         ThrowErrno();
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        // Standard output redirected to a file: what was there before must not outlast a
-        // shorter capture.
-        if (::ftruncate(fd, 0) != 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            ThrowErrno();
-        }
+    // Standard output redirected to a file: what was there before must not outlast a shorter
+    // capture.
+    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::ftruncate(file.get(), 0) != 0) {
+        ThrowErrno();
     }
-    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    (void)::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    return file;
 }
 
 }  // namespace
 
 SaveTarget::SaveTarget(const std::filesystem::path& path) {
     if (fileSaving::IsDescriptorName(path.string())) {
-        file_.Reset(OpenDirect(path.string()));
+        file_ = OpenDirect(path.string());
         return;
     }
     target_ = fileSaving::ResolveTarget(path);
     if (fileSaving::IsDescriptorName(target_.string())) {
-        file_.Reset(OpenDirect(target_.string()));
+        file_ = OpenDirect(target_.string());
         return;
     }
     struct stat info {};
@@ -95,7 +91,7 @@ SaveTarget::SaveTarget(const std::filesystem::path& path) {
             Refuse("it is a directory");
         }
         if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-            file_.Reset(OpenDirect(target_.string()));
+            file_ = OpenDirect(target_.string());
             return;
         }
         if (!S_ISREG(info.st_mode)) {
