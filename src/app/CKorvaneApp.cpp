@@ -14,7 +14,6 @@
 #include "CSettingDlg.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
-#include "CaptureRecorder.h"
 #include "CaptureRecovery.h"
 #include "ChannelSettings.h"
 #include "DemoLink.h"
@@ -79,7 +78,7 @@ CKorvaneApp::~CKorvaneApp() {
 }
 
 void CKorvaneApp::StopChannels() {
-    core_.StopChannels();
+    session_.StopChannels();
 }
 
 void CKorvaneApp::ReadProfile() {
@@ -110,7 +109,7 @@ std::size_t CKorvaneApp::TransientCount() const {
 }
 
 bool CKorvaneApp::OnOpenPorts() {
-    if (loadedCapture_ && !AnyPortOpen()) {
+    if (session_.IsLoaded() && !AnyPortOpen()) {
         // Live records go into a capture of their own, never into one that came from a file.
         if (!ConfirmDiscard()) {
             return false;
@@ -133,12 +132,10 @@ bool CKorvaneApp::OnOpenPorts() {
             !ask(kBothDisabled, UserPrompts::Icon::Exclamation)) {
             return false;
         }
-        for (int channel = 0; channel < kChannelCount; ++channel) {
-            if (core_.enabled[channel] && !core_.Device(channel).Open(core_.portNumber[channel])) {
-                StopChannels();
-                const CKorvaneDevice& device = core_.Device(channel);
-                if (!ask(OpenFailed(channel + 1, core_.portNumber[channel], device.DevicePath(),
-                                    device.LastError()),
+        if (good) {
+            if (const auto failure = session_.OpenChannels()) {
+                if (!ask(OpenFailed(failure->channel + 1, failure->port, failure->device,
+                                    failure->cause),
                          UserPrompts::Icon::Stop)) {
                     emit StatesChanged();
                     return false;
@@ -148,11 +145,7 @@ bool CKorvaneApp::OnOpenPorts() {
         if (good) {
             emit ChannelNotice({});
             StartRecording();
-            for (int channel = 0; channel < kChannelCount; ++channel) {
-                if (core_.enabled[channel]) {
-                    (void)core_.Device(channel).StartCapture();
-                }
-            }
+            (void)session_.StartChannels();
             if (!refreshTimer_.isActive()) {
                 refreshTimer_.start();
             }
@@ -190,37 +183,14 @@ void CKorvaneApp::OnFlushBuffer() {
 }
 
 void CKorvaneApp::CloseLostChannels() {
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        CKorvaneDevice& device = core_.Device(channel);
-        const auto where = [&] {
-            return QString("channel %1 (COM%2, %3)")
-                .arg(channel + 1)
-                .arg(core_.portNumber[channel])
-                .arg(QString::fromStdString(device.DevicePath()));
-        };
-        const std::string reason = device.LostReason();
-        bool& shown = lostShown_[static_cast<std::size_t>(channel)];
-        if (device.WaitingForDevice()) {
-            if (!shown) {
-                emit ChannelNotice(QString("Port lost on %1: %2. Waiting for the device to come "
-                                           "back.")
-                                       .arg(where(), QString::fromStdString(reason)));
-                shown = true;
-            }
-            continue;
-        }
-        if (shown && reason.empty() && device.IsOpen()) {
-            emit ChannelNotice(QString("Port back on %1: capturing again.").arg(where()));
-            shown = false;
-            continue;
-        }
-        if (!device.IsCapturing() || !device.CaptureEnded() || reason.empty()) {
-            continue;
-        }
-        shown = false;
-        emit ChannelNotice(QString("Port lost on %1: %2. Capture stopped on this channel.")
-                               .arg(where(), QString::fromStdString(reason)));
-        (void)device.Close();
+    const auto reports = session_.Poll(true);
+    bool closed = false;
+    for (const CaptureSession::ChannelReport& report : reports) {
+        emit ChannelNotice(QString::fromStdString(report.text));
+        closed |= report.kind == CaptureSession::ChannelReport::Kind::Lost ||
+                  report.kind == CaptureSession::ChannelReport::Kind::Failed;
+    }
+    if (closed) {
         if (!AnyPortOpen()) {
             EndRecordingIfDone();
         }
@@ -230,12 +200,8 @@ void CKorvaneApp::CloseLostChannels() {
 
 void CKorvaneApp::OnForceUpdate() {
     CloseLostChannels();
-    if (recording_) {
-        if (const auto problem = recording_->Problem()) {
-            SetRecordingProblem(QString("Recording to disk stopped (%1): the capture is only in "
-                                        "memory. Save it.")
-                                    .arg(QString::fromStdString(*problem)));
-        }
+    if (const auto problem = session_.RecordingProblem()) {
+        SetRecordingProblem(QString::fromStdString(*problem));
     }
     std::size_t waiting = TransientCount();
     if (waiting != 0) {
@@ -344,17 +310,12 @@ void CKorvaneApp::ReportFileError(const QString& path, const CaptureFileError& e
                     UserPrompts::Icon::Exclamation);
 }
 
-std::size_t CKorvaneApp::RecordCount() const {
-    const std::lock_guard lock(doc_.documentLock);
-    return doc_.allRecords.size();
-}
-
 bool CKorvaneApp::HasUnsavedRecords() const {
-    return RecordCount() > savedRecords_;
+    return session_.HasUnsavedRecords();
 }
 
 std::filesystem::path CKorvaneApp::RecordingFile() const {
-    return recording_ ? recording_->CurrentFile() : std::filesystem::path();
+    return session_.RecordingFile();
 }
 
 void CKorvaneApp::SetRecordingProblem(const QString& problem) {
@@ -365,38 +326,15 @@ void CKorvaneApp::SetRecordingProblem(const QString& problem) {
 }
 
 void CKorvaneApp::StartRecording() {
-    if (recording_) {
+    if (session_.IsRecording()) {
         return;
     }
-    if (!RecordingDirectory::Ensure(recordingDirectory)) {
-        SetRecordingProblem(QString("Cannot create %1: the capture is only in memory.")
-                                .arg(QString::fromStdString(recordingDirectory.string())));
-        return;
-    }
-    CaptureRecorder::Plan plan;
-    plan.target = RecordingDirectory::NewRecordingName(recordingDirectory);
-    plan.journal = true;
-    try {
-        recording_ = std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency);
-    } catch (const CaptureFileError& error) {
-        SetRecordingProblem(QString("Cannot record the capture (%1): it is only in memory.")
-                                .arg(QString::fromStdString(error.detail())));
-        return;
-    }
-    (void)doc_.AttachJournal(recording_.get());  // with every record the capture holds already
-    SetRecordingProblem({});
+    const auto problem = session_.StartJournal(recordingDirectory);
+    SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
 }
 
 void CKorvaneApp::EndRecording(bool keepFile) {
-    (void)doc_.AttachJournal(nullptr);
-    if (recording_) {
-        if (keepFile) {
-            recording_->Leave();
-        } else {
-            recording_->Discard();
-        }
-        recording_.reset();
-    }
+    session_.EndRecording(keepFile);
     SetRecordingProblem({});
 }
 
@@ -407,22 +345,9 @@ void CKorvaneApp::EndRecordingIfDone() {
 }
 
 void CKorvaneApp::ClearCapture() {
-    // While the ports capture, the new capture gets a recording of its own before the old one
-    // goes: records that arrive meanwhile are in both.
-    std::unique_ptr<CaptureRecorder> old = std::move(recording_);
-    (void)doc_.OnNewDocument();
-    savedRecords_ = 0;
-    loadedCapture_ = false;
+    const auto problem = session_.ClearCapture(recordingDirectory);
     emit StatusMessage(kReady);
-    if (AnyPortOpen()) {
-        StartRecording();
-    } else {
-        (void)doc_.AttachJournal(nullptr);
-        SetRecordingProblem({});
-    }
-    if (old) {
-        old->Discard();
-    }
+    SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
 }
 
 bool CKorvaneApp::ConfirmDiscard() {
@@ -496,8 +421,8 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         return false;
     }
     EndRecording();
-    savedRecords_ = RecordCount();
-    loadedCapture_ = true;
+    session_.MarkSaved(session_.RecordCount());
+    session_.MarkLoaded(true);
     TakeName(path);
     if (doc_.counterFrequency <= 0) {
         prompts_.Inform(QString("%1\nThe counter frequency in the file, %2, is damaged: the Time "
@@ -613,12 +538,12 @@ bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
         return false;
     }
     EndRecording();
-    savedRecords_ = 0;
-    loadedCapture_ = true;
+    session_.MarkSaved(0);
+    session_.MarkLoaded(true);
     documentPath_.clear();
     // The recovered capture is kept on disk again until it is saved or dropped.
     StartRecording();
-    if (removeAfterwards && recording_) {
+    if (removeAfterwards && session_.IsRecording()) {
         std::error_code error;
         std::filesystem::remove(path.toStdString(), error);
     }
@@ -663,7 +588,7 @@ void CKorvaneApp::OfferRecovery() {
 
 bool CKorvaneApp::SaveCopy(const QString& path) {
     try {
-        CaptureFile::Save(path.toStdString(), doc_, core_);
+        (void)session_.SaveTo(path.toStdString());
     } catch (const CaptureFileError& error) {
         ReportFileError(path, error);
         return false;
@@ -725,12 +650,12 @@ void CKorvaneApp::RemoveOldAttachments() {
 bool CKorvaneApp::SaveDocument(const QString& path) {
     std::uint64_t saved = 0;
     try {
-        saved = CaptureFile::Save(path.toStdString(), doc_, core_);
+        saved = session_.SaveTo(path.toStdString());
     } catch (const CaptureFileError& error) {
         ReportFileError(path, error);
         return false;
     }
-    savedRecords_ = static_cast<std::size_t>(saved);
+    session_.MarkSaved(saved);
     TakeName(path);
     EndRecordingIfDone();
     emit TitleChanged();

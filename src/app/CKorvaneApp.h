@@ -11,6 +11,7 @@
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
+#include "CaptureSession.h"
 #include "FontSettings.h"
 #include "SystemPortServices.h"
 
@@ -19,7 +20,6 @@ namespace korvane {
 class CKorvaneView;
 class CSettingDlg;
 class CaptureFileError;
-class CaptureRecorder;
 class Profile;
 class UserPrompts;
 struct ReadProgress;
@@ -159,34 +159,27 @@ class CKorvaneApp final : public QObject {
     // Empties the capture; a recording follows when the ports are open.
     void ClearCapture();
     void StartRecording();
-    // Detaches the recording and deletes its file, or keeps it to be recovered.
+    // Deletes the recording's file, or keeps it to be recovered.
     void EndRecording(bool keepFile = false);
     // Ends the recording once nothing needs it: ports closed and every record saved.
     void EndRecordingIfDone();
     void SetRecordingProblem(const QString& problem);
-    // Closes the channels whose port was lost, and says so at once.
+    // Says at once what happened to the channels (a lost port, one back, one stopped).
     void CloseLostChannels();
-    [[nodiscard]] std::size_t RecordCount() const;
 
     Profile& profile_;
     UserPrompts& prompts_;
     SystemPortServices services_;
     ApplicationCore core_{services_};
     CKorvaneDoc doc_{core_.applicationLock};
+    CaptureSession session_{core_, doc_};
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
     QString documentPath_;
     bool interactive_ = true;
     ReadProgress* loading_ = nullptr;  // the reading under way, if any
     bool demoRun_ = false;
-    std::unique_ptr<CaptureRecorder> recording_;
     QString recordingProblem_;
-    // Records of the capture that are in its file: those loaded or saved last.
-    std::size_t savedRecords_ = 0;
-    // The records came from a file (opened or recovered), not from this run's capture.
-    bool loadedCapture_ = false;
-    // A lost port of the channel has been reported and is waited for.
-    std::array<bool, 2> lostShown_{};
 };
 
 }  // namespace korvane

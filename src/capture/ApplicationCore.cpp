@@ -1,10 +1,12 @@
 #include "ApplicationCore.h"
 
+#include "CKorvaneDoc.h"
+
 namespace korvane {
 
 ApplicationCore::ApplicationCore(PortServices& services) : device1_(services), device2_(services) {
-    device1_.SetOwner(this);
-    device2_.SetOwner(this);
+    device1_.SetOwner(this, 0);
+    device2_.SetOwner(this, 1);
 }
 
 ApplicationCore::~ApplicationCore() {
@@ -27,6 +29,10 @@ void ApplicationCore::StopChannels() {
     device2_.stopRequested = true;
     device1_.Close();
     device2_.Close();
+    // Both threads have ended: whatever they handed over enters the capture.
+    if (CKorvaneDoc* doc = GetCaptureDoc()) {
+        doc->FlushLanes();
+    }
 }
 
 LineSettings ApplicationCore::GetLineSettings(int channel) const {

@@ -1,6 +1,8 @@
 #include "CKorvaneDevice.h"
 
 #include <chrono>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -128,6 +130,11 @@ void CKorvaneDevice::NoteLost(const std::string& reason) {
     lostReason_ = reason;
 }
 
+std::string CKorvaneDevice::FailureReason() const {
+    const std::lock_guard lock(deviceLock_);
+    return failureReason_;
+}
+
 bool CKorvaneDevice::StartCapture() {
     if (captureThread_ || !IsOpen()) {
         return false;
@@ -137,11 +144,25 @@ bool CKorvaneDevice::StartCapture() {
     {
         const std::lock_guard lock(deviceLock_);
         lostReason_.clear();
+        failureReason_.clear();
     }
     try {
         captureThread_.emplace([this] {
             (void)ThreadPriority::RaiseCurrentThread();
-            CaptureThreadProc(*this);
+            // A record that cannot be stored (no memory) ends this channel's capture, not the
+            // program: what was captured stays, and the reason is told.
+            std::string failure;
+            try {
+                CaptureThreadProc(*this);
+            } catch (const std::bad_alloc&) {
+                failure = "out of memory";
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            if (!failure.empty()) {
+                const std::lock_guard lock(deviceLock_);
+                failureReason_ = failure;
+            }
             captureEnded_ = true;
         });
     } catch (const std::system_error&) {

@@ -36,8 +36,13 @@ class CKorvaneDevice {
     CKorvaneDevice(const CKorvaneDevice&) = delete;
     CKorvaneDevice& operator=(const CKorvaneDevice&) = delete;
 
-    void SetOwner(ApplicationCore* owner) { owner_ = owner; }
+    // `channel` is 0 for Channel 1 and 1 for Channel 2: the device's lane into the document.
+    void SetOwner(ApplicationCore* owner, int channel = 0) {
+        owner_ = owner;
+        channel_ = channel;
+    }
     [[nodiscard]] ApplicationCore* Owner() const { return owner_; }
+    [[nodiscard]] int Channel() const { return channel_; }
 
     // Opens the port that the COM number maps to and configures it; false when the device is
     // already open, the port cannot be opened or it refuses the line settings (LastError says
@@ -82,6 +87,9 @@ class CKorvaneDevice {
     [[nodiscard]] std::string LostReason() const;
     // Called by the capture thread when its port is gone.
     void NoteLost(const std::string& reason);
+    // Why the capture thread stopped by itself although its port was fine (it could not store a
+    // record); empty while it did not.
+    [[nodiscard]] std::string FailureReason() const;
     // The open port, for the capture thread, which runs only while the port is open.
     [[nodiscard]] SerialPort* Port() const;
 
@@ -99,6 +107,7 @@ class CKorvaneDevice {
 
     PortServices& services_;
     ApplicationCore* owner_ = nullptr;
+    int channel_ = 0;
     std::optional<std::thread> captureThread_;  // window's thread only
     std::atomic<bool> captureEnded_{false};
 
@@ -109,6 +118,7 @@ class CKorvaneDevice {
     std::string devicePath_;
     std::string lastError_;
     std::string lostReason_;
+    std::string failureReason_;
     bool waitingForDevice_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDevice.h"
@@ -21,12 +22,49 @@ constexpr std::uint32_t kReadLimit = 255;  // bytes read per event
 constexpr std::chrono::milliseconds kReadWait{1000};
 constexpr std::uint32_t kModemEvents = event::kCts | event::kDsr | event::kRing | event::kRlsd;
 
-void HandOver(CKorvaneDevice& device, std::unique_ptr<CKovBloc> record) {
-    ApplicationCore* owner = device.Owner();
-    if (CKorvaneDoc* doc = owner != nullptr ? owner->GetCaptureDoc() : nullptr) {
-        doc->AddCapturedRecord(std::move(record));
-    }
+CKorvaneDoc* DocumentOf(const CKorvaneDevice& device) {
+    const ApplicationCore* owner = device.Owner();
+    return owner != nullptr ? owner->GetCaptureDoc() : nullptr;
 }
+
+// The thread's lane into the document, which keeps both channels' records in time order: busy
+// from before a record is stamped until it is handed over, idle while the thread waits for its
+// port and once it ends.
+class Lane {
+  public:
+    explicit Lane(const CKorvaneDevice& device)
+        : doc_(DocumentOf(device)), lane_(device.Channel()) {}
+    ~Lane() {
+        try {
+            Idle();
+        } catch (const std::bad_alloc&) {
+            // The records stay queued in the document; they enter it once memory allows.
+        }
+    }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    // Call before reading the clock for a record.
+    void Busy() {
+        if (doc_ != nullptr) {
+            doc_->MarkLaneBusy(lane_);
+        }
+    }
+    void Idle() {
+        if (doc_ != nullptr) {
+            doc_->MarkLaneIdle(lane_);
+        }
+    }
+    void HandOver(std::unique_ptr<CKovBloc> record) {
+        if (doc_ != nullptr) {
+            doc_->AddCapturedRecord(lane_, std::move(record));
+        }
+    }
+
+  private:
+    CKorvaneDoc* doc_;
+    int lane_;
+};
 
 void ReadErrors(SerialPort& port, CKovBloc& record) {
     std::uint32_t errors = 0;
@@ -80,9 +118,12 @@ void CaptureThreadProc(CKorvaneDevice& device) {
     }
     std::array<std::uint8_t, 256> buffer{};
     device.SetEventMask();
+    Lane lane(device);
     int skipCount = 0;
     while (!device.stopRequested) {
+        lane.Idle();
         const WaitResult wait = port->WaitEvent();
+        lane.Busy();
         // Stamped as the thread wakes, before any other work.
         const std::int64_t woke = CurrentTickCounter().Now();
         if (device.stopRequested) {
@@ -105,20 +146,23 @@ void CaptureThreadProc(CKorvaneDevice& device) {
             ReadErrors(*port, *record);
             record->errorMask |= lineError::kIoe;
             record->warning = "Port lost: " + wait.failure;
-            HandOver(device, std::move(record));
+            lane.HandOver(std::move(record));
             device.NoteLost(wait.failure);
             if (!device.resumeLostPort) {
                 break;
             }
-            // The device may come back (a replugged adapter): capture goes on there.
+            // The device may come back (a replugged adapter): capture goes on there. Nothing is
+            // stamped meanwhile, so the other channel's records are not held back.
+            lane.Idle();
             port = device.AwaitDeviceBack();
             if (port == nullptr) {
                 break;
             }
+            lane.Busy();
             auto back = std::make_unique<CKovBloc>();
             back->port = device.openedPort;
             back->warning = "Port back: " + device.DevicePath();
-            HandOver(device, std::move(back));
+            lane.HandOver(std::move(back));
             device.SetEventMask();
             skipCount = 0;
             continue;
@@ -137,7 +181,7 @@ void CaptureThreadProc(CKorvaneDevice& device) {
                 }
             }
         }
-        HandOver(device, std::move(record));
+        lane.HandOver(std::move(record));
     }
 }
 

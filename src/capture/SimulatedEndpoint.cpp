@@ -1,5 +1,7 @@
 #include "SimulatedEndpoint.h"
 
+#include <new>
+
 #include <algorithm>
 
 #include "CommBits.h"
@@ -188,8 +190,39 @@ bool SimulatedEndpoint::ClearError(std::uint32_t& errors, ComStat& status) {
     return true;
 }
 
-std::uint32_t SimulatedEndpoint::Read(std::uint8_t* buffer, std::uint32_t count) {
+void SimulatedEndpoint::HoldReads() {
     const std::lock_guard lock(mutex_);
+    holdReads_ = true;
+}
+
+void SimulatedEndpoint::ReleaseReads() {
+    const std::lock_guard lock(mutex_);
+    holdReads_ = false;
+    changed_.notify_all();
+}
+
+void SimulatedEndpoint::FailNextRead() {
+    const std::lock_guard lock(mutex_);
+    failNextRead_ = true;
+}
+
+bool SimulatedEndpoint::WaitUntilReadHeld(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return readHeld_; });
+}
+
+std::uint32_t SimulatedEndpoint::Read(std::uint8_t* buffer, std::uint32_t count) {
+    std::unique_lock lock(mutex_);
+    if (holdReads_) {
+        readHeld_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !holdReads_; });
+        readHeld_ = false;
+    }
+    if (failNextRead_) {
+        failNextRead_ = false;
+        throw std::bad_alloc();
+    }
     const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(count, input_.size()));
     (void)input_.Take(buffer, taken);
     changed_.notify_all();

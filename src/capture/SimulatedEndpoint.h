@@ -40,6 +40,12 @@ class SimulatedEndpoint {
     void SetModemLines(std::uint32_t lines);
     void RefuseStates(bool refuse);
     void FailWaits(const std::string& reason);
+    // Holds the port's reads until ReleaseReads: a capture thread that reads then stops between
+    // stamping its record and handing it over.
+    void HoldReads();
+    void ReleaseReads();
+    // The port's next read fails as a driver's allocation can: it throws std::bad_alloc.
+    void FailNextRead();
 
     // --- What the engine did ---
     [[nodiscard]] bool IsOpen() const;
@@ -50,6 +56,8 @@ class SimulatedEndpoint {
     // Waits until the port's user is blocked in a wait with nothing to report (or the port is
     // closed); false after `limit`.
     [[nodiscard]] bool WaitUntilIdle(std::chrono::milliseconds limit) const;
+    // Waits until a read is held by HoldReads; false after `limit`.
+    [[nodiscard]] bool WaitUntilReadHeld(std::chrono::milliseconds limit) const;
 
     // --- The port side ---
     [[nodiscard]] bool Acquire();
@@ -84,6 +92,9 @@ class SimulatedEndpoint {
     std::uint32_t modemEvents_ = 0;
     int purgeCount_ = 0;
     bool waitingIdle_ = false;
+    bool holdReads_ = false;
+    bool readHeld_ = false;
+    bool failNextRead_ = false;
 };
 
 }  // namespace korvane

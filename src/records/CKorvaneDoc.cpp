@@ -12,15 +12,51 @@ namespace korvane {
 CKorvaneDoc::CKorvaneDoc(std::mutex& applicationLock)
     : counterFrequency(CurrentTickCounter().Frequency()), applicationLock_(applicationLock) {}
 
-void CKorvaneDoc::AddCapturedRecord(std::unique_ptr<CKovBloc> record) {
-    const std::lock_guard lock(documentLock);
-    if (allRecords.empty() && !releasedOrigin_ && !wallClock) {
+void CKorvaneDoc::Store(const CKovBloc& record) {
+    const bool first = allRecords.empty() && !releasedOrigin_ && !wallClock;
+    // The store first: a record that cannot be stored reaches neither the capture nor the
+    // journal, so that the two never disagree.
+    transientRecords.push_back(allRecords.Append(record));
+    if (first) {
         wallClock = WallClock::Now(CurrentTickCounter().Now());
     }
     if (journal_ != nullptr) {
-        journal_->Append(*record);
+        journal_->Append(record);
     }
-    transientRecords.push_back(allRecords.Append(*record));
+}
+
+void CKorvaneDoc::AddCapturedRecord(std::unique_ptr<CKovBloc> record) {
+    const std::lock_guard lock(documentLock);
+    Store(*record);
+}
+
+void CKorvaneDoc::MarkLaneBusy(int lane) {
+    intake_.MarkBusy(lane, CurrentTickCounter().Now());
+}
+
+void CKorvaneDoc::AddCapturedRecord(int lane, std::unique_ptr<CKovBloc> record) {
+    const std::lock_guard lock(documentLock);
+    intake_.Push(lane, std::move(record));
+    ReleaseLanes();
+}
+
+void CKorvaneDoc::MarkLaneIdle(int lane) {
+    intake_.MarkIdle(lane);
+    if (intake_.AnyQueued()) {
+        const std::lock_guard lock(documentLock);
+        ReleaseLanes();
+    }
+}
+
+void CKorvaneDoc::FlushLanes() {
+    const std::lock_guard lock(documentLock);
+    intake_.ReleaseAll([this](std::unique_ptr<CKovBloc>& record) { Store(*record); });
+}
+
+void CKorvaneDoc::ReleaseLanes() {
+    // The clock is read before the lanes' states (see TimeOrderedIntake).
+    const std::int64_t now = CurrentTickCounter().Now();
+    intake_.Release(now, [this](std::unique_ptr<CKovBloc>& record) { Store(*record); });
 }
 
 bool CKorvaneDoc::GetElapsedTicks(const CKovBloc& record, std::int64_t& ticks) const {
@@ -69,14 +105,31 @@ bool CKorvaneDoc::OnNewDocument() {
 RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal) {
     const std::lock_guard lock(documentLock);
     if (journal != nullptr) {
-        const RecordStore& store = allRecords.Store();
-        CKovBloc record(0);
-        for (std::uint64_t number = store.First(); number != store.End(); ++number) {
-            store.CopyInto(number, record);
-            journal->Append(record);
-        }
+        // Only the snapshot is taken here: the journal writes those records outside the lock.
+        journal->TakeBacklog({allRecords.Shared(), allRecords.Store().First(),
+                              allRecords.Store().End(), wallClock, counterFrequency});
     }
     return std::exchange(journal_, journal);
+}
+
+bool CKorvaneDoc::DetachJournal(const RecordJournal* journal) {
+    const std::lock_guard lock(documentLock);
+    if (journal == nullptr || journal_ != journal) {
+        return false;
+    }
+    journal_ = nullptr;
+    return true;
+}
+
+bool CKorvaneDoc::HasJournal(const RecordJournal* journal) const {
+    const std::lock_guard lock(documentLock);
+    return journal_ == journal;
+}
+
+RecordSnapshot CKorvaneDoc::Snapshot() const {
+    const std::lock_guard lock(documentLock);
+    return {allRecords.Shared(), allRecords.Store().First(), allRecords.Store().End(), wallClock,
+            counterFrequency};
 }
 
 void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
@@ -101,17 +154,18 @@ void CKorvaneDoc::SetTimeOrigin(std::int64_t ticks) {
     releasedOrigin_ = ticks;
 }
 
-void CKorvaneDoc::ReleaseOldest(std::size_t count) {
+std::size_t CKorvaneDoc::ReleaseOldest(std::size_t count) {
     const std::lock_guard lock(documentLock);
     count = std::min<std::size_t>(count, allRecords.size() - transientRecords.size());
     if (count == 0) {
-        return;
+        return 0;
     }
     if (!releasedOrigin_) {
         releasedOrigin_ = allRecords.Store().StartTicks(allRecords.Store().First());
     }
     allRecords.ReleaseFront(count);
     ++contentsGeneration_;
+    return count;
 }
 
 }  // namespace korvane

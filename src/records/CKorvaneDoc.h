@@ -8,6 +8,8 @@
 #include "CKovBloc.h"
 #include "CaptureRecords.h"
 #include "RecordRange.h"
+#include "RecordSnapshot.h"
+#include "TimeOrderedIntake.h"
 #include "WallClock.h"
 
 namespace korvane {
@@ -39,9 +41,22 @@ class CKorvaneDoc {
     CKorvaneDoc& operator=(const CKorvaneDoc&) = delete;
     ~CKorvaneDoc() = default;
 
-    // Takes a filled record from a capture thread: a copy goes into the capture and its number
-    // into the transient queue.
+    // Takes a filled record: a copy goes into the capture and its number into the transient
+    // queue, at once. Throws std::bad_alloc when there is no memory for it; then neither the
+    // capture nor the journal has it.
     void AddCapturedRecord(std::unique_ptr<CKovBloc> record);
+
+    // The capture threads' way in, which keeps the capture in time order across channels. The
+    // thread of `lane` (its channel) calls MarkLaneBusy before it stamps a record, hands the
+    // record over with AddCapturedRecord(lane, ...), and calls MarkLaneIdle before it waits for
+    // its port again or ends. A record enters the capture once no other lane can still hand over
+    // an earlier one. Throws std::bad_alloc as above.
+    void MarkLaneBusy(int lane);
+    void AddCapturedRecord(int lane, std::unique_ptr<CKovBloc> record);
+    void MarkLaneIdle(int lane);
+    // Every record the lanes handed over enters the capture, whatever the lanes are doing (once
+    // the capture threads have ended).
+    void FlushLanes();
 
     // The record's startTicks less that of the oldest record. With no record in the capture the
     // result is false and ticks is 0.
@@ -54,10 +69,17 @@ class CKorvaneDoc {
     // Starts a new, empty capture that takes this machine's counter frequency.
     [[nodiscard]] bool OnNewDocument();
 
-    // Gives every record already in the capture to `journal`, then every record that arrives,
-    // until another journal (or none) is attached; returns the journal attached before. Both in
-    // one locked step, so that the journal misses no record and gets none twice.
+    // Gives the records already in the capture to `journal` as a snapshot (which it writes
+    // without the lock), then every record that arrives, until another journal (or none) is
+    // attached; returns the journal attached before. Both in one locked step, so that the journal
+    // misses no record and gets none twice.
     RecordJournal* AttachJournal(RecordJournal* journal);
+    // Detaches `journal` if it is the one attached; true when it was.
+    bool DetachJournal(const RecordJournal* journal);
+    [[nodiscard]] bool HasJournal(const RecordJournal* journal) const;
+
+    // The records held now, to be read without the lock (records never change once stored).
+    [[nodiscard]] RecordSnapshot Snapshot() const;
 
     // Replaces the capture with the records and counter frequency of `loaded` (which receives
     // the old ones, to delete them outside the locks). Takes the application lock, then
@@ -67,7 +89,9 @@ class CKorvaneDoc {
     // Forgets up to `count` of the oldest records, which are kept elsewhere (in files of a
     // rotating recording), so that a capture of weeks needs bounded memory. Records the display
     // has not taken yet stay. The Time column keeps its origin: the first record ever captured.
-    void ReleaseOldest(std::size_t count);
+    // Nobody may still read a snapshot's records that are released.
+    // Returns how many records were released.
+    std::size_t ReleaseOldest(std::size_t count);
 
     // The Time column's origin for records that the capture does not hold (a capture file read
     // record by record): the startTicks of its first record.
@@ -80,7 +104,12 @@ class CKorvaneDoc {
     [[nodiscard]] std::uint64_t ContentsGeneration() const;
 
   private:
+    // Stores the record and hands it to the journal (documentLock held).
+    void Store(const CKovBloc& record);
+    void ReleaseLanes();
+
     std::mutex& applicationLock_;
+    TimeOrderedIntake intake_;          // its queue guarded by documentLock
     RecordJournal* journal_ = nullptr;  // guarded by documentLock
     // The startTicks of the oldest record once it has been released.
     std::optional<std::int64_t> releasedOrigin_;  // guarded by documentLock

@@ -7,14 +7,18 @@ namespace korvane {
 class ByteSink;
 class CKorvaneDoc;
 class LineSettingsAccess;
+struct RecordSnapshot;
 
 // Writes a capture in the current format: header version 2 with both channels' line settings and
 // the counter frequency, then every record of allRecords as schema 6.
 class CaptureFileWriter {
   public:
-    // Holds documentLock for the whole write: a record captured meanwhile is appended after it
-    // and is not in the file. Returns the number of records written. Throws what the sink throws.
+    // Writes the records the capture holds as the write begins: only that snapshot is taken under
+    // documentLock, so that capture threads never wait for the sink. A record captured meanwhile
+    // is not in the file. Returns the number of records written. Throws what the sink throws.
     static std::uint64_t Write(const CKorvaneDoc& doc, const LineSettingsAccess& lines,
+                               ByteSink& sink);
+    static std::uint64_t Write(const RecordSnapshot& records, const LineSettingsAccess& lines,
                                ByteSink& sink);
 };
 

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "CaptureFileError.h"
 #include "CaptureFileFormat.h"
 #include "FileSaving.h"
 #include "LineSettingsAccess.h"
 #include "RecordEncoding.h"
+#include "RecordStore.h"
 #include "TickCounter.h"
 #include "VectorWriter.h"
 #include "WallClockTrailer.h"
@@ -65,23 +67,68 @@ std::filesystem::path CaptureRecorder::PartTarget() const {
     return rotating && !plan_.journal ? PartName(plan_.target, partIndex_) : plan_.target;
 }
 
+void CaptureRecorder::TakeBacklog(RecordSnapshot backlog) {
+    {
+        const std::lock_guard lock(queueLock_);
+        if (backlog.wallClock) {
+            wallClock_ = backlog.wallClock;
+        }
+        if (backlog.size() == 0 || failed_.load(std::memory_order_relaxed) || stopping_) {
+            return;
+        }
+        backlog_ = std::move(backlog);
+    }
+    queueReady_.notify_all();
+}
+
 void CaptureRecorder::Append(const CKovBloc& record) {
     const std::lock_guard lock(queueLock_);
     if (failed_.load(std::memory_order_relaxed) || stopping_) {
         return;
     }
-    if (!wallClock_) {
-        wallClock_ = WallClock::Now(CurrentTickCounter().Now());
-    }
     const std::size_t before = queued_.size();
-    VectorWriter out(queued_);
-    recordEncoding::WriteRecordBody(out, record);
-    queuedSizes_.push_back(static_cast<std::uint32_t>(queued_.size() - before));
+    try {
+        if (!wallClock_) {
+            wallClock_ = WallClock::Now(CurrentTickCounter().Now());
+        }
+        VectorWriter out(queued_);
+        recordEncoding::WriteRecordBody(out, record);
+        queuedSizes_.push_back(static_cast<std::uint32_t>(queued_.size() - before));
+    } catch (const std::bad_alloc&) {
+        problem_ = "out of memory for the recording's queue";
+        failed_ = true;
+        queued_ = {};
+        queuedSizes_ = {};
+        return;
+    }
     if (queued_.size() > plan_.queueLimit) {
         problem_ = "the disk cannot keep up with the capture";
         failed_ = true;
         queued_ = {};
         queuedSizes_ = {};
+    }
+}
+
+void CaptureRecorder::WriteBacklog(RecordSnapshot backlog) {
+    constexpr std::uint64_t kSlice = 4096;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> sizes;
+    CKovBloc record(0);
+    for (std::uint64_t number = backlog.first; number < backlog.end;) {
+        if (abandon_ || failed_) {
+            return;
+        }
+        const std::uint64_t end = std::min(backlog.end, number + kSlice);
+        for (; number < end; ++number) {
+            backlog.store->CopyInto(number, record);
+            const std::size_t before = bytes.size();
+            VectorWriter out(bytes);
+            recordEncoding::WriteRecordBody(out, record);
+            sizes.push_back(static_cast<std::uint32_t>(bytes.size() - before));
+        }
+        WriteBatch(bytes, sizes);
+        bytes.clear();
+        sizes.clear();
     }
 }
 
@@ -120,15 +167,27 @@ void CaptureRecorder::Run() {
     std::vector<std::uint32_t> sizes;
     for (;;) {
         bool stop = false;
+        std::optional<RecordSnapshot> backlog;
         {
             std::unique_lock lock(queueLock_);
-            queueReady_.wait_for(lock, plan_.writePeriod, [this] { return stopping_; });
-            bytes.swap(queued_);
-            sizes.swap(queuedSizes_);
-            stop = stopping_;
+            queueReady_.wait_for(lock, plan_.writePeriod,
+                                 [this] { return stopping_ || backlog_.has_value(); });
+            backlog.swap(backlog_);
+            if (!backlog) {
+                // The queue follows the backlog: it is taken once the backlog is written.
+                bytes.swap(queued_);
+                sizes.swap(queuedSizes_);
+            }
+            stop = stopping_ && !backlog;
+        }
+        if (abandon_) {
+            return;
         }
         if (!failed_) {
             try {
+                if (backlog) {
+                    WriteBacklog(std::move(*backlog));
+                }
                 WriteBatch(bytes, sizes);
                 FlushBuffer();
                 const auto now = Clock::now();
@@ -146,6 +205,8 @@ void CaptureRecorder::Run() {
                 }
             } catch (const CaptureFileError& error) {
                 Fail(error.detail());
+            } catch (const std::bad_alloc&) {
+                Fail("out of memory for the recording");
             }
         }
         bytes.clear();
@@ -298,6 +359,7 @@ bool CaptureRecorder::Finish(std::string& error) {
 }
 
 void CaptureRecorder::Discard() {
+    abandon_ = true;
     Stop();
     file_.Reset();
     const std::lock_guard lock(fileLock_);

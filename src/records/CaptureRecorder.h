@@ -65,6 +65,11 @@ class CaptureRecorder final : public RecordJournal {
     CaptureRecorder(const CaptureRecorder&) = delete;
     CaptureRecorder& operator=(const CaptureRecorder&) = delete;
 
+    // The records the capture held as the recorder was attached are written first, by the
+    // writing thread, outside the document's lock.
+    void TakeBacklog(RecordSnapshot backlog) override;
+    // Queues the record's encoding; never throws: without memory for it the recording stops and
+    // Problem() says so.
     void Append(const CKovBloc& record) override;
 
     // Why the recording is no longer safe; nothing while it is.
@@ -92,6 +97,8 @@ class CaptureRecorder final : public RecordJournal {
   private:
     void Run();
     void Stop();
+    // Writes the backlog, a slice at a time; false once a stop asks to abandon it.
+    void WriteBacklog(RecordSnapshot backlog);
     void WriteBatch(const std::vector<std::uint8_t>& bytes,
                     const std::vector<std::uint32_t>& sizes);
     void OpenPart();
@@ -113,7 +120,10 @@ class CaptureRecorder final : public RecordJournal {
     // completed file keeps it after its last record.
     std::optional<WallClock> wallClock_;  // guarded by queueLock_
     std::vector<std::uint32_t> queuedSizes_;
+    std::optional<RecordSnapshot> backlog_;  // guarded by queueLock_
     bool stopping_ = false;
+    // A stop that drops what is not written yet (Discard) instead of writing it.
+    std::atomic<bool> abandon_{false};
     std::optional<std::string> problem_;
     std::atomic<bool> failed_{false};
 

@@ -12,12 +12,12 @@
 #include "CaptureFileError.h"
 #include "CaptureOptions.h"
 #include "CaptureRecorder.h"
+#include "CaptureSession.h"
 #include "ChannelSettings.h"
 #include "DemoLink.h"
 #include "FileSaving.h"
 #include "InterruptWatch.h"
 #include "Kovtool.h"
-#include "RecordingDirectory.h"
 #include "RowCells.h"
 #include "SystemPortServices.h"
 #include "ToolSupport.h"
@@ -87,78 +87,6 @@ bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
     return static_cast<bool>(out);
 }
 
-// A name in `directory` for the file `name` that no file has yet.
-std::filesystem::path FreeName(const std::filesystem::path& directory,
-                               const std::filesystem::path& name) {
-    std::filesystem::path candidate = directory / name;
-    std::error_code error;
-    for (int n = 2; std::filesystem::exists(candidate, error) && n < 1000; ++n) {
-        char number[16];
-        std::snprintf(number, sizeof number, "-%d", n);
-        candidate = directory / name.stem();
-        candidate += number;
-        candidate += name.extension();
-    }
-    return candidate;
-}
-
-// The recording failed: the capture is in memory (every record not in a completed file). Saves
-// it to the target, else to the user's state directory, else to the temporary directory. Returns
-// the exit status.
-int SaveFromMemory(CaptureRecorder& recorder, const CKorvaneDoc& doc, const ApplicationCore& core,
-                   const std::string& problem, std::ostream& err) {
-    err << "kovtool capture: the recording on disk failed (" << problem
-        << "); saving the capture from memory\n";
-    const std::filesystem::path target = recorder.CurrentTarget();
-    std::vector<std::filesystem::path> places{target};
-    const std::filesystem::path state = RecordingDirectory::Default();
-    if (RecordingDirectory::Ensure(state)) {
-        places.push_back(FreeName(state, target.filename()));
-    }
-    const char* temporary = std::getenv("TMPDIR");
-    places.push_back(FreeName(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp",
-                              target.filename()));
-    std::string firstFailure;
-    for (const std::filesystem::path& place : places) {
-        try {
-            const std::uint64_t saved = CaptureFile::Save(place, doc, core);
-            recorder.Discard();  // everything it held is in the saved file
-            if (place == target) {
-                err << "kovtool capture: " << recorder.CompletedRecords() + saved
-                    << " records saved to " << place.string() << "\n";
-                return kSuccess;
-            }
-            err << "kovtool capture: cannot save to " << target.string() << " (" << firstFailure
-                << "); the capture was saved to " << place.string() << " instead\n";
-            return kFailure;
-        } catch (const CaptureFileError& error) {
-            if (firstFailure.empty()) {
-                firstFailure = error.Describe();
-            }
-        }
-    }
-    err << "kovtool capture: the capture could not be saved anywhere (" << firstFailure << ")";
-    if (const auto partial = recorder.CurrentFile(); !partial.empty()) {
-        err << "; " << partial.string()
-            << " holds what was recorded before the failure ('kovtool recover' saves it)";
-    }
-    err << "\n";
-    return kFailure;
-}
-
-void ReportSaved(const CaptureRecorder& recorder, std::ostream& err) {
-    const auto files = recorder.CompletedFiles();
-    err << "kovtool capture: " << recorder.CompletedRecords() << " records saved to ";
-    if (files.size() == 1) {
-        err << files.front().string() << "\n";
-    } else if (!files.empty()) {
-        err << files.front().string() << " ... " << files.back().string() << " (" << files.size()
-            << " files)\n";
-    } else {
-        err << "no file\n";
-    }
-}
-
 }  // namespace
 
 int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -220,46 +148,36 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     CKorvaneDoc doc(core.applicationLock);
     core.SetCaptureDoc(&doc);
+    CaptureSession session(core, doc);
+    constexpr const char* kSays = "kovtool capture: ";
 
     // The output is known to be writable before any port opens: the recording starts there.
     CaptureRecorder::Plan plan;
     plan.target = options.output;
     plan.rotateBytes = options.rotateBytes;
     plan.rotateAge = options.rotateAge;
-    std::optional<CaptureRecorder> recorder;
     try {
-        recorder.emplace(plan, core, doc.counterFrequency);
+        session.StartOutput(plan);
     } catch (const CaptureFileError& error) {
-        err << "kovtool capture: cannot write " << options.output << ": " << error.detail() << "\n";
+        err << kSays << "cannot write " << options.output << ": " << error.detail() << "\n";
         return kUsage;
     }
-    (void)doc.AttachJournal(&*recorder);
 
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        if (core.enabled[channel] && !core.Device(channel).Open(core.portNumber[channel])) {
-            const CKorvaneDevice& device = core.Device(channel);
-            err << "kovtool capture: cannot open channel " << channel + 1 << " (COM"
-                << core.portNumber[channel] << ", " << device.DevicePath()
-                << "): " << device.LastError() << "\n";
-            core.StopChannels();
-            (void)doc.AttachJournal(nullptr);
-            recorder->Discard();
-            return kFailure;
-        }
+    if (const auto failure = session.OpenChannels()) {
+        err << kSays << "cannot open channel " << failure->channel + 1 << " (COM" << failure->port
+            << ", " << failure->device << "): " << failure->cause << "\n";
+        session.EndRecording();
+        return kFailure;
     }
     if (demo) {
         demo->Start();
     }
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        if (core.enabled[channel] && !core.Device(channel).StartCapture()) {
-            err << "kovtool capture: cannot start capturing channel " << channel + 1 << "\n";
-            core.StopChannels();
-            (void)doc.AttachJournal(nullptr);
-            recorder->Discard();
-            return kFailure;
-        }
+    if (!session.StartChannels()) {
+        err << kSays << "cannot start capturing\n";
+        session.EndRecording();
+        return kFailure;
     }
-    err << "kovtool capture: recording to " << recorder->CurrentFile().string() << "\n";
+    err << kSays << "recording to " << session.RecordingFile().string() << "\n";
 
     // Standard output keeps this buffer until after the program's static objects are gone (the
     // library flushes it at exit), so it is never destroyed.
@@ -268,8 +186,6 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(50);
     bool toldProblem = false;
-    bool waiting[kChannelCount] = {false, false};
-    std::uint64_t released = 0;
     for (;;) {
         if (interrupts.Interrupted(tick)) {
             break;
@@ -281,58 +197,34 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (options.live && !PrintNewRecords(doc, out)) {
             options.live = false;
             out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
-            err << "kovtool capture: standard output is closed; the live rows end, the capture "
-                   "goes on\n";
+            err << kSays << "standard output is closed; the live rows end, the capture goes on\n";
         }
         if (!toldProblem) {
-            if (const auto problem = recorder->Problem()) {
-                err << "kovtool capture: the recording on disk is no longer safe (" << *problem
-                    << "); the capture goes on in memory\n";
+            if (const auto problem = session.RecordingProblem()) {
+                err << kSays << *problem << "\n";
                 toldProblem = true;
             }
         }
-        if (!toldProblem && (options.rotateBytes != 0 || options.rotateAge.count() != 0)) {
-            // Records in completed files need no place in memory any more.
-            const std::uint64_t completed = recorder->CompletedRecords();
-            doc.ReleaseOldest(completed - released);
-            released = completed;
+        for (const auto& report : session.Poll(options.live)) {
+            err << kSays << report.text << "\n";
         }
-        for (int channel = 0; channel < kChannelCount; ++channel) {
-            const CKorvaneDevice& device = core.Device(channel);
-            const bool now = device.WaitingForDevice();
-            if (now != waiting[channel]) {
-                err << "kovtool capture: channel " << channel + 1 << " (COM"
-                    << core.portNumber[channel] << ", " << device.DevicePath() << "): "
-                    << (now ? "port lost (" + device.LostReason() +
-                                  "); waiting for the device to come back"
-                            : std::string("port back; capturing again"))
-                    << "\n";
-                waiting[channel] = now;
-            }
-        }
-        bool anyCapturing = false;
-        for (int channel = 0; channel < kChannelCount; ++channel) {
-            anyCapturing |= core.enabled[channel] && !core.Device(channel).CaptureEnded();
-        }
-        if (!anyCapturing) {
-            err << "kovtool capture: every port is gone; saving what was captured\n";
+        if (!session.AnyCapturing()) {
+            err << kSays << "every port is gone; saving what was captured\n";
             break;
         }
     }
-    core.StopChannels();
+    session.StopChannels();
     if (demo) {
         demo->Stop();
     }
-    (void)doc.AttachJournal(nullptr);
     if (options.live) {
         (void)PrintNewRecords(doc, out);
     }
-    std::string problem;
-    if (!recorder->Finish(problem)) {
-        return SaveFromMemory(*recorder, doc, core, problem, err);
+    const CaptureSession::Outcome outcome = session.FinishOutput();
+    for (const std::string& message : outcome.messages) {
+        err << kSays << message << "\n";
     }
-    ReportSaved(*recorder, err);
-    return kSuccess;
+    return outcome.saved ? kSuccess : kFailure;
 }
 
 }  // namespace korvane::kovtool

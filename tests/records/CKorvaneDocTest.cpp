@@ -127,45 +127,37 @@ TEST_F(CKorvaneDocTest, RecordsCapturedDuringClearsNeverLandInAHalfEmptiedList) 
     }
 }
 
-// Line settings whose first read happens while the save holds documentLock; a capture thread
-// started there must wait until the save is over.
+// Line settings whose first read happens while the save writes; a capture thread hands a record
+// over right then, which it can do only if the save does not hold documentLock.
 class CapturingDuringSave final : public LineSettingsAccess {
   public:
     explicit CapturingDuringSave(CKorvaneDoc& doc) : doc_(doc) {}
-    ~CapturingDuringSave() override {
-        if (capture_.joinable()) {
-            capture_.join();
-        }
-    }
     [[nodiscard]] LineSettings GetLineSettings(int channel) const override {
-        if (channel == 0) {
-            capture_ = std::thread([this] {
+        if (channel == 0 && !tried_) {
+            tried_ = true;
+            lockFreeDuringSave_ = doc_.documentLock.try_lock();
+            if (lockFreeDuringSave_) {
+                doc_.documentLock.unlock();
                 doc_.AddCapturedRecord(MakeRecord(2, 1, {}, 99));
-                appended_ = true;
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            appendedDuringSave_ = appended_.load();
+            }
         }
         return {};
     }
     void SetLineSettings(int, const LineSettings&) override {}
-    void Join() { capture_.join(); }
 
-    mutable std::atomic<bool> appended_{false};
-    mutable bool appendedDuringSave_ = false;
+    mutable bool tried_ = false;
+    mutable bool lockFreeDuringSave_ = false;
 
   private:
     CKorvaneDoc& doc_;
-    mutable std::thread capture_;
 };
 
-TEST_F(CKorvaneDocTest, RecordCapturedDuringASaveComesAfterItAndIsNotInTheFile) {
+TEST_F(CKorvaneDocTest, ASaveLeavesCaptureThreadsFreeAndWritesTheRecordsHeldAsItBegan) {
     doc.AddCapturedRecord(MakeRecord(1, 1, {}, 1));
     CapturingDuringSave lines(doc);
     test::MemorySink sink;
-    CaptureFileWriter::Write(doc, lines, sink);
-    lines.Join();
-    EXPECT_FALSE(lines.appendedDuringSave_);
+    EXPECT_EQ(CaptureFileWriter::Write(doc, lines, sink), 1u);
+    EXPECT_TRUE(lines.lockFreeDuringSave_);
     EXPECT_EQ(doc.allRecords.size(), 2u);
 
     std::mutex otherLock;
@@ -185,6 +177,11 @@ namespace {
 // Remembers the ticks of every record handed to it.
 class TicksJournal final : public RecordJournal {
   public:
+    void TakeBacklog(RecordSnapshot backlog) override {
+        for (std::uint64_t number = backlog.first; number != backlog.end; ++number) {
+            ticks.push_back(backlog.store->StartTicks(number));
+        }
+    }
     void Append(const CKovBloc& record) override { ticks.push_back(record.startTicks); }
     std::vector<std::int64_t> ticks;
 };

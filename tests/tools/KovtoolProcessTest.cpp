@@ -189,7 +189,7 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
     const int status = kovtool.Wait(20s);
     const std::string err = kovtool.Stderr();
     EXPECT_EQ(test::DescribeStatus(status), "exit 1") << err;
-    EXPECT_NE(err.find("no longer safe"), std::string::npos) << err;
+    EXPECT_NE(err.find("Recording to disk stopped (cannot write"), std::string::npos) << err;
     const auto fallback = dir / "state" / "Korvane" / "x.kov";
     EXPECT_NE(err.find("saved to " + fallback.string() + " instead"), std::string::npos) << err;
     EXPECT_EQ(CapturedBytes(fallback), PatternWriter::Expected(512 * 1024));
@@ -254,12 +254,14 @@ TEST(KovtoolProcess, UnpluggedAndReturnedAdapterIsCapturedOnBothSidesOfTheGap) {
     first->WriteAll("before\r\n", 8);
     std::this_thread::sleep_for(300ms);
     first.reset();  // unplugged
-    ASSERT_TRUE(said("port lost (device removed); waiting for the device to come back"))
+    ASSERT_TRUE(said("Port lost on channel 1 (COM3, " + link.string() +
+                     "): device removed. Waiting for the device to come back."))
         << kovtool.Stderr();
     test::PseudoTerminal second;  // plugged in again under the same name
     std::filesystem::remove(link);
     std::filesystem::create_symlink(second.SlavePath(), link);
-    ASSERT_TRUE(said("port back; capturing again")) << kovtool.Stderr();
+    ASSERT_TRUE(said("Port back on channel 1 (COM3, " + link.string() + "): capturing again."))
+        << kovtool.Stderr();
     std::this_thread::sleep_for(100ms);
     second.WriteAll("after\r\n", 7);
     std::this_thread::sleep_for(500ms);

@@ -1,0 +1,327 @@
+#include "CaptureSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "ApplicationCore.h"
+#include "CKorvaneDoc.h"
+#include "CaptureFile.h"
+#include "CaptureFileError.h"
+#include "ChannelSettings.h"
+#include "RecordingDirectory.h"
+
+namespace korvane {
+
+namespace {
+
+// A name in `directory` for the file `name` that no file has yet.
+std::filesystem::path FreeName(const std::filesystem::path& directory,
+                               const std::filesystem::path& name) {
+    std::filesystem::path candidate = directory / name;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(candidate, error) && n < 1000; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "-%d", n);
+        candidate = directory / name.stem();
+        candidate += number;
+        candidate += name.extension();
+    }
+    return candidate;
+}
+
+}  // namespace
+
+CaptureSession::CaptureSession(ApplicationCore& core, CKorvaneDoc& doc) : core_(core), doc_(doc) {}
+
+CaptureSession::~CaptureSession() {
+    StopChannels();
+    recording_.reset();  // detached, its file left as an interrupted capture
+}
+
+std::optional<CaptureSession::OpenFailure> CaptureSession::OpenChannels() {
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        if (core_.enabled[channel] && !core_.Device(channel).Open(core_.portNumber[channel])) {
+            const CKorvaneDevice& device = core_.Device(channel);
+            OpenFailure failure{channel, core_.portNumber[channel], device.DevicePath(),
+                                device.LastError()};
+            StopChannels();
+            return failure;
+        }
+    }
+    lostShown_ = {};
+    return std::nullopt;
+}
+
+bool CaptureSession::StartChannels() {
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        if (core_.enabled[channel] && core_.Device(channel).IsOpen() &&
+            !core_.Device(channel).StartCapture()) {
+            StopChannels();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CaptureSession::StopChannels() {
+    core_.StopChannels();
+}
+
+bool CaptureSession::AnyPortOpen() const {
+    return core_.Device(0).IsOpen() || core_.Device(1).IsOpen();
+}
+
+bool CaptureSession::AnyCapturing() const {
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const CKorvaneDevice& device = core_.Device(channel);
+        if (core_.enabled[channel] && device.IsOpen() && !device.CaptureEnded()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> CaptureSession::StartJournal(const std::filesystem::path& directory) {
+    if (recording_) {
+        return std::nullopt;
+    }
+    if (!RecordingDirectory::Ensure(directory)) {
+        return "Cannot create " + directory.string() + ": the capture is only in memory.";
+    }
+    CaptureRecorder::Plan plan;
+    plan.target = RecordingDirectory::NewRecordingName(directory);
+    plan.journal = true;
+    try {
+        recording_ = std::make_unique<AttachedRecording>(
+            doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency));
+    } catch (const CaptureFileError& error) {
+        return "Cannot record the capture (" + error.detail() + "): it is only in memory.";
+    }
+    journal_ = true;
+    return std::nullopt;
+}
+
+void CaptureSession::StartOutput(const CaptureRecorder::Plan& plan) {
+    EndRecording(true);
+    recording_ = std::make_unique<AttachedRecording>(
+        doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency));
+    journal_ = false;
+    released_ = 0;
+}
+
+const CaptureRecorder* CaptureSession::Recorder() const {
+    return recording_ ? &recording_->Recorder() : nullptr;
+}
+
+std::filesystem::path CaptureSession::RecordingFile() const {
+    return recording_ ? recording_->Recorder().CurrentFile() : std::filesystem::path();
+}
+
+std::optional<std::string> CaptureSession::RecordingProblem() const {
+    if (!recording_) {
+        return std::nullopt;
+    }
+    const auto problem = recording_->Recorder().Problem();
+    if (!problem) {
+        return std::nullopt;
+    }
+    return "Recording to disk stopped (" + *problem + "): the capture is only in memory." +
+           (journal_ ? " Save it." : " It is saved when the capture ends.");
+}
+
+void CaptureSession::EndRecording(bool keepFile) {
+    if (!recording_) {
+        return;
+    }
+    if (keepFile) {
+        recording_->Leave();
+    } else {
+        recording_->Discard();
+    }
+    recording_.reset();
+}
+
+void CaptureSession::EndRecordingIfDone() {
+    if (!AnyPortOpen() && !HasUnsavedRecords()) {
+        EndRecording();
+    }
+}
+
+std::optional<std::string> CaptureSession::ClearCapture(
+    const std::filesystem::path& journalDirectory) {
+    // While the ports capture, the new capture gets a journal of its own before the old one goes:
+    // records that arrive meanwhile are in both. The old one is detached whatever happens to the
+    // new one.
+    std::unique_ptr<AttachedRecording> old = std::move(recording_);
+    if (old) {
+        old->Detach();
+    }
+    (void)doc_.OnNewDocument();
+    savedRecords_ = 0;
+    released_ = 0;
+    loaded_ = false;
+    std::optional<std::string> problem;
+    if (AnyPortOpen()) {
+        problem = StartJournal(journalDirectory);
+    }
+    if (old) {
+        old->Discard();
+    }
+    return problem;
+}
+
+bool CaptureSession::HasUnsavedRecords() const {
+    return RecordCount() > savedRecords_;
+}
+
+std::uint64_t CaptureSession::RecordCount() const {
+    const std::lock_guard lock(doc_.documentLock);
+    return doc_.allRecords.size();
+}
+
+std::uint64_t CaptureSession::SaveTo(const std::filesystem::path& path) const {
+    return CaptureFile::Save(path, doc_, core_);
+}
+
+std::string CaptureSession::Where(int channel) const {
+    return "channel " + std::to_string(channel + 1) + " (COM" +
+           std::to_string(core_.portNumber[channel]) + ", " + core_.Device(channel).DevicePath() +
+           ")";
+}
+
+std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) {
+    std::vector<ChannelReport> reports;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        CKorvaneDevice& device = core_.Device(channel);
+        const std::string reason = device.LostReason();
+        bool& shown = lostShown_[static_cast<std::size_t>(channel)];
+        if (device.WaitingForDevice()) {
+            if (!shown) {
+                reports.push_back({channel, ChannelReport::Kind::Waiting,
+                                   "Port lost on " + Where(channel) + ": " + reason +
+                                       ". Waiting for the device to come back."});
+                shown = true;
+            }
+            continue;
+        }
+        if (shown && reason.empty() && device.IsOpen()) {
+            reports.push_back({channel, ChannelReport::Kind::Back,
+                               "Port back on " + Where(channel) + ": capturing again."});
+            shown = false;
+            continue;
+        }
+        if (!device.IsCapturing() || !device.CaptureEnded()) {
+            continue;
+        }
+        const std::string failure = device.FailureReason();
+        if (!failure.empty()) {
+            reports.push_back({channel, ChannelReport::Kind::Failed,
+                               "Capture stopped on " + Where(channel) + ": " + failure +
+                                   ". What was captured is kept."});
+        } else if (!reason.empty()) {
+            reports.push_back({channel, ChannelReport::Kind::Lost,
+                               "Port lost on " + Where(channel) + ": " + reason +
+                                   ". Capture stopped on this channel."});
+        } else {
+            continue;
+        }
+        shown = false;
+        (void)device.Close();
+    }
+    if (!displayed) {
+        const std::lock_guard lock(doc_.documentLock);
+        doc_.transientRecords.clear();
+    }
+    ReleaseCompleted();
+    return reports;
+}
+
+void CaptureSession::ReleaseCompleted() {
+    if (!recording_ || journal_) {
+        return;
+    }
+    // Records in completed files need no place in memory any more.
+    const std::uint64_t completed = recording_->Recorder().CompletedRecords();
+    if (completed > released_) {
+        released_ += doc_.ReleaseOldest(completed - released_);
+    }
+}
+
+CaptureSession::Outcome CaptureSession::FinishOutput() {
+    Outcome outcome;
+    if (!recording_) {
+        return outcome;
+    }
+    CaptureRecorder& recorder = recording_->Recorder();
+    std::string problem;
+    if (recording_->Finish(problem)) {
+        const auto files = recorder.CompletedFiles();
+        std::string text = std::to_string(recorder.CompletedRecords()) + " records saved to ";
+        if (files.size() == 1) {
+            text += files.front().string();
+        } else if (!files.empty()) {
+            text += files.front().string() + " ... " + files.back().string() + " (" +
+                    std::to_string(files.size()) + " files)";
+        } else {
+            text += "no file";
+        }
+        outcome.saved = true;
+        outcome.files = files;
+        outcome.messages.push_back(text);
+        recording_.reset();
+        return outcome;
+    }
+    // The recording failed: the capture is in memory, but for what completed files hold, which
+    // leaves memory first so that the saved file carries on where they end.
+    {
+        const std::lock_guard lock(doc_.documentLock);
+        doc_.transientRecords.clear();
+    }
+    ReleaseCompleted();
+    outcome.messages.push_back("the recording on disk failed (" + problem +
+                               "); saving the capture from memory");
+    const std::filesystem::path target = recorder.CurrentTarget();
+    std::vector<std::filesystem::path> places{target};
+    const std::filesystem::path state = RecordingDirectory::Default();
+    if (!state.empty() && RecordingDirectory::Ensure(state)) {
+        places.push_back(FreeName(state, target.filename()));
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    places.push_back(FreeName(temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp",
+                              target.filename()));
+    std::string firstFailure;
+    for (const std::filesystem::path& place : places) {
+        try {
+            const std::uint64_t saved = SaveTo(place);
+            recorder.Discard();  // everything it held that no completed file holds is saved
+            outcome.files = recorder.CompletedFiles();
+            outcome.files.push_back(place);
+            if (place == target) {
+                outcome.saved = true;
+                outcome.messages.push_back(std::to_string(recorder.CompletedRecords() + saved) +
+                                           " records saved to " + place.string());
+            } else {
+                outcome.messages.push_back("cannot save to " + target.string() + " (" +
+                                           firstFailure + "); the capture was saved to " +
+                                           place.string() + " instead");
+            }
+            recording_.reset();
+            return outcome;
+        } catch (const CaptureFileError& error) {
+            if (firstFailure.empty()) {
+                firstFailure = error.Describe();
+            }
+        }
+    }
+    std::string text = "the capture could not be saved anywhere (" + firstFailure + ")";
+    if (const auto partial = recorder.CurrentFile(); !partial.empty()) {
+        text += "; " + partial.string() +
+                " holds what was recorded before the failure ('kovtool recover' saves it)";
+    }
+    outcome.messages.push_back(text);
+    recording_.reset();  // the partial file stays
+    return outcome;
+}
+
+}  // namespace korvane

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AttachedRecording.h"
+#include "CaptureRecorder.h"
+
+namespace korvane {
+
+class ApplicationCore;
+class CKorvaneDoc;
+
+// One capture's life apart from any window, the same for the window and `kovtool capture`:
+// opening, starting and stopping the channels, the recording of the capture to disk and its
+// attachment to the document, the release of records that completed files of a rotating
+// recording hold, the save of what is only in memory when the recording fails, whether the
+// capture holds records not saved, and what to tell the user when a port is lost, comes back or
+// a channel stops by itself. The holder asks and shows; the session decides.
+//
+// Two kinds of recording: a journal (the window: records not saved yet are kept in the user's
+// state directory until they are saved or dropped) and an output (kovtool: the capture is
+// recorded where the user asked, in parts when it rotates).
+class CaptureSession {
+  public:
+    // A channel that could not be opened.
+    struct OpenFailure {
+        int channel = 0;  // 0 or 1
+        std::int32_t port = 0;
+        std::string device;
+        std::string cause;
+    };
+    // What happened to a channel since the last Poll.
+    struct ChannelReport {
+        enum class Kind { Waiting, Back, Lost, Failed };
+        int channel = 0;
+        Kind kind = Kind::Waiting;
+        std::string text;  // the sentence to show, the same in both programs
+    };
+    // How an output recording ended.
+    struct Outcome {
+        bool saved = false;  // where the user asked
+        // The files that hold the capture, in order.
+        std::vector<std::filesystem::path> files;
+        // The sentences to tell, in order (without a program's prefix).
+        std::vector<std::string> messages;
+    };
+
+    CaptureSession(ApplicationCore& core, CKorvaneDoc& doc);
+    // Stops both channels; a recording is left as an interrupted capture.
+    ~CaptureSession();
+    CaptureSession(const CaptureSession&) = delete;
+    CaptureSession& operator=(const CaptureSession&) = delete;
+
+    // Ports.
+    // Opens every enabled channel; on the first failure closes what was opened and says which.
+    [[nodiscard]] std::optional<OpenFailure> OpenChannels();
+    // Starts the capture threads of the open channels; false (all closed) when one cannot start.
+    [[nodiscard]] bool StartChannels();
+    // Stops both channels and closes their ports; every record they read is in the capture.
+    void StopChannels();
+    [[nodiscard]] bool AnyPortOpen() const;
+    // Whether any enabled channel still captures (or waits for its device to come back).
+    [[nodiscard]] bool AnyCapturing() const;
+
+    // Recording. A journal in `directory` for the records not saved yet; when it cannot start,
+    // the reason (the capture goes on in memory).
+    [[nodiscard]] std::optional<std::string> StartJournal(const std::filesystem::path& directory);
+    // An output recording; throws CaptureFileError when its first file cannot be made.
+    void StartOutput(const CaptureRecorder::Plan& plan);
+    [[nodiscard]] bool IsRecording() const { return recording_ != nullptr; }
+    // The recorder of the recording under way, or null.
+    [[nodiscard]] const CaptureRecorder* Recorder() const;
+    [[nodiscard]] std::filesystem::path RecordingFile() const;
+    // Why the recording stopped keeping the capture, as a sentence; nothing while it keeps it.
+    [[nodiscard]] std::optional<std::string> RecordingProblem() const;
+    // Ends the recording: its file is deleted, or kept as an interrupted capture.
+    void EndRecording(bool keepFile = false);
+    // Ends a journal once nothing needs it: ports closed and every record saved.
+    void EndRecordingIfDone();
+
+    // The capture. A new, empty capture; while the ports capture, a journal in `journalDirectory`
+    // follows it at once, and the old journal goes. The reason when the new one cannot start.
+    [[nodiscard]] std::optional<std::string> ClearCapture(
+        const std::filesystem::path& journalDirectory);
+    // The capture came from a file (opened or recovered): it never receives live records.
+    void MarkLoaded(bool loaded) { loaded_ = loaded; }
+    [[nodiscard]] bool IsLoaded() const { return loaded_; }
+    // `records` of the capture are in its file (saved or loaded).
+    void MarkSaved(std::uint64_t records) { savedRecords_ = records; }
+    [[nodiscard]] bool HasUnsavedRecords() const;
+    [[nodiscard]] std::uint64_t RecordCount() const;
+    // Saves the capture to `path` (the capture threads go on meanwhile); the number of records
+    // saved. Throws CaptureFileError.
+    std::uint64_t SaveTo(const std::filesystem::path& path) const;
+
+    // About every 50 ms: what happened to the channels (a channel whose port is gone for good,
+    // or which stopped by itself, is closed), and the records that completed files of a rotating
+    // recording hold leave memory. `displayed` says whether somebody takes the records from the
+    // transient queue; when nobody does, the session empties it.
+    std::vector<ChannelReport> Poll(bool displayed);
+
+    // Ends an output recording after StopChannels: completes its file, or, when the recording
+    // failed, saves what no completed file holds from memory to the file the recording was
+    // making, else to the user's state directory, else to the temporary directory.
+    Outcome FinishOutput();
+
+  private:
+    void ReleaseCompleted();
+    [[nodiscard]] std::string Where(int channel) const;
+
+    ApplicationCore& core_;
+    CKorvaneDoc& doc_;
+    std::unique_ptr<AttachedRecording> recording_;
+    bool journal_ = false;
+    bool loaded_ = false;
+    std::uint64_t savedRecords_ = 0;
+    std::uint64_t released_ = 0;
+    // A lost port of the channel has been reported and is waited for.
+    std::array<bool, 2> lostShown_{};
+};
+
+}  // namespace korvane

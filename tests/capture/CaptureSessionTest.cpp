@@ -1,0 +1,284 @@
+// One capture's life through the session, on simulated ports: time order across the channels,
+// the journal's attachment, release of rotated parts, the fallback save, the channel reports.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "CaptureFile.h"
+#include "CaptureSession.h"
+#include "SimulatedChannels.h"
+#include "StoredLineSettings.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Bytes;
+using test::RecordBytes;
+
+// Waits, without a fixed sleep, until `condition` holds; false after ten seconds.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The bytes of every record of the capture files, in order, as text.
+std::string FileBytes(const std::vector<std::filesystem::path>& files) {
+    std::string bytes;
+    for (const auto& file : files) {
+        std::mutex lock;
+        CKorvaneDoc doc(lock);
+        StoredLineSettings lines;
+        CaptureFile::Open(file, doc, lines);
+        for (const auto& record : doc.allRecords) {
+            const auto data = RecordBytes(*record);
+            bytes.append(data.begin(), data.end());
+        }
+    }
+    return bytes;
+}
+
+class CaptureSessionTest : public test::SimulatedChannels {
+  protected:
+    CaptureSessionTest() {
+        std::filesystem::remove_all(scratch);
+        std::filesystem::create_directories(scratch);
+    }
+    ~CaptureSessionTest() override {
+        session.StopChannels();
+        session.EndRecording();
+        std::filesystem::remove_all(scratch);
+    }
+    void Deliver(int channel, const std::string& text) {
+        endpoint[channel]->DeliverBytes(Bytes(text));
+        Settle();
+    }
+    void Start() {
+        ASSERT_FALSE(session.OpenChannels().has_value());
+        ASSERT_TRUE(session.StartChannels());
+        Settle();
+    }
+    [[nodiscard]] std::size_t Count() {
+        const std::lock_guard lock(doc.documentLock);
+        return doc.allRecords.size();
+    }
+
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() /
+        ("korvane-session-" + std::to_string(::getpid()) + "-" +
+         testing::UnitTest::GetInstance()->current_test_info()->name());
+    CaptureSession session{core, doc};
+};
+
+TEST_F(CaptureSessionTest, ARecordStampedFirstComesFirstWhenItsThreadHandsItOverLast) {
+    Start();
+    endpoint[0]->HoldReads();
+    endpoint[0]->DeliverBytes(Bytes("request"));
+    // Channel 1's thread has stamped its record and is held before handing it over.
+    ASSERT_TRUE(endpoint[0]->WaitUntilReadHeld(10s));
+    endpoint[1]->DeliverBytes(Bytes("reply"));
+    ASSERT_TRUE(endpoint[1]->WaitUntilIdle(10s));
+    // Channel 2 handed its later record over: it waits for the earlier one.
+    EXPECT_EQ(Count(), 0u);
+    endpoint[0]->ReleaseReads();
+    Settle();
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(RecordBytes(records[0]), Bytes("request"));
+    EXPECT_EQ(RecordBytes(records[1]), Bytes("reply"));
+    EXPECT_LE(records[0].startTicks, records[1].startTicks);
+}
+
+TEST_F(CaptureSessionTest, ACapturedRecordOfOneChannelIsNotHeldWhileTheOtherWaits) {
+    Start();
+    Deliver(1, "alone");
+    EXPECT_EQ(Count(), 1u);
+    core.enabled[0] = false;  // one channel only: nothing to wait for either
+    session.StopChannels();
+    ASSERT_FALSE(session.OpenChannels().has_value());
+    ASSERT_TRUE(session.StartChannels());
+    Deliver(1, "again");
+    EXPECT_EQ(Count(), 2u);
+}
+
+TEST_F(CaptureSessionTest, ANewCaptureWhoseJournalCannotStartLeavesNoJournalAttached) {
+    Start();
+    ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+    Deliver(0, "old");
+    const std::filesystem::path oldJournal = session.RecordingFile();
+    ASSERT_TRUE(std::filesystem::exists(oldJournal));
+
+    // The next journal's directory cannot be made: a file stands where its parent should be.
+    std::ofstream(scratch / "file") << "x";
+    const auto problem = session.ClearCapture(scratch / "file" / "state");
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find("the capture is only in memory"), std::string::npos) << *problem;
+    EXPECT_FALSE(session.IsRecording());
+    EXPECT_TRUE(doc.HasJournal(nullptr));  // the old recorder is gone and nothing points at it
+    EXPECT_FALSE(std::filesystem::exists(oldJournal));
+    Deliver(0, "new");
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(RecordBytes(records[0]), Bytes("new"));
+    EXPECT_TRUE(session.HasUnsavedRecords());
+}
+
+TEST_F(CaptureSessionTest, AJournalAttachedToALargeCaptureHoldsItAllInOrder) {
+    Start();
+    for (int i = 0; i < 50; ++i) {
+        Deliver(i % 2, std::to_string(i) + ";");
+    }
+    ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+    Deliver(0, "after;");
+    session.StopChannels();
+    const std::filesystem::path journal = session.RecordingFile();
+    session.EndRecording(true);
+    std::mutex lock;
+    CKorvaneDoc recovered(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(journal, recovered, lines, CaptureFile::Interrupted::Recover);
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        expected += std::to_string(i) + ";";
+    }
+    std::string bytes;
+    for (const auto& record : recovered.allRecords) {
+        const auto data = RecordBytes(*record);
+        bytes.append(data.begin(), data.end());
+    }
+    EXPECT_EQ(bytes, expected + "after;");
+}
+
+TEST_F(CaptureSessionTest, RotatedPartsLeaveMemoryWhenNobodyShowsTheRecords) {
+    Start();
+    CaptureRecorder::Plan plan;
+    plan.target = scratch / "long.kov";
+    plan.rotateBytes = 400;
+    session.StartOutput(plan);
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = "record " + std::to_string(i) + "\r\n";
+        expected += text;
+        Deliver(i % 2, text);
+        (void)session.Poll(false);
+    }
+    // Every part but the last is complete; memory holds only what they do not.
+    const CaptureRecorder& recorder = *session.Recorder();
+    ASSERT_TRUE(WaitFor([&] { return recorder.CompletedRecords() >= 150; }));
+    (void)session.Poll(false);
+    EXPECT_LE(Count(), 200 - recorder.CompletedRecords());
+    session.StopChannels();
+    const auto outcome = session.FinishOutput();
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_GE(outcome.files.size(), 3u);
+    EXPECT_EQ(FileBytes(outcome.files), expected);
+}
+
+TEST_F(CaptureSessionTest, WhenRotationFailsTheFallbackHoldsOnlyWhatNoCompletedPartHolds) {
+    const std::filesystem::path state = scratch / "state";
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    Start();
+    const std::filesystem::path output = scratch / "out";
+    std::filesystem::create_directories(output);
+    CaptureRecorder::Plan plan;
+    plan.target = output / "long.kov";
+    plan.rotateBytes = 400;
+    session.StartOutput(plan);
+    std::string expected;
+    int i = 0;
+    for (; i < 40; ++i) {
+        const std::string text = "record " + std::to_string(i) + "\r\n";
+        expected += text;
+        Deliver(0, text);
+        (void)session.Poll(false);
+    }
+    const CaptureRecorder& recorder = *session.Recorder();
+    ASSERT_TRUE(WaitFor([&] { return recorder.CompletedFiles().size() >= 2; }));
+    // The output's directory moves away: the next part cannot be completed there.
+    const std::filesystem::path moved = scratch / "moved";
+    std::filesystem::rename(output, moved);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string text = "record " + std::to_string(i++) + "\r\n";
+        expected += text;
+        Deliver(0, text);
+        (void)session.Poll(false);
+        return recorder.Problem().has_value();
+    }));
+    session.StopChannels();
+    const auto parts = recorder.CompletedFiles();
+    const auto outcome = session.FinishOutput();
+    if (oldState != nullptr) {
+        ::setenv("XDG_STATE_HOME", oldState, 1);
+    } else {
+        ::unsetenv("XDG_STATE_HOME");
+    }
+    EXPECT_FALSE(outcome.saved);
+    std::vector<std::filesystem::path> files;
+    for (const auto& part : parts) {
+        files.push_back(moved / part.filename());
+    }
+    std::vector<std::filesystem::path> fallback;
+    for (const auto& entry : std::filesystem::directory_iterator(state / "Korvane")) {
+        if (entry.path().extension() == ".kov") {
+            fallback.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(fallback.size(), 1u) << outcome.messages.back();
+    files.push_back(fallback.front());
+    EXPECT_EQ(FileBytes(files), expected);  // every record once, in order
+}
+
+TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
+    Start();
+    endpoint[0]->FailWaits("device removed");
+    ASSERT_TRUE(WaitFor([&] { return core.Device(0).WaitingForDevice(); }));
+    auto reports = session.Poll(true);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, "Port lost on channel 1 (COM1, " + names[0] +
+                                   "): device removed. Waiting for the device to come back.");
+    EXPECT_TRUE(session.Poll(true).empty());  // told once
+
+    core.Device(1).resumeLostPort = false;
+    endpoint[1]->FailWaits("device removed");
+    ASSERT_TRUE(WaitFor([&] { return core.Device(1).CaptureEnded(); }));
+    reports = session.Poll(true);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].kind, CaptureSession::ChannelReport::Kind::Lost);
+    EXPECT_EQ(reports[0].text, "Port lost on channel 2 (COM2, " + names[1] +
+                                   "): device removed. Capture stopped on this channel.");
+    EXPECT_FALSE(core.Device(1).IsOpen());
+}
+
+TEST_F(CaptureSessionTest, AChannelThatCannotStoreARecordStopsAndTheRestGoesOn) {
+    Start();
+    Deliver(0, "kept");
+    endpoint[0]->FailNextRead();
+    endpoint[0]->DeliverBytes(Bytes("lost"));
+    ASSERT_TRUE(WaitFor([&] { return core.Device(0).CaptureEnded(); }));
+    const auto reports = session.Poll(true);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].kind, CaptureSession::ChannelReport::Kind::Failed);
+    EXPECT_EQ(reports[0].text, "Capture stopped on channel 1 (COM1, " + names[0] +
+                                   "): out of memory. What was captured is kept.");
+    Deliver(1, "other");
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(RecordBytes(records[0]), Bytes("kept"));
+    EXPECT_EQ(RecordBytes(records[1]), Bytes("other"));
+    EXPECT_TRUE(session.AnyCapturing());
+}
+
+}  // namespace
+}  // namespace korvane
