@@ -169,6 +169,54 @@ TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
     }
 }
 
+// Without -o the recovered file never replaces one: it takes a free name ending in .kov, which is
+// printed. With -o the file named is replaced.
+TEST(KovtoolRecover, RecoveredFileWithoutOutputNeverReplacesAFile) {
+    test::TempDir dir;
+    test::FileImage interrupted;
+    interrupted.DefaultHeader().HexBytes("FF FF 00 00 00 00");
+    interrupted.ClassEntry(6).Body6(1, "AB", 5);
+    test::FileImage recovered;
+    recovered.DefaultHeader().HexBytes("FF FF 01 00 00 00").ClassEntry(6).Body6(1, "AB", 5);
+    for (const char* name :
+         {"x.kov.partial", "z.kov.2.partial", "plain.partial", "dl.kov.partial", "o.kov.partial"}) {
+        test::WriteFile(dir / name, interrupted.bytes());
+    }
+    test::WriteFile(dir / "x.kov", test::Bytes("a newer capture"));
+    test::WriteFile(dir / "x-2.kov", test::Bytes("another"));
+    test::WriteFile(dir / "o.kov", test::Bytes("replaced"));
+    std::filesystem::create_symlink(dir / "nowhere" / "dl.kov", dir / "dl.kov");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string writes;
+        std::string existed;  // the name taken, when another was chosen
+    } cases[] = {
+        {{"x.kov.partial"}, "x-3.kov", "x.kov"},    {{"z.kov.2.partial"}, "z.kov", ""},
+        {{"z.kov.2.partial"}, "z-2.kov", "z.kov"},  {{"plain.partial"}, "plain.kov", ""},
+        {{"dl.kov.partial"}, "dl-2.kov", "dl.kov"}, {{"o.kov.partial", "-o", "o.kov"}, "o.kov", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"recover"};
+        for (const std::string& arg : c.args) {
+            args.push_back(arg == "-o" ? arg : (dir / arg).string());
+        }
+        const Result r = Kovtool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string says = "kovtool recover: 1 records recovered to " + (dir / c.writes).string();
+        if (!c.existed.empty()) {
+            says += " (" + (dir / c.existed).string() + " exists already)";
+        }
+        EXPECT_EQ(r.err, says + "\n");
+        EXPECT_EQ(test::ReadFile(dir / c.writes), recovered.bytes()) << c.writes;
+    }
+    EXPECT_EQ(test::ReadFile(dir / "x.kov"), test::Bytes("a newer capture"));
+    EXPECT_EQ(test::ReadFile(dir / "x-2.kov"), test::Bytes("another"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dl.kov"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "z.kov.2"));
+}
+
 TEST(KovtoolRecover, InterruptedCapturesAndWhatIsNotOne) {
     test::TempDir dir;
     test::FileImage interrupted;
