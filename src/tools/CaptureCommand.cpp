@@ -233,6 +233,12 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "kovtool capture: cannot write " << options.output << ": " << error.detail() << "\n";
         return kUsage;
     }
+    if (const unsigned first = recorder->FirstPartIndex(); first > 1) {
+        err << "kovtool capture: parts up to "
+            << CaptureRecorder::PartName(plan.target, first - 1).string()
+            << " are there already; the parts go on from "
+            << CaptureRecorder::PartName(plan.target, first).string() << "\n";
+    }
     (void)doc.AttachJournal(&*recorder);
 
     for (int channel = 0; channel < kChannelCount; ++channel) {

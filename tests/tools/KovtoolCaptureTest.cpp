@@ -169,6 +169,30 @@ TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
     }
 }
 
+// A rotating capture started again with the same output leaves the parts of the earlier one as
+// they are, goes on numbering after them, and says so.
+TEST(KovtoolCapture, RestartedRotatingCaptureGoesOnAfterTheEarlierParts) {
+    test::TempDir dir;
+    for (const char* name : {"r-00001.kov", "r-00002.kov", "r-00003.kov"}) {
+        test::WriteFile(dir / name, test::Bytes(name));
+    }
+    const Result r = Kovtool({"capture", "--demo", "--duration", "0.2", "--rotate-time", "60", "-o",
+                              (dir / "r.kov").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kovtool capture: parts up to " + (dir / "r-00003.kov").string() +
+                         " are there already; the parts go on from " +
+                         (dir / "r-00004.kov").string() + "\n"),
+              std::string::npos)
+        << r.err;
+    for (const char* name : {"r-00001.kov", "r-00002.kov", "r-00003.kov"}) {
+        EXPECT_EQ(test::ReadFile(dir / name), test::Bytes(name));
+    }
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    StoredLineSettings lines;
+    EXPECT_NO_THROW(CaptureFile::Open(dir / "r-00004.kov", doc, lines));
+}
+
 // Without -o the recovered file never replaces one: it takes a free name ending in .kov, which is
 // printed. With -o the file named is replaced.
 TEST(KovtoolRecover, RecoveredFileWithoutOutputNeverReplacesAFile) {
