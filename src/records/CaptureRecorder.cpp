@@ -54,6 +54,10 @@ CaptureRecorder::CaptureRecorder(Plan plan, const LineSettingsAccess& lines,
       counterFrequency_(counterFrequency),
       firstPart_(IsRotating(plan_) ? recordingTarget::FirstFreePart(plan_.target) : 1) {
     partIndex_ = firstPart_ - 1;
+    if (!plan_.journal) {
+        recordingTarget::CheckLinkTarget(Rotating() ? PartName(plan_.target, firstPart_)
+                                                    : plan_.target);
+    }
     buffer_.reserve(kWriteChunk + 64 * 1024);
     OpenPart();
     writer_ = std::thread([this] { Run(); });

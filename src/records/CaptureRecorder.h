@@ -61,7 +61,8 @@ class CaptureRecorder final : public RecordJournal {
     };
 
     // Creates the first file at once, so that a target that cannot be written is known before
-    // the capture starts. Throws CaptureFileError (WriteFailed).
+    // the capture starts; a symbolic link as the target is followed, and the file it leads to
+    // must be creatable too. Throws CaptureFileError (WriteFailed).
     CaptureRecorder(Plan plan, const LineSettingsAccess& lines, std::int64_t counterFrequency);
     ~CaptureRecorder() override;  // as Leave
     CaptureRecorder(const CaptureRecorder&) = delete;

@@ -1,15 +1,27 @@
 #include "RecordingTarget.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "CaptureFileError.h"
+#include "FileSaving.h"
 
 namespace korvane::recordingTarget {
 
 namespace {
+
+[[noreturn]] void Refuse(const std::string& why) {
+    throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, why);
+}
 
 std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
     const std::filesystem::path directory = path.parent_path();
@@ -71,6 +83,33 @@ unsigned FirstFreePart(const std::filesystem::path& target) {
         highest = std::max(highest, PartNumber(entry->path().filename().string(), target));
     }
     return highest + 1;
+}
+
+void CheckLinkTarget(const std::filesystem::path& name) {
+    const std::filesystem::path target = fileSaving::ResolveTarget(name);
+    if (target == name) {
+        return;
+    }
+    const std::string link = "it is a symbolic link to " + target.string();
+    const std::filesystem::path directory = DirectoryOf(target);
+    struct stat there {};
+    if (::stat(directory.c_str(), &there) != 0) {
+        Refuse(link + ", and " + directory.string() + " " +
+               (errno == ENOENT ? std::string("does not exist") : std::strerror(errno)));
+    }
+    if (!S_ISDIR(there.st_mode)) {
+        Refuse(link + ", and " + directory.string() + " is not a directory");
+    }
+    if (::access(directory.c_str(), W_OK) != 0) {
+        Refuse(link + ", and " + directory.string() + " cannot be written (" +
+               std::strerror(errno) + ")");
+    }
+    struct stat here {};
+    if (::stat(DirectoryOf(name).c_str(), &here) == 0 && here.st_dev != there.st_dev) {
+        Refuse(link +
+               ", on another file system than the link: the recording beside the link "
+               "could not be moved there");
+    }
 }
 
 }  // namespace korvane::recordingTarget

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <chrono>
@@ -341,6 +342,60 @@ TEST_F(CaptureRecorderTest, UnwritableTargetIsKnownAtOnce) {
     auto plan = PlanFor("x.kov");
     plan.target = dir / "missing" / "x.kov";
     EXPECT_THROW(CaptureRecorder(plan, lines, doc.counterFrequency), CaptureFileError);
+}
+
+// The recording is made beside a link and renamed to where the link leads once complete: a place
+// that cannot take the file is known before the capture, not at its end.
+TEST_F(CaptureRecorderTest, LinkToAPlaceThatCannotTakeTheFileIsKnownAtOnce) {
+    test::WriteFile(dir / "file", {});
+    const struct {
+        std::string leadsTo;
+        std::string says;
+    } cases[] = {
+        {"missing/dir/y.kov", "and " + (dir / "missing/dir").string() + " does not exist"},
+        {"file/y.kov", "and " + (dir / "file").string() + " is not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "link.kov");
+        std::filesystem::create_symlink(dir / c.leadsTo, dir / "link.kov");
+        try {
+            CaptureRecorder recorder(PlanFor("link.kov"), lines, doc.counterFrequency);
+            ADD_FAILURE() << "recording through a link to " << c.leadsTo;
+            recorder.Discard();
+        } catch (const CaptureFileError& error) {
+            EXPECT_EQ(error.detail(),
+                      "it is a symbolic link to " + (dir / c.leadsTo).string() + ", " + c.says);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "link.kov.partial")) << c.leadsTo;
+    }
+    // A link to a place that can take it: the file goes there, the link stays.
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::remove(dir / "link.kov");
+    std::filesystem::create_symlink("real/y.kov", dir / "link.kov");
+    CaptureRecorder recorder(PlanFor("link.kov"), lines, doc.counterFrequency);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kov"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "real/y.kov"));
+}
+
+TEST_F(CaptureRecorderTest, LinkToAnotherFileSystemIsKnownAtOnce) {
+    char pattern[] = "/dev/shm/korvane-test-XXXXXX";
+    struct stat here {};
+    struct stat there {};
+    if (::stat(dir.path().c_str(), &here) != 0 || ::mkdtemp(pattern) == nullptr) {
+        GTEST_SKIP() << "no /dev/shm";
+    }
+    const std::filesystem::path other = pattern;
+    if (::stat(other.c_str(), &there) != 0 || there.st_dev == here.st_dev) {
+        std::filesystem::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the file system of " << dir.path();
+    }
+    std::filesystem::create_symlink(other / "y.kov", dir / "link.kov");
+    EXPECT_THROW(CaptureRecorder(PlanFor("link.kov"), lines, doc.counterFrequency),
+                 CaptureFileError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "link.kov.partial"));
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(CaptureRecorderTest, AbandonedRecordingsAreThoseNoRecorderHolds) {

@@ -78,8 +78,11 @@ TEST(KovtoolCapture, OutputThatCannotBeWrittenIsRefusedBeforeAnyPortOpens) {
         {dir / "no" / "such" / "x.kov", "No such file or directory"},
         {dir.path(), "it is a directory"},
         {dir / "fifo", "not a regular file"},  // recorded beside it and renamed: never replaced
+        {dir / "link.kov", "it is a symbolic link to " + (dir / "missing" / "y.kov").string() +
+                               ", and " + (dir / "missing").string() + " does not exist"},
     };
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "missing" / "y.kov", dir / "link.kov");
     for (const auto& c : cases) {
         const Result r = Kovtool({"capture", "--port1", "4", "--port2", "0", "--device",
                                   "4=/dev/korvane-no-such-port", "-o", c.output.string()});
