@@ -17,6 +17,7 @@
 #include "LineSettingsAccess.h"
 #include "RecordEncoding.h"
 #include "RecordStore.h"
+#include "RecordingTarget.h"
 #include "TickCounter.h"
 #include "VectorWriter.h"
 #include "WallClockTrailer.h"
@@ -38,11 +39,27 @@ constexpr std::uint64_t kTagSize = 2;
     throw CaptureFileError(Cause::WriteFailed, 0, what + ": " + std::strerror(errno));
 }
 
+[[noreturn]] void Refuse(const std::string& why) {
+    throw CaptureFileError(Cause::WriteFailed, 0, why);
+}
+
+bool IsRotating(const CaptureRecorder::Plan& plan) {
+    return !plan.journal && (plan.rotateBytes != 0 || plan.rotateAge.count() != 0);
+}
+
 }  // namespace
 
 CaptureRecorder::CaptureRecorder(Plan plan, const LineSettingsAccess& lines,
                                  std::int64_t counterFrequency)
-    : plan_(std::move(plan)), lines_(lines), counterFrequency_(counterFrequency) {
+    : plan_(std::move(plan)),
+      lines_(lines),
+      counterFrequency_(counterFrequency),
+      firstPart_(IsRotating(plan_) ? recordingTarget::FirstFreePart(plan_.target) : 1) {
+    partIndex_ = firstPart_ - 1;
+    if (!plan_.journal) {
+        recordingTarget::CheckLinkTarget(Rotating() ? PartName(plan_.target, firstPart_)
+                                                    : plan_.target);
+    }
     buffer_.reserve(kWriteChunk + 64 * 1024);
     OpenPart();
     writer_ = std::thread([this] { Run(); });
@@ -54,17 +71,15 @@ CaptureRecorder::~CaptureRecorder() {
 
 std::filesystem::path CaptureRecorder::PartName(const std::filesystem::path& target,
                                                 unsigned index) {
-    char number[16];
-    std::snprintf(number, sizeof number, "-%05u", index);
-    std::filesystem::path name = target.parent_path() / target.stem();
-    name += number;
-    name += target.extension();
-    return name;
+    return recordingTarget::PartName(target, index);
+}
+
+bool CaptureRecorder::Rotating() const {
+    return IsRotating(plan_);
 }
 
 std::filesystem::path CaptureRecorder::PartTarget() const {
-    const bool rotating = plan_.rotateBytes != 0 || plan_.rotateAge.count() != 0;
-    return rotating && !plan_.journal ? PartName(plan_.target, partIndex_) : plan_.target;
+    return Rotating() ? PartName(plan_.target, partIndex_) : plan_.target;
 }
 
 void CaptureRecorder::TakeBacklog(RecordSnapshot backlog) {
@@ -219,8 +234,7 @@ void CaptureRecorder::Run() {
 
 void CaptureRecorder::WriteBatch(const std::vector<std::uint8_t>& bytes,
                                  const std::vector<std::uint32_t>& sizes) {
-    const bool rotating =
-        !plan_.journal && (plan_.rotateBytes != 0 || plan_.rotateAge.count() != 0);
+    const bool rotating = Rotating();
     std::size_t offset = 0;
     for (const std::uint32_t size : sizes) {
         if (file_.IsOpen() && partRecords_ > 0) {
@@ -315,11 +329,15 @@ void CaptureRecorder::CompletePart() {
         fileSaving::WriteAllAt(file_.get(), count.data(), count.size(),
                                captureFile::kCountOffset + 2);
     }
-    const std::filesystem::path name = PartTarget();
-    const std::filesystem::path target = fileSaving::ResolveTarget(name);
-    fileSaving::AdoptMode(file_.get(), target);
+    std::filesystem::path name = PartTarget();
     try {
-        fileSaving::CommitRename(file_.Release(), partial_, target);
+        if (Rotating()) {
+            name = CommitPart();
+        } else {
+            const std::filesystem::path target = fileSaving::ResolveTarget(name);
+            fileSaving::AdoptMode(file_.get(), target);
+            fileSaving::CommitRename(file_.Release(), partial_, target);
+        }
     } catch (const CaptureFileError& error) {
         throw CaptureFileError(Cause::WriteFailed, 0,
                                "cannot complete " + name.string() + ": " + error.detail());
@@ -329,6 +347,28 @@ void CaptureRecorder::CompletePart() {
     const std::lock_guard lock(fileLock_);
     completedFiles_.push_back(name);
     partial_.clear();
+}
+
+std::filesystem::path CaptureRecorder::CommitPart() {
+    if (::fsync(file_.get()) != 0) {
+        Refuse(std::strerror(errno));
+    }
+    // Renamed while still open, as any save: the lock holds until the part has its name. A part
+    // never replaces a file, also not one made since the recording started: the next number is
+    // taken then.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::filesystem::path name = PartTarget();
+        if (fileSaving::RenameNew(partial_, name)) {
+            if (::close(file_.Release()) != 0) {
+                Refuse(std::strerror(errno));
+            }
+            fileSaving::SyncDirectoryOf(name);
+            return name;
+        }
+        const std::lock_guard lock(fileLock_);
+        ++partIndex_;
+    }
+    Refuse("the next 1000 part names are taken");
 }
 
 void CaptureRecorder::Stop() {

@@ -42,7 +42,9 @@ class CaptureRecorder final : public RecordJournal {
         // The capture file to make. While it is recorded it is called `target` + ".partial"
         // (another free name ending in ".partial" when that exists already), and renamed to
         // `target` once complete. With rotation the parts are named after `target` with
-        // "-00001", "-00002"... before the extension.
+        // "-00001", "-00002"... before the extension; when parts of an earlier recording are
+        // there (complete or not), the numbering goes on after the highest of them, and a part
+        // never replaces a file.
         std::filesystem::path target;
         // A journal is recorded under the name `target` itself and never completed: the window
         // keeps its capture this way until it is saved.
@@ -59,7 +61,8 @@ class CaptureRecorder final : public RecordJournal {
     };
 
     // Creates the first file at once, so that a target that cannot be written is known before
-    // the capture starts. Throws CaptureFileError (WriteFailed).
+    // the capture starts; a symbolic link as the target is followed, and the file it leads to
+    // must be creatable too. Throws CaptureFileError (WriteFailed).
     CaptureRecorder(Plan plan, const LineSettingsAccess& lines, std::int64_t counterFrequency);
     ~CaptureRecorder() override;  // as Leave
     CaptureRecorder(const CaptureRecorder&) = delete;
@@ -81,6 +84,9 @@ class CaptureRecorder final : public RecordJournal {
     [[nodiscard]] std::filesystem::path CurrentFile() const;
     // The name the current part gets once complete.
     [[nodiscard]] std::filesystem::path CurrentTarget() const;
+    // The number of the first part of a rotating recording: 1, or the one after the highest
+    // part an earlier recording left.
+    [[nodiscard]] unsigned FirstPartIndex() const { return firstPart_; }
 
     // Writes what is queued and completes the current file. False (with `error`) when the
     // recording failed at any time; the partial file then stays as it is.
@@ -106,11 +112,14 @@ class CaptureRecorder final : public RecordJournal {
     void FlushBuffer();
     void UpdateLineSettings();
     void Fail(const std::string& reason);
+    [[nodiscard]] std::filesystem::path CommitPart();
     [[nodiscard]] std::filesystem::path PartTarget() const;
+    [[nodiscard]] bool Rotating() const;
 
     const Plan plan_;
     const LineSettingsAccess& lines_;
     const std::int64_t counterFrequency_;
+    const unsigned firstPart_;
 
     // The queue between Append and the writing thread.
     mutable std::mutex queueLock_;

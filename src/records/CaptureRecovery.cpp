@@ -1,5 +1,6 @@
 #include "CaptureRecovery.h"
 
+#include <string>
 #include <vector>
 
 #include "ByteReader.h"
@@ -38,8 +39,29 @@ CaptureRecovery::CaptureRecovery(const std::filesystem::path& partial) : file_(p
 
 void CaptureRecovery::WriteTo(const std::filesystem::path& path) const {
     SaveTarget target(path);
+    WriteInto(target.fd());
+    target.Commit();
+}
+
+std::filesystem::path CaptureRecovery::WriteToNew(const std::filesystem::path& preferred) const {
+    SaveTarget target(SaveTarget::NewFile{preferred.parent_path()});
+    WriteInto(target.fd());
+    std::filesystem::path name = preferred;
+    for (int n = 2; n <= 1000; ++n) {
+        if (target.CommitNew(name)) {
+            return name;
+        }
+        name = preferred.parent_path() / preferred.stem();
+        name += "-" + std::to_string(n);
+        name += preferred.extension();
+    }
+    throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0,
+                           "no free name for " + preferred.string());
+}
+
+void CaptureRecovery::WriteInto(int fd) const {
     const std::uint8_t* bytes = file_.Bytes().data();
-    fileSaving::WriteAll(target.fd(), bytes, header_.countOffset);
+    fileSaving::WriteAll(fd, bytes, header_.countOffset);
     std::vector<std::uint8_t> count;
     VectorWriter out(count);
     if (completeRecords_ == 0) {
@@ -52,12 +74,11 @@ void CaptureRecovery::WriteTo(const std::filesystem::path& path) const {
         out.U32(captureFile::kCountEscape32);
         out.U64(completeRecords_);
     }
-    fileSaving::WriteAll(target.fd(), count.data(), count.size());
+    fileSaving::WriteAll(fd, count.data(), count.size());
     if (completeRecords_ != 0) {
-        fileSaving::WriteAll(target.fd(), bytes + header_.recordsOffset,
+        fileSaving::WriteAll(fd, bytes + header_.recordsOffset,
                              validLength_ - header_.recordsOffset);
     }
-    target.Commit();
 }
 
 }  // namespace korvane

@@ -30,8 +30,14 @@ class CaptureRecovery {
     // file at `target` (under another name beside it, renamed once complete). Throws
     // CaptureFileError (WriteFailed).
     void WriteTo(const std::filesystem::path& target) const;
+    // Writes as WriteTo, but never replaces a file: under `preferred` when no file has that
+    // name, else under the first free one of its name with "-2", "-3"... before the extension.
+    // Returns the name written.
+    [[nodiscard]] std::filesystem::path WriteToNew(const std::filesystem::path& preferred) const;
 
   private:
+    void WriteInto(int fd) const;
+
     MappedFile file_;
     CaptureFileHeader header_;
     std::uint64_t completeRecords_ = 0;

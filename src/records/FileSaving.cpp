@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -96,6 +97,38 @@ void CommitRename(int fd, const std::filesystem::path& from, const std::filesyst
         ThrowWriteError();
     }
     SyncDirectoryOf(target);
+}
+
+bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        ThrowWriteError();
+    }
+    // A file system that cannot rename without replacing: a new link fails on a taken name.
+    if (::link(from.c_str(), target.c_str()) == 0) {
+        (void)::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        ThrowWriteError();
+    }
+    // Nor links: the name is checked right before the rename.
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+        return false;
+    }
+    if (::rename(from.c_str(), target.c_str()) != 0) {
+        ThrowWriteError();
+    }
+    return true;
 }
 
 void SyncDirectoryOf(const std::filesystem::path& path) {

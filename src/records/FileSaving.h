@@ -30,6 +30,11 @@ void WriteAllAt(int fd, const std::uint8_t* bytes, std::size_t count, std::uint6
 // directory, so that the new name survives a power cut. The descriptor is closed in any case.
 void CommitRename(int fd, const std::filesystem::path& from, const std::filesystem::path& target);
 
+// Renames `from` to `target` unless a file (or a link, also a dangling one) has that name: false
+// then, and nothing is renamed. Never replaces a file, also not one created meanwhile.
+[[nodiscard]] bool RenameNew(const std::filesystem::path& from,
+                             const std::filesystem::path& target);
+
 // Flushes the directory that holds `path`, so that a name created or renamed there is on disk.
 void SyncDirectoryOf(const std::filesystem::path& path);
 

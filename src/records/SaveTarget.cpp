@@ -103,6 +103,15 @@ SaveTarget::SaveTarget(const std::filesystem::path& path) {
     if (directory.empty()) {
         directory = ".";
     }
+    CreateTemporary(directory);
+    fileSaving::AdoptMode(file_.get(), target_);
+}
+
+SaveTarget::SaveTarget(const NewFile& place) {
+    CreateTemporary(place.directory.empty() ? std::filesystem::path(".") : place.directory);
+}
+
+void SaveTarget::CreateTemporary(const std::filesystem::path& directory) {
     RemoveLeftovers(directory);
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
@@ -121,7 +130,6 @@ SaveTarget::SaveTarget(const std::filesystem::path& path) {
         ThrowErrno();
     }
     (void)::flock(file_.get(), LOCK_EX | LOCK_NB);  // held until the save is over
-    fileSaving::AdoptMode(file_.get(), target_);
 }
 
 SaveTarget::~SaveTarget() {
@@ -140,6 +148,23 @@ void SaveTarget::Commit() {
     }
     fileSaving::CommitRename(file_.Release(), temporary_, target_);
     temporary_.clear();
+}
+
+bool SaveTarget::CommitNew(const std::filesystem::path& name) {
+    if (::fsync(file_.get()) != 0) {
+        ThrowErrno();
+    }
+    // Renamed while still open: the lock that marks the file as a save in progress holds until
+    // it has its name.
+    if (!fileSaving::RenameNew(temporary_, name)) {
+        return false;
+    }
+    temporary_.clear();
+    if (::close(file_.Release()) != 0) {
+        ThrowErrno();
+    }
+    fileSaving::SyncDirectoryOf(name);
+    return true;
 }
 
 }  // namespace korvane

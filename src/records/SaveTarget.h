@@ -18,9 +18,17 @@ namespace korvane {
 // - a directory, a block device, a socket, a FIFO without a reader: refused.
 // Leftovers of saves that were killed (temporary files that no running save holds) are removed
 // from the directory by the next save there. Failures throw CaptureFileError (WriteFailed).
+//
+// A save that must never replace a file writes a new file into a directory and puts it in place
+// with CommitNew, which refuses a name that is taken.
 class SaveTarget {
   public:
+    struct NewFile {
+        std::filesystem::path directory;
+    };
+
     explicit SaveTarget(const std::filesystem::path& path);
+    explicit SaveTarget(const NewFile& place);
     ~SaveTarget();  // a save that was not committed leaves nothing behind
     SaveTarget(const SaveTarget&) = delete;
     SaveTarget& operator=(const SaveTarget&) = delete;
@@ -29,8 +37,14 @@ class SaveTarget {
     [[nodiscard]] bool IsDirect() const { return temporary_.empty(); }
     // The save is complete: flushed to the disk and put in place (or, written directly, closed).
     void Commit();
+    // A NewFile is complete: flushed to the disk and given `name` (in its directory) unless a
+    // file, a link or anything else has that name. False then: nothing changed, and another name
+    // can be tried.
+    [[nodiscard]] bool CommitNew(const std::filesystem::path& name);
 
   private:
+    void CreateTemporary(const std::filesystem::path& directory);
+
     FileHandle file_;
     std::filesystem::path temporary_;  // empty when written directly
     std::filesystem::path target_;

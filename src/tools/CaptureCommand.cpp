@@ -162,6 +162,11 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << kSays << "cannot write " << options.output << ": " << error.detail() << "\n";
         return kUsage;
     }
+    if (const unsigned first = session.Recorder()->FirstPartIndex(); first > 1) {
+        err << kSays << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
+            << " are there already; the parts go on from "
+            << CaptureRecorder::PartName(plan.target, first).string() << "\n";
+    }
 
     if (const auto failure = session.OpenChannels()) {
         err << kSays << "cannot open channel " << failure->channel + 1 << " (COM" << failure->port

@@ -16,13 +16,34 @@ constexpr const char* kHelp =
     "Turns what an interrupted capture left (FILE.kov.partial of a 'kovtool capture' that was\n"
     "killed or crashed, or a recording the window left in ~/.local/state/Korvane) into a capture\n"
     "file holding every complete record. A record torn by the interruption is left out and\n"
-    "reported. Without -o the file is saved under PARTIAL's name without '.partial'. PARTIAL\n"
-    "itself is not changed.\n"
+    "reported. PARTIAL itself is not changed.\n"
+    "\n"
+    "Without -o the file is saved under PARTIAL's name without '.partial' (FILE.kov for\n"
+    "FILE.kov.partial and FILE.kov.2.partial), and never replaces a file: when that name is\n"
+    "taken, the first free one of FILE-2.kov, FILE-3.kov... is used. The name is printed. With\n"
+    "-o FILE.kov an existing FILE.kov is replaced.\n"
     "\n"
     "Exit status: 0 when records were recovered, 1 when there is nothing to recover or a file\n"
     "cannot be read or written, 2 for wrong arguments.\n";
 
 constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::string_view kCaptureSuffix = ".kov";
+
+// The name a file recovered without -o is given: PARTIAL without ".partial", and without the
+// ".N" of a recording that found FILE.kov.partial taken; ending in ".kov" in any case.
+std::string DefaultOutput(const std::string& partial) {
+    std::string name = partial.substr(0, partial.size() - kPartialSuffix.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot + 1 < name.size() &&
+        name.find_first_not_of("0123456789", dot + 1) == std::string::npos &&
+        std::string_view(name).substr(0, dot).ends_with(kCaptureSuffix)) {
+        name.resize(dot);
+    }
+    if (!name.ends_with(kCaptureSuffix)) {
+        name += kCaptureSuffix;
+    }
+    return name;
+}
 
 }  // namespace
 
@@ -51,11 +72,12 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (partial.empty()) {
         return UsageError(err, "recover", "no file to recover given");
     }
+    const bool replace = !output.empty();
     if (output.empty()) {
         if (partial.size() <= kPartialSuffix.size() || !partial.ends_with(kPartialSuffix)) {
             return UsageError(err, "recover", "no output file given (-o FILE.kov)");
         }
-        output = partial.substr(0, partial.size() - kPartialSuffix.size());
+        output = DefaultOutput(partial);
     }
     std::error_code error;
     if (std::filesystem::equivalent(partial, output, error)) {
@@ -73,9 +95,14 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
                 << " holds no complete record: nothing to recover\n";
             return kFailure;
         }
-        recovery.WriteTo(output);
+        std::string written = output;
+        if (replace) {
+            recovery.WriteTo(output);
+        } else {
+            written = recovery.WriteToNew(output).string();
+        }
         err << "kovtool recover: " << recovery.CompleteRecords() << " records recovered to "
-            << output << "\n";
+            << written << (written == output ? "" : " (" + output + " exists already)") << "\n";
         if (recovery.DroppedBytes() != 0) {
             err << "kovtool recover: the last " << recovery.DroppedBytes()
                 << " bytes were left out: a record torn by the interruption ("

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <chrono>
@@ -235,6 +236,68 @@ TEST_F(CaptureRecorderTest, RotationByAgeCompletesFilesOnTime) {
                                              dir / "timed-00001.kov", dir / "timed-00002.kov"}));
 }
 
+// A rotating recording started again with the same target goes on after the highest part an
+// earlier one left, complete or still recorded; other files with similar names are no parts.
+TEST_F(CaptureRecorderTest, RotationGoesOnAfterThePartsOfAnEarlierRecording) {
+    const struct {
+        std::vector<std::string> there;
+        unsigned first;
+        std::string partial;
+    } cases[] = {
+        {{}, 1, "long-00001.kov.partial"},
+        {{"long-00001.kov", "long-00002.kov", "long-00003.kov"}, 4, "long-00004.kov.partial"},
+        {{"long-00002.kov.partial"}, 3, "long-00003.kov.partial"},
+        {{"long-00001.kov", "long-00005.kov.3.partial"}, 6, "long-00006.kov.partial"},
+        {{"long-00009.kov.x.partial", "long-2.kov", "long-0009.kov", "long-000009.kov",
+          "long-00009.txt", "other-00009.kov", "long-00009.kov~"},
+         1,
+         "long-00001.kov.partial"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path place = dir / std::to_string(++run);
+        std::filesystem::create_directory(place);
+        for (const std::string& name : c.there) {
+            test::WriteFile(place / name, test::Bytes("earlier " + name));
+        }
+        auto plan = PlanFor("");
+        plan.target = place / "long.kov";
+        plan.rotateAge = 1h;
+        CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+        EXPECT_EQ(recorder.FirstPartIndex(), c.first) << run;
+        EXPECT_EQ(recorder.CurrentFile(), place / c.partial) << run;
+        std::string error;
+        ASSERT_TRUE(recorder.Finish(error)) << error;
+        for (const std::string& name : c.there) {
+            EXPECT_EQ(test::ReadFile(place / name), test::Bytes("earlier " + name)) << name;
+        }
+    }
+}
+
+// A part never replaces a file, also not one that appears while the part is recorded: the part
+// takes the next number, and the numbering goes on from there.
+TEST_F(CaptureRecorderTest, PartNeverReplacesAFileMadeWhileItWasRecorded) {
+    auto plan = PlanFor("long.kov");
+    plan.rotateBytes = 32 + (14 + 43) + (2 + 43) + 26;  // two records per file
+    CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+    EXPECT_EQ(recorder.FirstPartIndex(), 1u);
+    test::WriteFile(dir / "long-00001.kov", test::Bytes("another capture"));
+    (void)doc.AttachJournal(&recorder);
+    for (int i = 0; i < 3; ++i) {
+        Capture(1, "ab", i);
+    }
+    (void)doc.AttachJournal(nullptr);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    EXPECT_EQ(recorder.CompletedFiles(),
+              (std::vector<std::filesystem::path>{dir / "long-00002.kov", dir / "long-00003.kov"}));
+    EXPECT_EQ(test::ReadFile(dir / "long-00001.kov"), test::Bytes("another capture"));
+    std::mutex lock;
+    CKorvaneDoc part(lock);
+    StoredLineSettings partLines;
+    EXPECT_EQ(CaptureFile::Open(dir / "long-00002.kov", part, partLines).recordCount, 2u);
+}
+
 TEST_F(CaptureRecorderTest, DiskThatCannotKeepUpStopsTheRecordingNotTheCapture) {
     auto plan = PlanFor("slow.kov");
     plan.writePeriod = 10s;  // the writer does not come round while the records arrive
@@ -279,6 +342,60 @@ TEST_F(CaptureRecorderTest, UnwritableTargetIsKnownAtOnce) {
     auto plan = PlanFor("x.kov");
     plan.target = dir / "missing" / "x.kov";
     EXPECT_THROW(CaptureRecorder(plan, lines, doc.counterFrequency), CaptureFileError);
+}
+
+// The recording is made beside a link and renamed to where the link leads once complete: a place
+// that cannot take the file is known before the capture, not at its end.
+TEST_F(CaptureRecorderTest, LinkToAPlaceThatCannotTakeTheFileIsKnownAtOnce) {
+    test::WriteFile(dir / "file", {});
+    const struct {
+        std::string leadsTo;
+        std::string says;
+    } cases[] = {
+        {"missing/dir/y.kov", "and " + (dir / "missing/dir").string() + " does not exist"},
+        {"file/y.kov", "and " + (dir / "file").string() + " is not a directory"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "link.kov");
+        std::filesystem::create_symlink(dir / c.leadsTo, dir / "link.kov");
+        try {
+            CaptureRecorder recorder(PlanFor("link.kov"), lines, doc.counterFrequency);
+            ADD_FAILURE() << "recording through a link to " << c.leadsTo;
+            recorder.Discard();
+        } catch (const CaptureFileError& error) {
+            EXPECT_EQ(error.detail(),
+                      "it is a symbolic link to " + (dir / c.leadsTo).string() + ", " + c.says);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "link.kov.partial")) << c.leadsTo;
+    }
+    // A link to a place that can take it: the file goes there, the link stays.
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::remove(dir / "link.kov");
+    std::filesystem::create_symlink("real/y.kov", dir / "link.kov");
+    CaptureRecorder recorder(PlanFor("link.kov"), lines, doc.counterFrequency);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kov"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "real/y.kov"));
+}
+
+TEST_F(CaptureRecorderTest, LinkToAnotherFileSystemIsKnownAtOnce) {
+    char pattern[] = "/dev/shm/korvane-test-XXXXXX";
+    struct stat here {};
+    struct stat there {};
+    if (::stat(dir.path().c_str(), &here) != 0 || ::mkdtemp(pattern) == nullptr) {
+        GTEST_SKIP() << "no /dev/shm";
+    }
+    const std::filesystem::path other = pattern;
+    if (::stat(other.c_str(), &there) != 0 || there.st_dev == here.st_dev) {
+        std::filesystem::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the file system of " << dir.path();
+    }
+    std::filesystem::create_symlink(other / "y.kov", dir / "link.kov");
+    EXPECT_THROW(CaptureRecorder(PlanFor("link.kov"), lines, doc.counterFrequency),
+                 CaptureFileError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "link.kov.partial"));
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(CaptureRecorderTest, AbandonedRecordingsAreThoseNoRecorderHolds) {

@@ -78,8 +78,11 @@ TEST(KovtoolCapture, OutputThatCannotBeWrittenIsRefusedBeforeAnyPortOpens) {
         {dir / "no" / "such" / "x.kov", "No such file or directory"},
         {dir.path(), "it is a directory"},
         {dir / "fifo", "not a regular file"},  // recorded beside it and renamed: never replaced
+        {dir / "link.kov", "it is a symbolic link to " + (dir / "missing" / "y.kov").string() +
+                               ", and " + (dir / "missing").string() + " does not exist"},
     };
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "missing" / "y.kov", dir / "link.kov");
     for (const auto& c : cases) {
         const Result r = Kovtool({"capture", "--port1", "4", "--port2", "0", "--device",
                                   "4=/dev/korvane-no-such-port", "-o", c.output.string()});
@@ -167,6 +170,78 @@ TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().extension(), ".kov") << entry.path();
     }
+}
+
+// A rotating capture started again with the same output leaves the parts of the earlier one as
+// they are, goes on numbering after them, and says so.
+TEST(KovtoolCapture, RestartedRotatingCaptureGoesOnAfterTheEarlierParts) {
+    test::TempDir dir;
+    for (const char* name : {"r-00001.kov", "r-00002.kov", "r-00003.kov"}) {
+        test::WriteFile(dir / name, test::Bytes(name));
+    }
+    const Result r = Kovtool({"capture", "--demo", "--duration", "0.2", "--rotate-time", "60", "-o",
+                              (dir / "r.kov").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kovtool capture: parts up to " + (dir / "r-00003.kov").string() +
+                         " are there already; the parts go on from " +
+                         (dir / "r-00004.kov").string() + "\n"),
+              std::string::npos)
+        << r.err;
+    for (const char* name : {"r-00001.kov", "r-00002.kov", "r-00003.kov"}) {
+        EXPECT_EQ(test::ReadFile(dir / name), test::Bytes(name));
+    }
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    StoredLineSettings lines;
+    EXPECT_NO_THROW(CaptureFile::Open(dir / "r-00004.kov", doc, lines));
+}
+
+// Without -o the recovered file never replaces one: it takes a free name ending in .kov, which is
+// printed. With -o the file named is replaced.
+TEST(KovtoolRecover, RecoveredFileWithoutOutputNeverReplacesAFile) {
+    test::TempDir dir;
+    test::FileImage interrupted;
+    interrupted.DefaultHeader().HexBytes("FF FF 00 00 00 00");
+    interrupted.ClassEntry(6).Body6(1, "AB", 5);
+    test::FileImage recovered;
+    recovered.DefaultHeader().HexBytes("FF FF 01 00 00 00").ClassEntry(6).Body6(1, "AB", 5);
+    for (const char* name :
+         {"x.kov.partial", "z.kov.2.partial", "plain.partial", "dl.kov.partial", "o.kov.partial"}) {
+        test::WriteFile(dir / name, interrupted.bytes());
+    }
+    test::WriteFile(dir / "x.kov", test::Bytes("a newer capture"));
+    test::WriteFile(dir / "x-2.kov", test::Bytes("another"));
+    test::WriteFile(dir / "o.kov", test::Bytes("replaced"));
+    std::filesystem::create_symlink(dir / "nowhere" / "dl.kov", dir / "dl.kov");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string writes;
+        std::string existed;  // the name taken, when another was chosen
+    } cases[] = {
+        {{"x.kov.partial"}, "x-3.kov", "x.kov"},    {{"z.kov.2.partial"}, "z.kov", ""},
+        {{"z.kov.2.partial"}, "z-2.kov", "z.kov"},  {{"plain.partial"}, "plain.kov", ""},
+        {{"dl.kov.partial"}, "dl-2.kov", "dl.kov"}, {{"o.kov.partial", "-o", "o.kov"}, "o.kov", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"recover"};
+        for (const std::string& arg : c.args) {
+            args.push_back(arg == "-o" ? arg : (dir / arg).string());
+        }
+        const Result r = Kovtool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string says = "kovtool recover: 1 records recovered to " + (dir / c.writes).string();
+        if (!c.existed.empty()) {
+            says += " (" + (dir / c.existed).string() + " exists already)";
+        }
+        EXPECT_EQ(r.err, says + "\n");
+        EXPECT_EQ(test::ReadFile(dir / c.writes), recovered.bytes()) << c.writes;
+    }
+    EXPECT_EQ(test::ReadFile(dir / "x.kov"), test::Bytes("a newer capture"));
+    EXPECT_EQ(test::ReadFile(dir / "x-2.kov"), test::Bytes("another"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dl.kov"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "z.kov.2"));
 }
 
 TEST(KovtoolRecover, InterruptedCapturesAndWhatIsNotOne) {
