@@ -209,8 +209,10 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
         ++systemCalls_;
         const ssize_t got = ::read(fd_, raw, sizeof raw);
         if (got > 0) {
+            const std::size_t held = input_.size();
             const ParityMarkParser::Marks marks =
                 marks_.Feed(raw, static_cast<std::size_t>(got), input_);
+            receivedBytes_ += input_.size() - held;
             AddErrors(tally_.FromMarks(static_cast<std::uint32_t>(marks.errorBytes),
                                        static_cast<std::uint32_t>(marks.breaks),
                                        state_.line.parity != parity::kNone));
@@ -393,6 +395,21 @@ std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::ui
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         PollDevice(lock, static_cast<int>(std::max<std::int64_t>(1, left.count())));
     }
+}
+
+std::uint32_t PosixSerialPort::TakeHeld(std::uint8_t* buffer, std::uint32_t count,
+                                        std::uint32_t& errors, ComStat& status) {
+    const std::lock_guard lock(mutex_);
+    errors = 0;
+    status = {};
+    if (input_.empty()) {
+        return 0;  // the errors stay for the next record that has bytes
+    }
+    errors = errors_;
+    errors_ = 0;
+    status.inQueue = static_cast<std::uint32_t>(input_.size()) + driverInQueue_;
+    status.outQueue = driverOutQueue_;
+    return static_cast<std::uint32_t>(input_.Take(buffer, count));
 }
 
 bool PosixSerialPort::GetModemStatus(std::uint32_t& status) {

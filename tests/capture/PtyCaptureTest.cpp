@@ -1,6 +1,13 @@
 // The capture engine on the kernel's own tty path, through pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +49,12 @@ class PtyCapture : public testing::Test {
 
     // The bytes captured so far, in order; checks every record on the way.
     std::vector<std::uint8_t> Captured() {
-        std::vector<std::uint8_t> bytes;
         const std::lock_guard lock(doc.documentLock);
+        return CapturedLocked();
+    }
+    // As Captured, with documentLock held.
+    std::vector<std::uint8_t> CapturedLocked() {
+        std::vector<std::uint8_t> bytes;
         for (const auto& record : doc.allRecords) {
             EXPECT_EQ(record->port, 7);
             EXPECT_LE(record->length, 255u);
@@ -90,6 +101,83 @@ TEST_F(PtyCapture, BytesArriveCompleteAndInOrderFFIncluded) {
     const std::lock_guard lock(doc.documentLock);
     for (const auto& record : doc.allRecords) {
         EXPECT_EQ(record->eventMask, event::kRxChar);
+        EXPECT_EQ(record->errorMask, 0u);
+    }
+}
+
+// Writes `bytes` to the terminal's master on a thread of its own until all are written or it is
+// told to stop, whether or not anybody reads the other side.
+class Flood {
+  public:
+    Flood(int master, const std::vector<std::uint8_t>& bytes) : master_(master) {
+        (void)::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        writer_ = std::thread([this, &bytes] {
+            std::size_t done = 0;
+            while (done < bytes.size() && !stop_) {
+                struct pollfd out = {master_, POLLOUT, 0};
+                if (::poll(&out, 1, 50) <= 0) {
+                    continue;  // full: look at the stop flag again
+                }
+                const ssize_t written = ::write(master_, bytes.data() + done, bytes.size() - done);
+                if (written > 0) {
+                    done += static_cast<std::size_t>(written);
+                }
+            }
+        });
+    }
+    ~Flood() {
+        stop_ = true;
+        writer_.join();
+        (void)::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) & ~O_NONBLOCK);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+  private:
+    int master_;
+    std::atomic<bool> stop_{false};
+    std::thread writer_;
+};
+
+// A capture stopped while bytes flow makes records of every byte its port has read, those in the
+// port's own receive buffer included; what the kernel still queues stays unread.
+TEST_F(PtyCapture, StopWhileBytesFlowKeepsEveryByteThePortRead) {
+    Start();
+    auto* port = dynamic_cast<PosixSerialPort*>(core.Device(0).Port());
+    ASSERT_NE(port, nullptr);
+    std::vector<std::uint8_t> sent(8 * 1024 * 1024);
+    std::mt19937 random(7);
+    for (auto& byte : sent) {
+        byte = static_cast<std::uint8_t>(random());  // 0xFF among them, doubled by the kernel
+    }
+    Flood flood(pty.Master(), sent);
+    ASSERT_TRUE(WaitForBytes(64 * 1024));
+    // The stop is asked for while the port holds bytes not yet made into records: with
+    // documentLock held no record enters the document, and the capture thread has at most one
+    // record (255 bytes) in hand, so the rest of what the port read and the document lacks is
+    // still in the port.
+    bool stopAsked = false;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!stopAsked && std::chrono::steady_clock::now() < until) {
+        {
+            const std::lock_guard lock(doc.documentLock);
+            if (port->ReceivedBytes() > CapturedLocked().size() + 255) {
+                core.Device(0).stopRequested = true;
+                stopAsked = true;
+            }
+        }
+        if (!stopAsked) {
+            std::this_thread::sleep_for(1ms);  // polling interval, not a readiness guess
+        }
+    }
+    ASSERT_TRUE(stopAsked);
+    core.Device(0).StopCapture();
+    const std::uint64_t received = port->ReceivedBytes();
+    const auto captured = Captured();
+    ASSERT_EQ(captured.size(), received);
+    EXPECT_TRUE(std::equal(captured.begin(), captured.end(), sent.begin()));
+    const std::lock_guard lock(doc.documentLock);
+    for (const auto& record : doc.allRecords) {
         EXPECT_EQ(record->errorMask, 0u);
     }
 }
