@@ -72,6 +72,10 @@ class PosixSerialPort final : public SerialPort {
     PosixSerialPort(std::string path, int fd, int wakeFd,
                     const termios2::SavedConfiguration& original);
 
+    // Reads what the device has queued as received with marks (`marked`) or without, then
+    // switches marks on; false when the device refuses them.
+    [[nodiscard]] bool ReceiveQueuedThenMark(bool marked);
+
     // All with mutex_ held.
     // Reads what the driver has while the own buffer holds fewer than `enough` bytes.
     void FillFromDriver(std::size_t enough);
@@ -100,6 +104,7 @@ class PosixSerialPort final : public SerialPort {
     PortTimeouts timeouts_;
     ReceiveBuffer input_;
     ParityMarkParser marks_;
+    bool marksOn_ = true;  // the device marks errors in the stream (off only while opening)
     LineErrorTally tally_;
     std::uint32_t errors_ = 0;
     bool errorEvent_ = false;

@@ -182,6 +182,56 @@ TEST_F(PtyCapture, StopWhileBytesFlowKeepsEveryByteThePortRead) {
     }
 }
 
+// Bytes queued on the device before the capture opened it were received under the device's
+// earlier settings, with or without error marks; bytes after the open are received with marks.
+// Each is read as it was received: nothing is lost and no line error is made up.
+class PtyQueuedBeforeOpen : public PtyCapture, public testing::WithParamInterface<bool> {};
+
+TEST_P(PtyQueuedBeforeOpen, AreCapturedAsTheyCameWithoutALineError) {
+    const bool markedBefore = GetParam();
+    if (markedBefore) {
+        const int slave = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0);
+        struct termios tio {};
+        ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+        tio.c_iflag |= PARMRK | INPCK;
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &tio), 0);
+        ::close(slave);
+    }
+    // The terminal is in its first, line-editing mode: no editing characters among these.
+    const std::vector<std::uint8_t> before = {'a', 'b', 0xFF, 0x00, 'c',  'd', 0xFF, 0xFF,
+                                              'e', 'f', 0xFF, 0x00, 0x00, 'g', 'h',  '\n'};
+    ASSERT_TRUE(pty.WriteAll(before.data(), before.size()));
+    // The terminal echoes what its line discipline has received: once the newline's echo is
+    // back, every byte above is queued under the earlier settings.
+    std::string echo;
+    while (echo.find('\n') == std::string::npos) {
+        struct pollfd in = {pty.Master(), POLLIN, 0};
+        ASSERT_EQ(::poll(&in, 1, 10000), 1) << "no echo";
+        char chunk[256];
+        const ssize_t got = ::read(pty.Master(), chunk, sizeof chunk);
+        ASSERT_GT(got, 0);
+        echo.append(chunk, static_cast<std::size_t>(got));
+    }
+    Start();
+    const std::vector<std::uint8_t> after = {'i', 0xFF, 0x00, 'j', 0xFF, 'k'};
+    ASSERT_TRUE(pty.WriteAll(after.data(), after.size()));
+    std::vector<std::uint8_t> sent = before;
+    sent.insert(sent.end(), after.begin(), after.end());
+    EXPECT_TRUE(WaitForBytes(sent.size()));
+    EXPECT_EQ(Captured(), sent);
+    const std::lock_guard lock(doc.documentLock);
+    for (const auto& record : doc.allRecords) {
+        EXPECT_EQ(record->errorMask, 0u);
+        EXPECT_EQ(record->warning, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierSettings, PtyQueuedBeforeOpen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Marked" : "Unmarked";
+                         });
+
 TEST_F(PtyCapture, VanishedDeviceWithoutResumeLosesNothingAndDoesNotSpin) {
     core.Device(0).resumeLostPort = false;
     Start();
