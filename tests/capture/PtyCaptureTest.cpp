@@ -188,15 +188,24 @@ TEST_F(PtyCapture, StopWhileBytesFlowKeepsEveryByteThePortRead) {
 class PtyQueuedBeforeOpen : public PtyCapture, public testing::WithParamInterface<bool> {};
 
 TEST_P(PtyQueuedBeforeOpen, AreCapturedAsTheyCameWithoutALineError) {
-    const bool markedBefore = GetParam();
-    if (markedBefore) {
-        const int slave = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(slave, 0);
+    // Another program has the device open, with or without marks, while bytes come in. It keeps
+    // it open until they are queued: the master of a terminal nobody holds reports a hang-up
+    // instead of the echo waited for below.
+    struct Earlier {
+        int fd = -1;
+        ~Earlier() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } earlier;
+    earlier.fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(earlier.fd, 0);
+    if (GetParam()) {
         struct termios tio {};
-        ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+        ASSERT_EQ(::tcgetattr(earlier.fd, &tio), 0);
         tio.c_iflag |= PARMRK | INPCK;
-        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &tio), 0);
-        ::close(slave);
+        ASSERT_EQ(::tcsetattr(earlier.fd, TCSANOW, &tio), 0);
     }
     // The terminal is in its first, line-editing mode: no editing characters among these.
     const std::vector<std::uint8_t> before = {'a', 'b', 0xFF, 0x00, 'c',  'd', 0xFF, 0xFF,
@@ -213,6 +222,8 @@ TEST_P(PtyQueuedBeforeOpen, AreCapturedAsTheyCameWithoutALineError) {
         ASSERT_GT(got, 0);
         echo.append(chunk, static_cast<std::size_t>(got));
     }
+    ::close(earlier.fd);
+    earlier.fd = -1;
     Start();
     const std::vector<std::uint8_t> after = {'i', 0xFF, 0x00, 'j', 0xFF, 'k'};
     ASSERT_TRUE(pty.WriteAll(after.data(), after.size()));
