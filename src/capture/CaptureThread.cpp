@@ -109,6 +109,30 @@ void HandleCharacters(SerialPort& port, CKovBloc& record, std::array<std::uint8_
     }
 }
 
+// A stopping capture's last records: the bytes the port has already read from the device and
+// still holds, as ordinary character records of at most a read's worth each. What the driver
+// still queues was never read and is left to the close.
+void RecordHeldBytes(CKorvaneDevice& device, SerialPort& port,
+                     std::array<std::uint8_t, 256>& buffer) {
+    for (;;) {
+        auto record = std::make_unique<CKovBloc>(CurrentTickCounter().Now());
+        std::uint32_t errors = 0;
+        ComStat status;
+        const std::uint32_t got = port.TakeHeld(buffer.data(), kReadLimit, errors, status);
+        if (got == 0) {
+            return;
+        }
+        record->port = device.openedPort;
+        record->eventMask = event::kRxChar;
+        record->comStatFlags = status.flags;
+        record->inQueue = status.inQueue;
+        record->outQueue = status.outQueue;
+        record->errorMask = errors;
+        record->SetData(buffer.data(), got);
+        HandOver(device, std::move(record));
+    }
+}
+
 }  // namespace
 
 void CaptureThreadProc(CKorvaneDevice& device) {
@@ -182,6 +206,12 @@ void CaptureThreadProc(CKorvaneDevice& device) {
             }
         }
         lane.HandOver(std::move(record));
+    }
+    // Asked to stop: what the port has read becomes records before the port closes and its
+    // buffer with it. While the events after a detection step are dropped, their bytes are
+    // purged with them instead.
+    if (device.stopRequested && port != nullptr && skipCount == 0) {
+        RecordHeldBytes(device, *port, buffer);
     }
 }
 

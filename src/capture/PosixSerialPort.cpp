@@ -65,7 +65,15 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
     }
     (void)::ioctl(fd, TIOCEXCL);
     const termios2::SavedConfiguration original = termios2::Save(fd);
-    if (!termios2::MakeRaw(fd)) {
+    // The kernel marks errors and doubles FF bytes (PARMRK) as bytes enter its queue, not as they
+    // are read: what it queued before this open was received under the device's earlier
+    // settings. Switching marks on at once would read an FF 00 among plain bytes as a line error
+    // and drop bytes. So the device goes raw with marks as they were, what it has queued is read
+    // as it was received (plain data, the first bytes of the first record), and only then are
+    // marks switched on. A byte that enters the queue between that last read and the switch, a
+    // few microseconds, is still read as marked.
+    const bool markedBefore = termios2::MarksErrors(original);
+    if (!termios2::MakeRaw(fd, markedBefore)) {
         const std::string why = std::strerror(errno);
         termios2::Restore(fd, original);
         (void)::ioctl(fd, TIOCNXCL);
@@ -79,6 +87,10 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
         return fail(why);
     }
     std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(path, fd, wakeFd, original));
+    if (!port->ReceiveQueuedThenMark(markedBefore)) {
+        error = std::string("cannot configure the device: ") + std::strerror(errno);
+        return nullptr;  // the port puts the device back as it was and closes it
+    }
     return port;
 }
 
@@ -209,11 +221,17 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
         ++systemCalls_;
         const ssize_t got = ::read(fd_, raw, sizeof raw);
         if (got > 0) {
-            const ParityMarkParser::Marks marks =
-                marks_.Feed(raw, static_cast<std::size_t>(got), input_);
-            AddErrors(tally_.FromMarks(static_cast<std::uint32_t>(marks.errorBytes),
-                                       static_cast<std::uint32_t>(marks.breaks),
-                                       state_.line.parity != parity::kNone));
+            const std::size_t held = input_.size();
+            if (marksOn_) {
+                const ParityMarkParser::Marks marks =
+                    marks_.Feed(raw, static_cast<std::size_t>(got), input_);
+                AddErrors(tally_.FromMarks(static_cast<std::uint32_t>(marks.errorBytes),
+                                           static_cast<std::uint32_t>(marks.breaks),
+                                           state_.line.parity != parity::kNone));
+            } else {
+                input_.Append(raw, static_cast<std::size_t>(got));
+            }
+            receivedBytes_ += input_.size() - held;
             if (static_cast<std::size_t>(got) < sizeof raw) {
                 return;
             }
@@ -237,6 +255,14 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
         }
         return;
     }
+}
+
+bool PosixSerialPort::ReceiveQueuedThenMark(bool marked) {
+    const std::lock_guard lock(mutex_);
+    marksOn_ = marked;
+    FillFromDriver(kFillLevel);
+    marksOn_ = true;
+    return marked || termios2::MarkErrors(fd_);
 }
 
 void PosixSerialPort::PollCounters() {
@@ -393,6 +419,21 @@ std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::ui
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         PollDevice(lock, static_cast<int>(std::max<std::int64_t>(1, left.count())));
     }
+}
+
+std::uint32_t PosixSerialPort::TakeHeld(std::uint8_t* buffer, std::uint32_t count,
+                                        std::uint32_t& errors, ComStat& status) {
+    const std::lock_guard lock(mutex_);
+    errors = 0;
+    status = {};
+    if (input_.empty()) {
+        return 0;  // the errors stay for the next record that has bytes
+    }
+    errors = errors_;
+    errors_ = 0;
+    status.inQueue = static_cast<std::uint32_t>(input_.size()) + driverInQueue_;
+    status.outQueue = driverOutQueue_;
+    return static_cast<std::uint32_t>(input_.Take(buffer, count));
 }
 
 bool PosixSerialPort::GetModemStatus(std::uint32_t& status) {

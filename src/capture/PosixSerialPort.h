@@ -51,6 +51,8 @@ class PosixSerialPort final : public SerialPort {
     [[nodiscard]] bool ClearError(std::uint32_t& errors, ComStat& status) override;
     [[nodiscard]] std::optional<std::uint32_t> Read(std::uint8_t* buffer, std::uint32_t count,
                                                     std::chrono::milliseconds limit) override;
+    [[nodiscard]] std::uint32_t TakeHeld(std::uint8_t* buffer, std::uint32_t count,
+                                         std::uint32_t& errors, ComStat& status) override;
     [[nodiscard]] bool GetModemStatus(std::uint32_t& status) override;
     void ClearBreak() override;
     void Purge(std::uint32_t flags) override;
@@ -60,10 +62,19 @@ class PosixSerialPort final : public SerialPort {
         const std::lock_guard lock(mutex_);
         return systemCalls_;
     }
+    // The bytes this port has read from the device so far, with the error marks undone.
+    [[nodiscard]] std::uint64_t ReceivedBytes() const {
+        const std::lock_guard lock(mutex_);
+        return receivedBytes_;
+    }
 
   private:
     PosixSerialPort(std::string path, int fd, int wakeFd,
                     const termios2::SavedConfiguration& original);
+
+    // Reads what the device has queued as received with marks (`marked`) or without, then
+    // switches marks on; false when the device refuses them.
+    [[nodiscard]] bool ReceiveQueuedThenMark(bool marked);
 
     // All with mutex_ held.
     // Reads what the driver has while the own buffer holds fewer than `enough` bytes.
@@ -93,6 +104,7 @@ class PosixSerialPort final : public SerialPort {
     PortTimeouts timeouts_;
     ReceiveBuffer input_;
     ParityMarkParser marks_;
+    bool marksOn_ = true;  // the device marks errors in the stream (off only while opening)
     LineErrorTally tally_;
     std::uint32_t errors_ = 0;
     bool errorEvent_ = false;
@@ -117,6 +129,7 @@ class PosixSerialPort final : public SerialPort {
     std::uint32_t driverInQueue_ = 0;   // TIOCINQ as last asked
     std::uint32_t driverOutQueue_ = 0;  // TIOCOUTQ as last asked
     std::uint64_t systemCalls_ = 0;
+    std::uint64_t receivedBytes_ = 0;
 };
 
 }  // namespace korvane

@@ -30,6 +30,14 @@ std::optional<std::uint32_t> SimulatedPort::Read(std::uint8_t* buffer, std::uint
     return endpoint_->Read(buffer, count);
 }
 
+// The simulated driver's queue is all the port has: nothing is read from it ahead of a record.
+std::uint32_t SimulatedPort::TakeHeld(std::uint8_t*, std::uint32_t, std::uint32_t& errors,
+                                      ComStat& status) {
+    errors = 0;
+    status = {};
+    return 0;
+}
+
 bool SimulatedPort::GetModemStatus(std::uint32_t& status) {
     status = endpoint_->ModemLines();
     return true;

@@ -42,20 +42,36 @@ void Restore(int fd, const SavedConfiguration& saved) {
     }
 }
 
-bool MakeRaw(int fd) {
+bool MarksErrors(const SavedConfiguration& saved) {
+    struct termios2 tio {};
+    std::memcpy(&tio, saved.bytes, sizeof tio);
+    return saved.valid && (tio.c_iflag & PARMRK) != 0;
+}
+
+bool MakeRaw(int fd, bool marks) {
     struct termios2 tio {};
     if (!Get(fd, tio)) {
         return false;
     }
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF | IXANY | IUCLC | IMAXBEL);
-    tio.c_iflag |= INPCK | PARMRK;
+    tio.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                               IXOFF | IXANY | IUCLC | IMAXBEL | INPCK | PARMRK);
+    tio.c_iflag |= marks ? INPCK | PARMRK : 0;
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tio.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
+    return Set(fd, tio);
+}
+
+bool MarkErrors(int fd) {
+    struct termios2 tio {};
+    if (!Get(fd, tio)) {
+        return false;
+    }
+    tio.c_iflag |= INPCK | PARMRK;
     return Set(fd, tio);
 }
 

@@ -15,9 +15,16 @@ struct SavedConfiguration {
 [[nodiscard]] SavedConfiguration Save(int fd);
 void Restore(int fd, const SavedConfiguration& saved);
 
+// Whether the saved configuration marked errors and doubled FF bytes in the stream (PARMRK).
+[[nodiscard]] bool MarksErrors(const SavedConfiguration& saved);
+
 // Raw mode: no line editing, echo, signals, output processing or software flow control; reads
-// return at once; the carrier is ignored; bytes with errors and breaks are marked in the stream.
-[[nodiscard]] bool MakeRaw(int fd);
+// return at once; the carrier is ignored. With `marks`, bytes with errors and breaks are marked
+// in the stream (and a real FF doubled); without, bytes come as received and unchecked.
+[[nodiscard]] bool MakeRaw(int fd, bool marks);
+
+// Switches the marking of errors and breaks on.
+[[nodiscard]] bool MarkErrors(int fd);
 
 // Speed, byte size, parity, stop bits and flow control of the state; false when refused.
 [[nodiscard]] bool ApplyLine(int fd, const PortState& state);

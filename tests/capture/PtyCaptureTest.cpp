@@ -1,6 +1,13 @@
 // The capture engine on the kernel's own tty path, through pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +49,12 @@ class PtyCapture : public testing::Test {
 
     // The bytes captured so far, in order; checks every record on the way.
     std::vector<std::uint8_t> Captured() {
-        std::vector<std::uint8_t> bytes;
         const std::lock_guard lock(doc.documentLock);
+        return CapturedLocked();
+    }
+    // As Captured, with documentLock held.
+    std::vector<std::uint8_t> CapturedLocked() {
+        std::vector<std::uint8_t> bytes;
         for (const auto& record : doc.allRecords) {
             EXPECT_EQ(record->port, 7);
             EXPECT_LE(record->length, 255u);
@@ -93,6 +104,144 @@ TEST_F(PtyCapture, BytesArriveCompleteAndInOrderFFIncluded) {
         EXPECT_EQ(record->errorMask, 0u);
     }
 }
+
+// Writes `bytes` to the terminal's master on a thread of its own until all are written or it is
+// told to stop, whether or not anybody reads the other side.
+class Flood {
+  public:
+    Flood(int master, const std::vector<std::uint8_t>& bytes) : master_(master) {
+        (void)::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        writer_ = std::thread([this, &bytes] {
+            std::size_t done = 0;
+            while (done < bytes.size() && !stop_) {
+                struct pollfd out = {master_, POLLOUT, 0};
+                if (::poll(&out, 1, 50) <= 0) {
+                    continue;  // full: look at the stop flag again
+                }
+                const ssize_t written = ::write(master_, bytes.data() + done, bytes.size() - done);
+                if (written > 0) {
+                    done += static_cast<std::size_t>(written);
+                }
+            }
+        });
+    }
+    ~Flood() {
+        stop_ = true;
+        writer_.join();
+        (void)::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) & ~O_NONBLOCK);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+  private:
+    int master_;
+    std::atomic<bool> stop_{false};
+    std::thread writer_;
+};
+
+// A capture stopped while bytes flow makes records of every byte its port has read, those in the
+// port's own receive buffer included; what the kernel still queues stays unread.
+TEST_F(PtyCapture, StopWhileBytesFlowKeepsEveryByteThePortRead) {
+    Start();
+    auto* port = dynamic_cast<PosixSerialPort*>(core.Device(0).Port());
+    ASSERT_NE(port, nullptr);
+    std::vector<std::uint8_t> sent(8 * 1024 * 1024);
+    std::mt19937 random(7);
+    for (auto& byte : sent) {
+        byte = static_cast<std::uint8_t>(random());  // 0xFF among them, doubled by the kernel
+    }
+    Flood flood(pty.Master(), sent);
+    ASSERT_TRUE(WaitForBytes(64 * 1024));
+    // The stop is asked for while the port holds bytes not yet made into records: with
+    // documentLock held no record enters the document, and the capture thread has at most one
+    // record (255 bytes) in hand, so the rest of what the port read and the document lacks is
+    // still in the port.
+    bool stopAsked = false;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!stopAsked && std::chrono::steady_clock::now() < until) {
+        {
+            const std::lock_guard lock(doc.documentLock);
+            if (port->ReceivedBytes() > CapturedLocked().size() + 255) {
+                core.Device(0).stopRequested = true;
+                stopAsked = true;
+            }
+        }
+        if (!stopAsked) {
+            std::this_thread::sleep_for(1ms);  // polling interval, not a readiness guess
+        }
+    }
+    ASSERT_TRUE(stopAsked);
+    core.Device(0).StopCapture();
+    const std::uint64_t received = port->ReceivedBytes();
+    const auto captured = Captured();
+    ASSERT_EQ(captured.size(), received);
+    EXPECT_TRUE(std::equal(captured.begin(), captured.end(), sent.begin()));
+    const std::lock_guard lock(doc.documentLock);
+    for (const auto& record : doc.allRecords) {
+        EXPECT_EQ(record->errorMask, 0u);
+    }
+}
+
+// Bytes queued on the device before the capture opened it were received under the device's
+// earlier settings, with or without error marks; bytes after the open are received with marks.
+// Each is read as it was received: nothing is lost and no line error is made up.
+class PtyQueuedBeforeOpen : public PtyCapture, public testing::WithParamInterface<bool> {};
+
+TEST_P(PtyQueuedBeforeOpen, AreCapturedAsTheyCameWithoutALineError) {
+    // Another program has the device open, with or without marks, while bytes come in. It keeps
+    // it open until they are queued: the master of a terminal nobody holds reports a hang-up
+    // instead of the echo waited for below.
+    struct Earlier {
+        int fd = -1;
+        ~Earlier() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } earlier;
+    earlier.fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(earlier.fd, 0);
+    if (GetParam()) {
+        struct termios tio {};
+        ASSERT_EQ(::tcgetattr(earlier.fd, &tio), 0);
+        tio.c_iflag |= PARMRK | INPCK;
+        ASSERT_EQ(::tcsetattr(earlier.fd, TCSANOW, &tio), 0);
+    }
+    // The terminal is in its first, line-editing mode: no editing characters among these.
+    const std::vector<std::uint8_t> before = {'a', 'b', 0xFF, 0x00, 'c',  'd', 0xFF, 0xFF,
+                                              'e', 'f', 0xFF, 0x00, 0x00, 'g', 'h',  '\n'};
+    ASSERT_TRUE(pty.WriteAll(before.data(), before.size()));
+    // The terminal echoes what its line discipline has received: once the newline's echo is
+    // back, every byte above is queued under the earlier settings.
+    std::string echo;
+    while (echo.find('\n') == std::string::npos) {
+        struct pollfd in = {pty.Master(), POLLIN, 0};
+        ASSERT_EQ(::poll(&in, 1, 10000), 1) << "no echo";
+        char chunk[256];
+        const ssize_t got = ::read(pty.Master(), chunk, sizeof chunk);
+        ASSERT_GT(got, 0);
+        echo.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(earlier.fd);
+    earlier.fd = -1;
+    Start();
+    const std::vector<std::uint8_t> after = {'i', 0xFF, 0x00, 'j', 0xFF, 'k'};
+    ASSERT_TRUE(pty.WriteAll(after.data(), after.size()));
+    std::vector<std::uint8_t> sent = before;
+    sent.insert(sent.end(), after.begin(), after.end());
+    EXPECT_TRUE(WaitForBytes(sent.size()));
+    EXPECT_EQ(Captured(), sent);
+    const std::lock_guard lock(doc.documentLock);
+    for (const auto& record : doc.allRecords) {
+        EXPECT_EQ(record->errorMask, 0u);
+        EXPECT_EQ(record->warning, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierSettings, PtyQueuedBeforeOpen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Marked" : "Unmarked";
+                         });
 
 TEST_F(PtyCapture, VanishedDeviceWithoutResumeLosesNothingAndDoesNotSpin) {
     core.Device(0).resumeLostPort = false;
