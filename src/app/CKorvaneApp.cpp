@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "CKorvaneView.h"
@@ -419,6 +420,10 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         }
         ReportFileError(path, error);
         return false;
+    } catch (const std::bad_alloc&) {
+        EndRecordingIfDone();
+        prompts_.Inform(QString("%1\nout of memory").arg(path), UserPrompts::Icon::Exclamation);
+        return false;
     }
     EndRecording();
     session_.MarkSaved(session_.RecordCount());
@@ -434,6 +439,27 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
     emit DocumentChanged();
     emit StatesChanged();
     return true;
+}
+
+void CKorvaneApp::SetView(CKorvaneView* view) {
+    view_ = view;
+    if (view_ == nullptr) {
+        return;
+    }
+    // Said once the replay that ran out has unwound, never from inside the list's timer.
+    view_->SetOutOfMemoryHandler([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                prompts_.Inform(
+                    QString("%1\nThere is not enough memory to show this capture in this mode: "
+                            "the list was emptied. The capture itself is kept; a longer bloc "
+                            "length or the expert mode needs fewer rows.")
+                        .arg(documentPath_.isEmpty() ? QString("Untitled") : documentPath_),
+                    UserPrompts::Icon::Exclamation);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CaptureFileInfo CKorvaneApp::LoadFile(const QString& path, CaptureFile::Interrupted interrupted) {

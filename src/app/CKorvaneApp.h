@@ -49,7 +49,7 @@ class CKorvaneApp final : public QObject {
     [[nodiscard]] CKorvaneDoc& Document() { return doc_; }
     // The list font and the printer font, loaded with the profile and saved at exit.
     FontSettings fonts;
-    void SetView(CKorvaneView* view) { view_ = view; }
+    void SetView(CKorvaneView* view);
     // Whether questions may be put to the user (a window exists).
     void SetInteractive(bool interactive) { interactive_ = interactive; }
     // A --demo run: the demo devices are offered, and never stored in the user's profile.

@@ -1,6 +1,7 @@
 #include "CKorvaneView.h"
 
 #include <mutex>
+#include <new>
 
 #include "CKorvaneDoc.h"
 #include "ListControl.h"
@@ -271,7 +272,25 @@ void CKorvaneView::DropPending() {
     pendingCount_ = 0;
 }
 
+void CKorvaneView::OutOfMemory() {
+    rows_.clear();  // first of all, so that what follows has memory again
+    ClearDisplay(true);
+    control_.KillTimer(kReplayTimer);
+    replayTimerRunning_ = false;
+    if (outOfMemory_) {
+        outOfMemory_();
+    }
+}
+
 void CKorvaneView::OnUpdate() {
+    try {
+        Update();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+}
+
+void CKorvaneView::Update() {
     const auto start = Clock::now();
     if (!RowsFollowCapture()) {
         // The capture was replaced or records left it: the rows are shown again from the
@@ -308,6 +327,14 @@ void CKorvaneView::OnTimer(int id) {
     if (id != kReplayTimer) {
         return;
     }
+    try {
+        ReplayTick();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+}
+
+void CKorvaneView::ReplayTick() {
     if (pendingCount_ == 0) {
         control_.KillTimer(kReplayTimer);
         replayTimerRunning_ = false;

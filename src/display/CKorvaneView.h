@@ -116,6 +116,9 @@ class CKorvaneView final : private RowSink {
 
     // Each update and tick goes on past its count of records while it has used less than this.
     void SetTimeBudget(std::chrono::microseconds budget) { budget_ = budget; }
+    // Called when the rows could not be made for want of memory; the rows shown were dropped
+    // then, and the list goes on with the records that come next.
+    void SetOutOfMemoryHandler(std::function<void()> handler) { outOfMemory_ = std::move(handler); }
     // Whether the application's refresh timer runs; replay ticks follow new rows only then.
     void SetRefreshTimerProbe(std::function<bool()> probe) {
         refreshTimerRunning_ = std::move(probe);
@@ -139,6 +142,11 @@ class CKorvaneView final : private RowSink {
     void QueuePending(std::uint64_t number);
     [[nodiscard]] std::uint64_t TakePending();
     void DropPending();
+    // The rows could not be made for want of memory: drops them all and says so.
+    void OutOfMemory();
+    // The live update and the replay tick, which may run out of memory.
+    void Update();
+    void ReplayTick();
     // Whether the rows are of the capture as it is: the same store, no record gone from it.
     [[nodiscard]] bool RowsFollowCapture() const;
     // The row painted last, made into a record once for all its cells.
@@ -174,6 +182,7 @@ class CKorvaneView final : private RowSink {
     RowBuilder builder_{*this};
     std::chrono::microseconds budget_ = kDefaultBudget;
     std::function<bool()> refreshTimerRunning_ = [] { return false; };
+    std::function<void()> outOfMemory_;
 };
 
 }  // namespace korvane

@@ -11,7 +11,13 @@ const CKovBloc* DisplayRows::Last() const {
         last_ = std::make_unique<CKovBloc>(At(words_.size() - 1));
         const std::uint64_t word = words_.back();
         words_.pop_back();
-        if ((word & kJoinedTag) != 0 && (word & kIndexMask) == joined_.size() - 1) {
+        if ((word & kRunTag) == kRunTag) {
+            const std::uint64_t run = (word & kIndexMask) >> kRunShift;
+            if (run == runs_.size() - 1 && (word & kPlaceMask) + 1 == runs_.back().count &&
+                --runs_.back().count == 0) {
+                runs_.pop_back();
+            }
+        } else if ((word & kJoinedTag) != 0 && (word & kIndexMask) == joined_.size() - 1) {
             joined_.pop_back();
         } else if ((word & kOwnedTag) != 0 && (word & kIndexMask) == owned_.size() - 1) {
             owned_.pop_back();
@@ -65,14 +71,53 @@ std::uint64_t DisplayRows::Compact(std::unique_ptr<CKovBloc> row) {
             warnings_.size() < kMax32 / 2) {
             const bool piece = kinship == RecordStore::Kinship::kPiece;
             const std::uint32_t warning = row->warning.empty() ? 0 : WarningIndex(row->warning);
-            joined_.push_back({row->startTicks, static_cast<std::uint32_t>(number),
-                               row->length == 0 ? 0 : static_cast<std::uint32_t>(offset),
-                               row->length, warning, piece ? 1U : 0U});
+            const JoinedRow joined{row->startTicks,
+                                   static_cast<std::uint32_t>(number),
+                                   row->length == 0 ? 0 : static_cast<std::uint32_t>(offset),
+                                   row->length,
+                                   warning,
+                                   piece ? 1U : 0U};
+            if (const std::optional<std::uint64_t> word = ExtendRun(joined)) {
+                return *word;
+            }
+            joined_.push_back(joined);
             return kJoinedTag | (joined_.size() - 1);
         }
     }
     owned_.push_back(std::move(row));
     return kOwnedTag | (owned_.size() - 1);
+}
+
+bool DisplayRows::FollowsPieces(const JoinedRow& first, std::uint32_t count, const JoinedRow& row) {
+    return row.length != 0 && row.length == first.length && row.number == first.number &&
+           row.startTicks == first.startTicks && row.warning == first.warning &&
+           row.piece == first.piece &&
+           std::uint64_t{first.offset} + std::uint64_t{count} * first.length == row.offset;
+}
+
+std::optional<std::uint64_t> DisplayRows::ExtendRun(const JoinedRow& row) {
+    if (words_.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t& previous = words_.back();
+    if ((previous & kRunTag) == kRunTag) {
+        const std::uint64_t index = (previous & kIndexMask) >> kRunShift;
+        PieceRun& run = runs_[index];
+        if (index + 1 != runs_.size() || (previous & kPlaceMask) + 1 != run.count ||
+            run.count == kPlaceMask || !FollowsPieces(run.first, run.count, row)) {
+            return std::nullopt;
+        }
+        return kRunTag | (index << kRunShift) | run.count++;
+    }
+    if ((previous & kRunTag) != kJoinedTag || (previous & kIndexMask) + 1 != joined_.size() ||
+        runs_.size() == kRunLimit || !FollowsPieces(joined_.back(), 1, row)) {
+        return std::nullopt;
+    }
+    runs_.push_back({joined_.back(), 2});
+    joined_.pop_back();
+    const std::uint64_t index = runs_.size() - 1;
+    previous = kRunTag | (index << kRunShift);
+    return kRunTag | (index << kRunShift) | 1;
 }
 
 std::uint32_t DisplayRows::WarningIndex(std::string text) {
@@ -92,6 +137,12 @@ CKovBloc DisplayRows::At(std::size_t index) const {
         return *last_;
     }
     const std::uint64_t word = words_[index];
+    if ((word & kRunTag) == kRunTag) {
+        const PieceRun& run = runs_[(word & kIndexMask) >> kRunShift];
+        JoinedRow piece = run.first;
+        piece.offset += static_cast<std::uint32_t>(word & kPlaceMask) * piece.length;
+        return RowOf(piece);
+    }
     if ((word & kOwnedTag) != 0) {
         return *owned_[word & kIndexMask];
     }
@@ -104,7 +155,10 @@ CKovBloc DisplayRows::At(std::size_t index) const {
         }
         return row;
     }
-    const JoinedRow& joined = joined_[word & kIndexMask];
+    return RowOf(joined_[word & kIndexMask]);
+}
+
+CKovBloc DisplayRows::RowOf(const JoinedRow& joined) const {
     CKovBloc row(joined.startTicks);
     store_->CopyFieldsInto(
         joined.number,
@@ -123,6 +177,7 @@ CKovBloc DisplayRows::At(std::size_t index) const {
 void DisplayRows::clear() {
     words_.clear();
     joined_.clear();
+    runs_.clear();
     owned_.clear();
     warnings_.clear();
     warningIndex_.clear();

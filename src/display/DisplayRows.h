@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -56,15 +57,37 @@ class DisplayRows {
         std::uint32_t piece : 1;
     };
     static_assert(sizeof(JoinedRow) == 24);
+    // Pieces cut one after the other off the same run of the store's bytes, each as long as the
+    // first, at the same time and with the same warning (a long record cut at the bloc length):
+    // the first of them and how many there are. Its rows cost a word each.
+    struct PieceRun {
+        JoinedRow first;
+        std::uint32_t count;
+    };
     static constexpr std::uint64_t kJoinedTag = std::uint64_t{1} << 63;
     static constexpr std::uint64_t kOwnedTag = std::uint64_t{1} << 62;
     // A piece that is exactly its record's bytes at its record's time, with "SBB" as warning: a
     // line of its own cut off the row it was joined to.
     static constexpr std::uint64_t kPieceTag = std::uint64_t{1} << 61;
     static constexpr std::uint64_t kIndexMask = kPieceTag - 1;
+    // A row of a PieceRun: both tags, the run's index from bit kRunShift on (below kRunLimit),
+    // the row's place in the run below it.
+    static constexpr std::uint64_t kRunTag = kJoinedTag | kOwnedTag;
+    static constexpr int kRunShift = 32;
+    static constexpr std::uint64_t kRunLimit = (kIndexMask >> kRunShift) + 1;
+    static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kRunShift) - 1;
 
     // The word that stands for `row` among words_.
     [[nodiscard]] std::uint64_t Compact(std::unique_ptr<CKovBloc> row);
+
+    // The word of `row` when it is the next piece of the last row's run (a run of two is made
+    // of a lone joined row and the piece that follows it); none otherwise.
+    [[nodiscard]] std::optional<std::uint64_t> ExtendRun(const JoinedRow& row);
+    // Whether `row` is the piece that follows `count` pieces like `first` in the store's bytes.
+    [[nodiscard]] static bool FollowsPieces(const JoinedRow& first, std::uint32_t count,
+                                            const JoinedRow& row);
+    // A joined row or piece made into a record.
+    [[nodiscard]] CKovBloc RowOf(const JoinedRow& joined) const;
 
     // The number of `text` among the warnings' texts (each kept once), 1 + its index.
     [[nodiscard]] std::uint32_t WarningIndex(std::string text);
@@ -75,6 +98,7 @@ class DisplayRows {
     // the last row was taken, the row before it stays here until it is asked for.
     mutable std::deque<std::uint64_t> words_;
     mutable std::deque<JoinedRow> joined_;
+    mutable std::deque<PieceRun> runs_;
     mutable std::deque<std::unique_ptr<CKovBloc>> owned_;
     std::deque<std::string> warnings_;
     std::unordered_map<std::string, std::uint32_t> warningIndex_;

@@ -21,12 +21,14 @@ bool RowBuilder::AddRecord(std::unique_ptr<CKovBloc> record) {
         joined = true;
     }
     const std::uint32_t lineFree = joined && lastRowHinted ? lineFree_ : 0;
-    auto rows =
-        RowCutter::Cut(std::move(record), rules_.splitLines, rules_.cutLength, lineFree, tail);
-    const CKovBloc* lastRow = rows.back().get();
-    for (auto& row : rows) {
-        AppendRow(std::move(row));
-    }
+    // Each row goes on as soon as it is cut: one record cut into millions of rows never holds
+    // them all as records.
+    const CKovBloc* lastRow = nullptr;
+    RowCutter::Cut(std::move(record), rules_.splitLines, rules_.cutLength, lineFree, tail,
+                   [&](std::unique_ptr<CKovBloc> row) {
+                       lastRow = row.get();
+                       AppendRow(std::move(row));
+                   });
     // A long line joined record by record is searched for line ends once, not at every join.
     if (sink_.LastRow() == lastRow && lastRow != nullptr) {
         lineFreeRow_ = lastRow;

@@ -30,71 +30,63 @@ std::uint32_t RowCutter::LineFreeStart(const CKovBloc& lastRow) {
     return lastRow.length > 2 ? lastRow.length - 2 : 0;
 }
 
-std::vector<std::unique_ptr<CKovBloc>> RowCutter::Cut(std::unique_ptr<CKovBloc> record,
-                                                      bool splitLines, std::int32_t blocLength,
-                                                      std::uint32_t lineFree,
-                                                      const StoredTail& tail) {
-    std::vector<std::unique_ptr<CKovBloc>> rows;
+void RowCutter::Cut(std::unique_ptr<CKovBloc> record, bool splitLines, std::int32_t blocLength,
+                    std::uint32_t lineFree, const StoredTail& tail, const RowTaker& take) {
     if (!record->HasBytes()) {
-        rows.push_back(std::move(record));
-        return rows;
+        take(std::move(record));
+        return;
     }
-    const std::uint8_t* bytes = record->data.get();  // until the first row takes its own copy
+    const std::uint8_t* bytes = record->data.get();  // kept alive below once the first row is cut
     const std::uint32_t length = record->length;
-    std::vector<std::uint32_t> cuts;  // where each row after the first begins
-    std::uint32_t at = 0;
-    if (splitLines) {
-        // The first line end lies after the bytes known to hold none; from there on each search
-        // starts where the last cut was made.
-        const std::uint32_t skip = std::min(lineFree, length);
-        if (const std::uint32_t first = LineCut(bytes + skip, length - skip); first != 0) {
-            at = skip + first;
-            cuts.push_back(at);
-            while (const std::uint32_t cut = LineCut(bytes + at, length - at)) {
-                at += cut;
-                cuts.push_back(at);
+    const auto bloc = static_cast<std::uint32_t>(blocLength);
+    bool lines = splitLines;
+    // Where the row that begins at `at` ends: after the next line end while there is one (the
+    // first search starts after the bytes known to hold none), then at the bloc length.
+    auto rowEnd = [&](std::uint32_t at) {
+        if (lines) {
+            const std::uint32_t from = at == 0 ? std::min(lineFree, length) : at;
+            if (const std::uint32_t cut = LineCut(bytes + from, length - from); cut != 0) {
+                return from + cut;
             }
+            lines = false;
         }
+        return blocLength != 0 && length - at > bloc ? at + bloc : length;
+    };
+    std::uint32_t end = rowEnd(0);
+    if (end == length) {
+        take(std::move(record));
+        return;
     }
-    if (blocLength != 0) {
-        const auto bloc = static_cast<std::uint32_t>(blocLength);
-        while (length - at > bloc) {
-            at += bloc;
-            cuts.push_back(at);
-        }
-    }
-    if (cuts.empty()) {
-        rows.push_back(std::move(record));
-        return rows;
-    }
-    rows.reserve(cuts.size() + 1);
-    cuts.push_back(length);
     // The first row is the record itself with the bytes up to the first cut; every later row is
     // what SplitAt makes: the pieces carry "SBB", the time of the last record joined in, the port
     // and the masks.
     const std::unique_ptr<std::uint8_t[]> source = std::move(record->data);
     const std::uint8_t* stored = record->storedBytes;
-    record->SetData(source.get(), cuts.front());
+    record->SetData(source.get(), end);
     record->storedBytes = stored;
-    rows.push_back(std::move(record));
-    const CKovBloc& first = *rows.front();
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        auto piece = std::make_unique<CKovBloc>(first.endTicks);
-        piece->port = first.port;
-        piece->errorMask = first.errorMask;
-        piece->eventMask = first.eventMask;
+    const std::int64_t ticks = record->endTicks;
+    const std::int32_t port = record->port;
+    const std::uint32_t errorMask = record->errorMask;
+    const std::uint32_t eventMask = record->eventMask;
+    const std::uint64_t number = record->storedNumber;
+    take(std::move(record));
+    for (std::uint32_t at = end; at < length; at = end) {
+        end = rowEnd(at);
+        auto piece = std::make_unique<CKovBloc>(ticks);
+        piece->port = port;
+        piece->errorMask = errorMask;
+        piece->eventMask = eventMask;
         piece->warning = CKovBloc::kSplitWarning;
-        piece->SetData(source.get() + cuts[i], cuts[i + 1] - cuts[i]);
-        if (tail.bytes != nullptr && cuts[i] >= tail.at) {
+        piece->SetData(source.get() + at, end - at);
+        if (tail.bytes != nullptr && at >= tail.at) {
             piece->storedNumber = tail.number;
-            piece->storedBytes = tail.bytes + (cuts[i] - tail.at);
+            piece->storedBytes = tail.bytes + (at - tail.at);
         } else {
-            piece->storedNumber = first.storedNumber;
-            piece->storedBytes = stored != nullptr ? stored + cuts[i] : nullptr;
+            piece->storedNumber = number;
+            piece->storedBytes = stored != nullptr ? stored + at : nullptr;
         }
-        rows.push_back(std::move(piece));
+        take(std::move(piece));
     }
-    return rows;
 }
 
 }  // namespace korvane

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <vector>
 
 #include "CKovBloc.h"
 
@@ -19,16 +19,19 @@ struct StoredTail {
 
 // Cuts a record into display rows: after each line end (when lines are split), then the last
 // piece at the bloc length. The rows are those that cutting with SplitAfterLineEnd and SplitAt
-// again and again gives, but every byte is copied once and every row owns a buffer of its own
-// length, so a record of any length costs time and memory in proportion to its length.
+// again and again gives, but every byte is copied once, every row owns a buffer of its own length,
+// and each row is handed on as soon as it is cut: a record of any length costs time in proportion
+// to its length, and memory for one row at a time beyond its own bytes.
 class RowCutter {
   public:
+    // Where each row goes, in order, as soon as it is cut.
+    using RowTaker = std::function<void(std::unique_ptr<CKovBloc>)>;
+
     // A bloc length of 0 never cuts; neither does a negative one (compared unsigned, it is
     // longer than any record). `lineFree` bytes at the start are known to hold no line end (a
     // row that the last cut left, with more bytes joined onto it): the search starts after them.
-    [[nodiscard]] static std::vector<std::unique_ptr<CKovBloc>> Cut(
-        std::unique_ptr<CKovBloc> record, bool splitLines, std::int32_t blocLength,
-        std::uint32_t lineFree = 0, const StoredTail& tail = StoredTail());
+    static void Cut(std::unique_ptr<CKovBloc> record, bool splitLines, std::int32_t blocLength,
+                    std::uint32_t lineFree, const StoredTail& tail, const RowTaker& take);
 
     // How many bytes at the start of the last row of a cut hold no line end.
     [[nodiscard]] static std::uint32_t LineFreeStart(const CKovBloc& lastRow);

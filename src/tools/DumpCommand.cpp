@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -212,6 +213,9 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     } catch (const CaptureFileError& error) {
         ReportReadError(path, error, err);
         return kFailure;
+    } catch (const std::bad_alloc&) {
+        err << "kovtool: " << path << ": out of memory\n";
+        return kFailure;
     }
     WarnIfFrequencyDamaged(path, frequency, err);
 
@@ -238,6 +242,11 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
     } catch (const CaptureFileError& error) {
         ReportReadError(path, error, err);  // changed since the first pass
+        return kFailure;
+    } catch (const std::bad_alloc&) {
+        out.flush();
+        err << "kovtool: " << path << ": out of memory while cutting the rows; the rows above are "
+            << "complete, the rest is missing\n";
         return kFailure;
     }
     sink.Flush();

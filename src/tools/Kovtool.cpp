@@ -1,5 +1,7 @@
 #include "Kovtool.h"
 
+#include <new>
+
 #include "ToolSupport.h"
 
 namespace korvane::kovtool {
@@ -24,9 +26,8 @@ constexpr const char* kUsageText =
     "\n"
     "'kovtool COMMAND --help' describes a command.\n";
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The command that the first argument names.
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         err << kUsageText;
         return kUsage;
@@ -58,6 +59,19 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     err << "kovtool: unknown command '" << command << "'\n" << kUsageText;
     return kUsage;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // Whatever a command could not allocate ends it with a message, never an abort.
+    try {
+        return RunCommand(args, out, err);
+    } catch (const std::bad_alloc&) {
+        out.flush();
+        err << "kovtool: out of memory\n";
+        return kFailure;
+    }
 }
 
 }  // namespace korvane::kovtool

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +33,35 @@ std::unique_ptr<CKovBloc> Record(std::int32_t port, std::uint32_t events, const 
 }
 
 constexpr std::uint32_t kChar = event::kRxChar;
+
+// A sanitizer keeps freed memory aside and backs records with the heap: its figures say nothing
+// of the rows' own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+std::optional<std::size_t> StatusBytes(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(name + ":", 0) == 0) {
+            return std::stoull(line.substr(name.size() + 1)) * 1024;
+        }
+    }
+    return std::nullopt;
+}
+
+// Starts the peak resident memory (VmHWM) again from the memory resident now; false where the
+// kernel does not let it.
+bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
 
 // Captures whose rows join, cut, clear and keep records whole in every mode.
 Records Capture(int which) {
@@ -167,6 +198,51 @@ TEST(CompactRows, RowsAreTheRecordsTheyWouldBeAsCopies) {
             ExpectSameRows(view, owned.rows);
         }
     }
+}
+
+// One record of 2 MiB shown in binary mode with a bloc length of 1 is 2 Mi rows, each referring
+// to its byte in the store: making them needs at most a few bytes per row beyond a few copies of
+// the record (a record of its own for every row cut, and a list of them all, took about 180
+// bytes per row). Every row reads as the piece it is.
+TEST(CompactRows, OneHugeRecordCostsAFewBytesPerRow) {
+    if (kSanitized) {
+        GTEST_SKIP() << "a sanitizer's memory figures are not the program's";
+    }
+    constexpr std::size_t kLength = 2u << 20;
+    std::string bytes(kLength, 'x');
+    for (std::size_t i = 0; i < kLength; i += 1000) {
+        bytes[i] = static_cast<char>('0' + i / 1000 % 10);
+    }
+    std::mutex applicationLock;
+    CKorvaneDoc doc(applicationLock);
+    doc.AddCapturedRecord(MakeRecord(1, kChar, Bytes("a"), 10));
+    doc.AddCapturedRecord(MakeRecord(1, kChar, Bytes(bytes), 20));
+    test::RecordingListControl control;
+    CKorvaneView view(doc, control);
+    view.SetBinaryBlocLength(1);
+    view.OnExpertMode();
+    view.FinishReplay();
+    const std::optional<std::size_t> before = StatusBytes("VmRSS");
+    if (!before || !ResetPeakResident()) {
+        GTEST_SKIP() << "the kernel gives no peak resident memory that can be reset";
+    }
+    view.OnBinaryMode();
+    view.FinishReplay();
+    const std::optional<std::size_t> peak = StatusBytes("VmHWM");
+    ASSERT_TRUE(peak);
+    // "a", then the record joined onto it and cut after every byte.
+    ASSERT_EQ(view.RowCount(), 1 + kLength);
+    EXPECT_LE(*peak - *before, 4 * kLength + 12 * view.RowCount());
+    for (const std::size_t row : {std::size_t{1}, std::size_t{2}, std::size_t{1001}, kLength}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const CKovBloc piece = view.RowAt(row);
+        EXPECT_EQ(RecordBytes(piece), Bytes(bytes.substr(row - 1, 1)));
+        EXPECT_EQ(piece.warning, "SBB");
+        EXPECT_EQ(piece.startTicks, 20);
+        EXPECT_EQ(piece.port, 1);
+        EXPECT_EQ(piece.eventMask, kChar);
+    }
+    EXPECT_EQ(RecordBytes(view.RowAt(0)), Bytes("a"));
 }
 
 // The rows keep the store they refer to when the document lets it go (a new capture, an opened

@@ -314,6 +314,43 @@ TEST(KovtoolProcess, LongRecordsBecomeRowsInLinearMemory) {
     }
 }
 
+// One record of 16 MiB shown in binary mode with a bloc length of 1 is 16 Mi rows: dump prints
+// each row as it is cut, with its address space limited to 256 MiB and a few megabytes resident
+// beyond the record itself (holding every row cut from it took gigabytes and ended in an abort).
+TEST(KovtoolProcess, OneHugeRecordIsDumpedRowByRow) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    test::TempDir dir;
+    std::string bytes(16u << 20, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 1u << 20) {
+        bytes[i] = '~';
+    }
+    // The record joins onto the row "a"; the rows matching 7E are its 16 tildes, one byte each,
+    // at the time of the record joined in.
+    test::FileImage image;
+    image.DefaultHeader().U16(2).ClassEntry(6).Body6(1, "a", 0);
+    image.HexBytes("01 80").Body6(1, bytes, 1'000'000);
+    test::WriteFile(dir / "huge.kov", image.bytes());
+    test::ChildProcess::Options options;
+    options.beforeStart = [] {
+        const rlimit limit{256u << 20, 256u << 20};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    test::ChildProcess dump(kKovtool,
+                            {"dump", "--mode", "binary", "--binary-bloc", "1", "--match-hex", "7E",
+                             (dir / "huge.kov").string()},
+                            dir.path(), options);
+    EXPECT_EQ(test::DescribeStatus(dump.Wait(120s)), "exit 0") << dump.Stderr();
+    std::string expected;
+    for (int i = 0; i < 16; ++i) {
+        expected +=
+            "1\t (0001)  EV_RXCHAR |\t (   0) \tcdbr|cdrxyet 0 0 \t7E \t~\tSBB\t 0.001000000\n";
+    }
+    EXPECT_EQ(dump.Stdout(), expected);
+    EXPECT_LE(dump.MaxResidentKiB(), 96 * 1024);
+}
+
 // dump, info and convert go through a capture a record at a time: 400,000 records (about 150 MB
 // as a capture in memory) are dumped in every mode, described and converted with at most 64 MB
 // resident.
