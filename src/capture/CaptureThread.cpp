@@ -113,8 +113,9 @@ void HandleCharacters(SerialPort& port, CKovBloc& record, std::array<std::uint8_
 // still holds, as ordinary character records of at most a read's worth each. What the driver
 // still queues was never read and is left to the close.
 void RecordHeldBytes(CKorvaneDevice& device, SerialPort& port,
-                     std::array<std::uint8_t, 256>& buffer) {
+                     std::array<std::uint8_t, 256>& buffer, Lane& lane) {
     for (;;) {
+        lane.Busy();
         auto record = std::make_unique<CKovBloc>(CurrentTickCounter().Now());
         std::uint32_t errors = 0;
         ComStat status;
@@ -129,7 +130,7 @@ void RecordHeldBytes(CKorvaneDevice& device, SerialPort& port,
         record->outQueue = status.outQueue;
         record->errorMask = errors;
         record->SetData(buffer.data(), got);
-        HandOver(device, std::move(record));
+        lane.HandOver(std::move(record));
     }
 }
 
@@ -211,7 +212,7 @@ void CaptureThreadProc(CKorvaneDevice& device) {
     // buffer with it. While the events after a detection step are dropped, their bytes are
     // purged with them instead.
     if (device.stopRequested && port != nullptr && skipCount == 0) {
-        RecordHeldBytes(device, *port, buffer);
+        RecordHeldBytes(device, *port, buffer, lane);
     }
 }
 
