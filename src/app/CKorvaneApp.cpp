@@ -17,6 +17,7 @@
 #include "CaptureFileError.h"
 #include "CaptureRecovery.h"
 #include "ChannelSettings.h"
+#include "ConfigurationProfile.h"
 #include "DemoLink.h"
 #include "Profile.h"
 #include "ReadProgress.h"
@@ -52,10 +53,6 @@ QString OpenFailed(int channel, int port, const std::string& device, const std::
         .arg(QString::fromStdString(device), QString::fromStdString(cause));
 }
 
-std::string ComEntry(int port) {
-    return "COM" + std::to_string(port);
-}
-
 }  // namespace
 
 CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent)
@@ -83,21 +80,14 @@ void CKorvaneApp::StopChannels() {
 }
 
 void CKorvaneApp::ReadProfile() {
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        core_.portNumber[channel] = profile_.ReadInt("Settings", channel == 0 ? "Port1" : "Port2",
-                                                     DefaultPortNumber(channel));
+    Configuration config = core_.CurrentConfiguration();
+    ConfigurationProfile::Read(profile_, config, core_.deviceMap);
+    // Only what the profile keeps: the line settings stay as they are.
+    for (int c = 0; c < kChannelCount; ++c) {
+        core_.portNumber[c] = config.channels[static_cast<std::size_t>(c)].portNumber;
+        core_.Device(c).resumeLostPort = config.resumeLostPorts;
     }
     fonts.LoadFontSettings(profile_);
-    const bool resume = profile_.ReadInt("Settings", "Resume", 1) != 0;
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        core_.Device(channel).resumeLostPort = resume;
-    }
-    for (int port = 1; port <= 255; ++port) {
-        const std::string path = profile_.ReadString("Devices", ComEntry(port), "");
-        if (!path.empty()) {
-            core_.deviceMap.Set(port, path);
-        }
-    }
 }
 
 bool CKorvaneApp::AnyPortOpen() const {
@@ -222,26 +212,16 @@ void CKorvaneApp::OnForceUpdate() {
 
 void CKorvaneApp::OnConfig() {
     CSettingDlg dialog(dialogParent);
-    for (int c = 0; c < kChannelCount; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        CKorvaneDevice& device = core_.Device(c);
-        dialog.enabled[i] = core_.enabled[i];
-        dialog.protocolDetection[i] = device.protocolDetection;
-        dialog.summary[i] = device.Summary();
-        dialog.dsrAware[i] = device.dsrAware;
-        dialog.ctsAware[i] = device.ctsAware;
-        dialog.portNumber[i] = core_.portNumber[i];
-        dialog.devicePath[i] = core_.ResolveDevice(core_.portNumber[i]);
-        const LineSettings line = device.GetLineSettings();
-        dialog.baudRate[i] = line.baudRate;
-        dialog.byteSize[i] = line.byteSize;
-        dialog.parity[i] = line.parity;
-        dialog.stopBits[i] = line.stopBits;
+    Configuration display;
+    if (view_ != nullptr) {
+        display.asciiBlocLength = view_->asciiBlocLength();
+        display.binaryBlocLength = view_->binaryBlocLength();
     }
-    dialog.synchroniseSpeed = core_.synchroniseSpeed;
-    dialog.resumeLostPorts = core_.Device(0).resumeLostPort;
-    dialog.asciiBlocLength = view_ != nullptr ? view_->asciiBlocLength() : 48;
-    dialog.binaryBlocLength = view_ != nullptr ? view_->binaryBlocLength() : 16;
+    const Configuration before = core_.CurrentConfiguration(display);
+    dialog.config = before;
+    for (int c = 0; c < kChannelCount; ++c) {
+        dialog.summary[static_cast<std::size_t>(c)] = core_.Device(c).Summary();
+    }
     dialog.deviceOfPort = [this](int port) { return core_.ResolveDevice(port); };
     dialog.offerDemoDevices = demoRun_;
     dialog.LoadControls();
@@ -249,60 +229,11 @@ void CKorvaneApp::OnConfig() {
         return;
     }
     if (view_ != nullptr) {
-        view_->SetAsciiBlocLength(dialog.asciiBlocLength);
-        view_->SetBinaryBlocLength(dialog.binaryBlocLength);
+        view_->SetAsciiBlocLength(dialog.config.asciiBlocLength);
+        view_->SetBinaryBlocLength(dialog.config.binaryBlocLength);
     }
-    for (int c = 0; c < kChannelCount; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        if (core_.enabled[i] != dialog.enabled[i]) {
-            core_.enabled[i] = dialog.enabled[i];
-            if (!dialog.enabled[i]) {
-                core_.Device(c).Close();
-            }
-        }
-    }
-    for (int c = 0; c < kChannelCount; ++c) {
-        core_.Device(c).protocolDetection = dialog.protocolDetection[static_cast<std::size_t>(c)];
-    }
-    core_.synchroniseSpeed = dialog.synchroniseSpeed;
-    if (dialog.resumeLostPorts != core_.Device(0).resumeLostPort) {
-        for (int c = 0; c < kChannelCount; ++c) {
-            core_.Device(c).resumeLostPort = dialog.resumeLostPorts;
-        }
-        profile_.WriteInt("Settings", "Resume", dialog.resumeLostPorts ? 1 : 0);
-    }
-    const LineSettings first{dialog.baudRate[0], dialog.byteSize[0], dialog.parity[0],
-                             dialog.stopBits[0]};
-    const LineSettings second{dialog.baudRate[1], dialog.byteSize[1], dialog.parity[1],
-                              dialog.stopBits[1]};
-    core_.Device(0).SetLineSettings(first);
-    core_.Device(1).SetLineSettings(dialog.synchroniseSpeed ? first : second);
-    for (int c = 0; c < kChannelCount; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        core_.Device(c).dsrAware = dialog.dsrAware[i];
-        core_.Device(c).ctsAware = dialog.ctsAware[i];
-    }
-    for (int c = 0; c < kChannelCount; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        core_.portNumber[i] = dialog.portNumber[i];
-        // The device a COM number opens is kept only where it differs from /dev/ttyS<n-1>.
-        const int port = dialog.portNumber[i];
-        const std::string& path = dialog.devicePath[i];
-        const bool demoDevice =
-            path == DemoLink::kTerminalDevice || path == DemoLink::kInstrumentDevice;
-        if (!path.empty() && path != DeviceMap().Resolve(port)) {
-            core_.deviceMap.Set(port, path);
-            // The demo link exists only in a --demo run: the user's own mapping stays.
-            if (!demoDevice) {
-                profile_.WriteString("Devices", ComEntry(port), path);
-            }
-        } else if (!path.empty()) {
-            core_.deviceMap.Clear(port);
-            profile_.RemoveEntry("Devices", ComEntry(port));
-        }
-    }
-    profile_.WriteInt("Settings", "Port1", core_.portNumber[0]);
-    profile_.WriteInt("Settings", "Port2", core_.portNumber[1]);
+    core_.Apply(dialog.config);
+    ConfigurationProfile::Write(profile_, before, dialog.config);
     emit StatesChanged();
 }
 

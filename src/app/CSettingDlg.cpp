@@ -147,10 +147,10 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CSettingDlg::LoadControls() {
-    synchroniseSpeedBox->setChecked(synchroniseSpeed);
-    resumeBox->setChecked(resumeLostPorts);
-    binaryBlocEdit->setText(QString::number(binaryBlocLength));
-    asciiBlocEdit->setText(QString::number(asciiBlocLength));
+    synchroniseSpeedBox->setChecked(config.synchroniseSpeed);
+    resumeBox->setChecked(config.resumeLostPorts);
+    binaryBlocEdit->setText(QString::number(config.binaryBlocLength));
+    asciiBlocEdit->setText(QString::number(config.asciiBlocLength));
     std::vector<SerialDeviceEntry> devices = ListSerialDevices();
     if (!offerDemoDevices) {
         std::erase_if(devices, [](const SerialDeviceEntry& device) {
@@ -160,18 +160,19 @@ void CSettingDlg::LoadControls() {
     }
     for (std::size_t c = 0; c < 2; ++c) {
         Channel& ch = channels[c];
-        ch.enable->setChecked(enabled[c]);
-        ch.detection->setChecked(protocolDetection[c]);
+        const ChannelConfig& settings = config.channels[c];
+        ch.enable->setChecked(settings.enabled);
+        ch.detection->setChecked(settings.protocolDetection);
         ch.summary->setText(QString::fromStdString(summary[c]));
-        ch.dsrAware->setChecked(dsrAware[c]);
-        ch.ctsAware->setChecked(ctsAware[c]);
+        ch.dsrAware->setChecked(settings.dsrAware);
+        ch.ctsAware->setChecked(settings.ctsAware);
         ch.port->clear();
         for (int n = 1; n <= 9; ++n) {
             ch.port->addItem(QString::asprintf("COM%d:", n), n);
         }
-        ch.port->setCurrentIndex(ch.port->findData(portNumber[c]));
-        Fill(ch.stopBits, kStopBits, stopBits[c]);
-        Fill(ch.parity, kParities, parity[c]);
+        ch.port->setCurrentIndex(ch.port->findData(settings.portNumber));
+        Fill(ch.stopBits, kStopBits, settings.line.stopBits);
+        Fill(ch.parity, kParities, settings.line.parity);
         ch.baudRate->clear();
         for (const std::uint32_t speed : kBaudRates) {
             ch.baudRate->addItem(QString::number(speed), speed);
@@ -179,17 +180,17 @@ void CSettingDlg::LoadControls() {
         for (const std::uint32_t speed : kFastBaudRates) {
             ch.baudRate->addItem(QString::number(speed), speed);
         }
-        ch.baudRate->setCurrentIndex(ch.baudRate->findData(baudRate[c]));
+        ch.baudRate->setCurrentIndex(ch.baudRate->findData(settings.line.baudRate));
         if (ch.baudRate->currentIndex() < 0) {
-            ch.baudRate->setEditText(QString::number(baudRate[c]));
+            ch.baudRate->setEditText(QString::number(settings.line.baudRate));
         }
-        Fill(ch.byteSize, kByteSizeItems, byteSize[c]);
+        Fill(ch.byteSize, kByteSizeItems, settings.line.byteSize);
         ch.device->clear();
         for (const SerialDeviceEntry& device : devices) {
             ch.device->addItem(QString::fromStdString(device.description),
                                QString::fromStdString(device.path));
         }
-        ShowDevice(c, devicePath[c]);
+        ShowDevice(c, settings.device);
     }
     OnSynchroniseSpeed();
     loaded_ = true;
@@ -241,7 +242,7 @@ void CSettingDlg::accept() {
         (binaryOk ? asciiBlocEdit : binaryBlocEdit)->setFocus();
         return;
     }
-    std::array<std::int32_t, 2> ports = portNumber;
+    std::array<std::int32_t, 2> ports{config.channels[0].portNumber, config.channels[1].portNumber};
     for (std::size_t c = 0; c < 2; ++c) {
         Take(channels[c].port, ports[c]);
     }
@@ -251,7 +252,8 @@ void CSettingDlg::accept() {
     }
     // The speeds as typed or chosen, and the line settings a port takes: checked now, not at the
     // next Open Ports.
-    std::array<std::uint32_t, 2> speeds = baudRate;
+    std::array<std::uint32_t, 2> speeds{config.channels[0].line.baudRate,
+                                        config.channels[1].line.baudRate};
     for (std::size_t c = 0; c < 2; ++c) {
         const Channel& ch = channels[c];
         if (c == 1 && synchroniseSpeedBox->isChecked()) {
@@ -265,7 +267,8 @@ void CSettingDlg::accept() {
             return;
         }
         speeds[c] = typed;
-        LineSettings line{typed, byteSize[c], parity[c], stopBits[c]};
+        LineSettings line = config.channels[c].line;
+        line.baudRate = typed;
         Take(ch.byteSize, line.byteSize);
         Take(ch.parity, line.parity);
         Take(ch.stopBits, line.stopBits);
@@ -278,27 +281,28 @@ void CSettingDlg::accept() {
             return;
         }
     }
-    synchroniseSpeed = synchroniseSpeedBox->isChecked();
-    resumeLostPorts = resumeBox->isChecked();
-    binaryBlocLength = binary;
-    asciiBlocLength = ascii;
-    portNumber = ports;
+    config.synchroniseSpeed = synchroniseSpeedBox->isChecked();
+    config.resumeLostPorts = resumeBox->isChecked();
+    config.binaryBlocLength = binary;
+    config.asciiBlocLength = ascii;
     for (std::size_t c = 0; c < 2; ++c) {
         const Channel& ch = channels[c];
-        enabled[c] = ch.enable->isChecked();
-        protocolDetection[c] = ch.detection->isChecked();
-        dsrAware[c] = ch.dsrAware->isChecked();
-        ctsAware[c] = ch.ctsAware->isChecked();
-        Take(ch.stopBits, stopBits[c]);
-        Take(ch.parity, parity[c]);
-        Take(ch.byteSize, byteSize[c]);
-        baudRate[c] = speeds[c];
+        ChannelConfig& settings = config.channels[c];
+        settings.portNumber = ports[c];
+        settings.enabled = ch.enable->isChecked();
+        settings.protocolDetection = ch.detection->isChecked();
+        settings.dsrAware = ch.dsrAware->isChecked();
+        settings.ctsAware = ch.ctsAware->isChecked();
+        Take(ch.stopBits, settings.line.stopBits);
+        Take(ch.parity, settings.line.parity);
+        Take(ch.byteSize, settings.line.byteSize);
+        settings.line.baudRate = speeds[c];
         const int index = ch.device->currentIndex();
         const QString typed = ch.device->currentText();
         const QString listed = index >= 0 && ch.device->itemText(index) == typed
                                    ? ch.device->itemData(index).toString()
                                    : QString();
-        devicePath[c] = (listed.isEmpty() ? typed : listed).trimmed().toStdString();
+        settings.device = (listed.isEmpty() ? typed : listed).trimmed().toStdString();
     }
     QDialog::accept();
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "Configuration.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,23 +24,10 @@ class CSettingDlg final : public QDialog {
   public:
     explicit CSettingDlg(QWidget* parent = nullptr);
 
-    // Value members, by channel (0 and 1).
-    std::array<bool, 2> enabled{};
+    // The configuration to edit: OK leaves what the user chose in it.
+    Configuration config;
+    // Each channel's line settings as the port has them now, shown beside the channel.
     std::array<std::string, 2> summary{};
-    std::array<bool, 2> protocolDetection{};
-    bool synchroniseSpeed = false;
-    // A port lost while capturing is waited for and capture resumes on it (kept in the profile).
-    bool resumeLostPorts = true;
-    std::int32_t binaryBlocLength = 0;
-    std::int32_t asciiBlocLength = 0;
-    std::array<bool, 2> ctsAware{};
-    std::array<bool, 2> dsrAware{};
-    std::array<std::int32_t, 2> portNumber{-1, -1};
-    std::array<std::uint32_t, 2> baudRate{};
-    std::array<std::uint8_t, 2> byteSize{};
-    std::array<std::uint8_t, 2> parity{};
-    std::array<std::uint8_t, 2> stopBits{};
-    std::array<std::string, 2> devicePath{};  // the device each COM number opens
     // The device a COM number opens now (mapped or default): the Device field follows the COM
     // number with it.
     std::function<std::string(int)> deviceOfPort;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CKorvaneDevice.h"
+#include "Configuration.h"
 #include "DeviceMap.h"
 #include "LineSettingsAccess.h"
 
@@ -42,6 +43,14 @@ class ApplicationCore final : public LineSettingsAccess {
 
     // Asks both capture threads to stop, then closes Channel 1's device and Channel 2's.
     void StopChannels();
+
+    // The configuration in force; the bloc lengths, which are the display's, as in `display`.
+    [[nodiscard]] Configuration CurrentConfiguration(const Configuration& display = {}) const;
+    // Puts a configuration in force: a channel that is no longer enabled closes, line settings
+    // reach open ports at once (Channel 2 takes Channel 1's while synchroniseSpeed is on), and
+    // each channel's COM number opens its device (a device that is the number's default needs no
+    // mapping). The bloc lengths are left to the display.
+    void Apply(const Configuration& config);
 
     [[nodiscard]] std::string ResolveDevice(std::int32_t portNumber) const {
         return deviceMap.Resolve(portNumber);

@@ -133,19 +133,23 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         core.deviceMap.Set(options.ports[0], DemoLink::kTerminalDevice);
         core.deviceMap.Set(options.ports[1], DemoLink::kInstrumentDevice);
     }
-    core.synchroniseSpeed = options.sync;
+    // The same configuration value the window's Config dialog edits, applied the same way.
+    Configuration config = core.CurrentConfiguration();
+    config.synchroniseSpeed = options.sync;
+    config.resumeLostPorts = options.resume;
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        core.enabled[channel] = options.ports[channel] != 0;
-        core.portNumber[channel] = options.ports[channel];
-        CKorvaneDevice& device = core.Device(channel);
-        device.protocolDetection = options.detect;
-        device.dsrAware = options.dsr;
-        device.ctsAware = options.cts;
-        device.resumeLostPort = options.resume;
+        ChannelConfig& settings = config.channels[static_cast<std::size_t>(channel)];
+        settings.enabled = options.ports[channel] != 0;
+        settings.portNumber = options.ports[channel];
+        settings.protocolDetection = options.detect;
+        settings.dsrAware = options.dsr;
+        settings.ctsAware = options.cts;
         if (options.line) {
-            device.SetLineSettings(*options.line);
+            settings.line = *options.line;
         }
+        settings.device = core.ResolveDevice(settings.portNumber);
     }
+    core.Apply(config);
     CKorvaneDoc doc(core.applicationLock);
     core.SetCaptureDoc(&doc);
     CaptureSession session(core, doc);

@@ -69,8 +69,8 @@ TEST_F(Commands, MissingPortAsksThenConfiguresWithPortsClosedAndTriesAgain) {
     app.Core().deviceMap.Set(1, "sim:nobody");
     prompts.answers = {true};
     onConfig = [this](CSettingDlg& dialog) {
-        EXPECT_EQ(dialog.devicePath[0], "sim:nobody");
-        dialog.devicePath[0] = names[0];  // the user picks the right device
+        EXPECT_EQ(dialog.config.channels[0].device, "sim:nobody");
+        dialog.config.channels[0].device = names[0];  // the user picks the right device
         return true;
     };
     EXPECT_TRUE(app.OnOpenPorts());
@@ -134,15 +134,21 @@ TEST_F(Commands, StatusCountsDownThenReadyAndTheTimerStopsItself) {
 
 TEST_F(Commands, ConfigAppliesTheDialogAndWritesBothPortNumbers) {
     onConfig = [](CSettingDlg& dialog) {
-        EXPECT_EQ(dialog.portNumber[0], 1);
-        EXPECT_EQ(dialog.baudRate[0], 9600u);
-        dialog.baudRate = {19200, 300};
-        dialog.byteSize = {7, 6};
-        dialog.parity = {2, 0};
-        dialog.stopBits = {0, 2};
-        dialog.synchroniseSpeed = true;
-        dialog.dsrAware = {true, false};
-        dialog.protocolDetection = {false, true};
+        EXPECT_EQ(dialog.config.channels[0].portNumber, 1);
+        EXPECT_EQ(dialog.config.channels[0].line.baudRate, 9600u);
+        dialog.config.channels[0].line.baudRate = 19200;
+        dialog.config.channels[1].line.baudRate = 300;
+        dialog.config.channels[0].line.byteSize = 7;
+        dialog.config.channels[1].line.byteSize = 6;
+        dialog.config.channels[0].line.parity = 2;
+        dialog.config.channels[1].line.parity = 0;
+        dialog.config.channels[0].line.stopBits = 0;
+        dialog.config.channels[1].line.stopBits = 2;
+        dialog.config.synchroniseSpeed = true;
+        dialog.config.channels[0].dsrAware = true;
+        dialog.config.channels[1].dsrAware = false;
+        dialog.config.channels[0].protocolDetection = false;
+        dialog.config.channels[1].protocolDetection = true;
         return true;
     };
     profile.written.clear();
@@ -157,8 +163,10 @@ TEST_F(Commands, ConfigAppliesTheDialogAndWritesBothPortNumbers) {
     EXPECT_GE(profile.written.size(), 2u);
 
     onConfig = [](CSettingDlg& dialog) {
-        dialog.portNumber = {4, 5};
-        dialog.devicePath = {"/dev/ttyUSB0", "/dev/ttyS4"};
+        dialog.config.channels[0].portNumber = 4;
+        dialog.config.channels[1].portNumber = 5;
+        dialog.config.channels[0].device = "/dev/ttyUSB0";
+        dialog.config.channels[1].device = "/dev/ttyS4";
         return true;
     };
     app.OnConfig();
@@ -169,7 +177,8 @@ TEST_F(Commands, ConfigAppliesTheDialogAndWritesBothPortNumbers) {
 
     const LineSettings before = app.Core().Device(0).GetLineSettings();
     onConfig = [](CSettingDlg& dialog) {
-        dialog.baudRate = {110, 110};
+        dialog.config.channels[0].line.baudRate = 110;
+        dialog.config.channels[1].line.baudRate = 110;
         return false;  // Cancel
     };
     app.OnConfig();
@@ -319,8 +328,8 @@ namespace {
 TEST_F(Commands, ResumeSettingComesFromTheDialogAndStaysInTheProfile) {
     EXPECT_TRUE(app.Core().Device(0).resumeLostPort);
     onConfig = [](CSettingDlg& dialog) {
-        EXPECT_TRUE(dialog.resumeLostPorts);
-        dialog.resumeLostPorts = false;
+        EXPECT_TRUE(dialog.config.resumeLostPorts);
+        dialog.config.resumeLostPorts = false;
         return true;
     };
     app.OnConfig();
@@ -344,7 +353,8 @@ TEST_F(Commands, DemoRunLeavesTheStoredDeviceMappingAlone) {
     app.SetDemoRun(true);
     onConfig = [](CSettingDlg& dialog) {
         EXPECT_TRUE(dialog.offerDemoDevices);
-        dialog.devicePath = {DemoLink::kTerminalDevice, DemoLink::kInstrumentDevice};
+        dialog.config.channels[0].device = DemoLink::kTerminalDevice;
+        dialog.config.channels[1].device = DemoLink::kInstrumentDevice;
         return true;
     };
     const auto before = profile.entries;

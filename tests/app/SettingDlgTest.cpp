@@ -18,14 +18,20 @@ class SettingDlg : public testing::Test {
   protected:
     SettingDlg() {
         dialog.interactive = false;
-        dialog.enabled = {true, false};
-        dialog.portNumber = {1, 2};
-        dialog.baudRate = {9600, 9600};
-        dialog.byteSize = {8, 8};
-        dialog.parity = {1, 1};
-        dialog.stopBits = {0, 0};
-        dialog.binaryBlocLength = 16;
-        dialog.asciiBlocLength = 48;
+        dialog.config.channels[0].enabled = true;
+        dialog.config.channels[1].enabled = false;
+        dialog.config.channels[0].portNumber = 1;
+        dialog.config.channels[1].portNumber = 2;
+        dialog.config.channels[0].line.baudRate = 9600;
+        dialog.config.channels[1].line.baudRate = 9600;
+        dialog.config.channels[0].line.byteSize = 8;
+        dialog.config.channels[1].line.byteSize = 8;
+        dialog.config.channels[0].line.parity = 1;
+        dialog.config.channels[1].line.parity = 1;
+        dialog.config.channels[0].line.stopBits = 0;
+        dialog.config.channels[1].line.stopBits = 0;
+        dialog.config.binaryBlocLength = 16;
+        dialog.config.asciiBlocLength = 48;
         dialog.summary = {"9600 8-O-0", ""};
     }
     static QStringList Items(const QComboBox* list) {
@@ -60,16 +66,17 @@ TEST_F(SettingDlg, ListsHoldTheirItemsInOrderAndSelectTheMembers) {
 }
 
 TEST_F(SettingDlg, ValuesTheListsDoNotOfferAreKept) {
-    dialog.baudRate[0] = 12345;  // from a capture file
-    dialog.portNumber = {3, 12};
+    dialog.config.channels[0].line.baudRate = 12345;  // from a capture file
+    dialog.config.channels[0].portNumber = 3;
+    dialog.config.channels[1].portNumber = 12;
     dialog.LoadControls();
     EXPECT_EQ(dialog.channels[0].baudRate->currentIndex(), -1);
     EXPECT_EQ(dialog.channels[0].port->currentText(), "COM3:");
     EXPECT_EQ(dialog.channels[1].port->currentIndex(), -1);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.baudRate[0], 12345u);
-    EXPECT_EQ(dialog.portNumber[1], 12);
+    EXPECT_EQ(dialog.config.channels[0].line.baudRate, 12345u);
+    EXPECT_EQ(dialog.config.channels[1].portNumber, 12);
 }
 
 // Any speed may be typed in; line settings no port takes are reported when OK is pressed and
@@ -79,14 +86,18 @@ TEST_F(SettingDlg, TypedSpeedsAreTakenAndImpossibleLineSettingsRefusedAtOnce) {
     dialog.channels[0].baudRate->setEditText("250000");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.baudRate[0], 250000u);
+    EXPECT_EQ(dialog.config.channels[0].line.baudRate, 250000u);
 
     CSettingDlg second;
     second.interactive = false;
-    second.portNumber = {1, 2};
-    second.baudRate = {9600, 9600};
-    second.byteSize = {8, 8};
-    second.parity = {1, 1};
+    second.config.channels[0].portNumber = 1;
+    second.config.channels[1].portNumber = 2;
+    second.config.channels[0].line.baudRate = 9600;
+    second.config.channels[1].line.baudRate = 9600;
+    second.config.channels[0].line.byteSize = 8;
+    second.config.channels[1].line.byteSize = 8;
+    second.config.channels[0].line.parity = 1;
+    second.config.channels[1].line.parity = 1;
     second.LoadControls();
     second.channels[0].stopBits->setCurrentIndex(1);  // 1.5 stop bits with 8 data bits
     second.accept();
@@ -102,12 +113,13 @@ TEST_F(SettingDlg, TypedSpeedsAreTakenAndImpossibleLineSettingsRefusedAtOnce) {
     second.channels[0].baudRate->setEditText("921600");
     second.accept();
     EXPECT_EQ(second.result(), QDialog::Accepted);
-    EXPECT_EQ(second.baudRate[0], 921600u);
-    EXPECT_EQ(second.stopBits[0], 2);
+    EXPECT_EQ(second.config.channels[0].line.baudRate, 921600u);
+    EXPECT_EQ(second.config.channels[0].line.stopBits, 2);
 }
 
 TEST_F(SettingDlg, SamePortTwiceKeepsTheDialogOpenEvenForADisabledChannel) {
-    dialog.portNumber = {1, 1};
+    dialog.config.channels[0].portNumber = 1;
+    dialog.config.channels[1].portNumber = 1;
     dialog.LoadControls();
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -115,11 +127,11 @@ TEST_F(SettingDlg, SamePortTwiceKeepsTheDialogOpenEvenForADisabledChannel) {
     dialog.channels[1].port->setCurrentIndex(4);  // COM5:
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.portNumber[1], 5);
+    EXPECT_EQ(dialog.config.channels[1].portNumber, 5);
 }
 
 TEST_F(SettingDlg, SynchroniseSpeedHidesChannelTwosLineSettings) {
-    dialog.synchroniseSpeed = true;
+    dialog.config.synchroniseSpeed = true;
     dialog.LoadControls();
     const auto& second = dialog.channels[1];
     for (const QComboBox* list :
@@ -143,13 +155,13 @@ TEST_F(SettingDlg, BlocLengthsMustBeWholeNumbers) {
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.lastMessage, "Please enter an integer.");
-    EXPECT_EQ(dialog.binaryBlocLength, 16);
+    EXPECT_EQ(dialog.config.binaryBlocLength, 16);
     dialog.binaryBlocEdit->setText("-3");
     dialog.channels[0].parity->setCurrentIndex(2);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.binaryBlocLength, -3);
-    EXPECT_EQ(dialog.parity[0], 2);
+    EXPECT_EQ(dialog.config.binaryBlocLength, -3);
+    EXPECT_EQ(dialog.config.channels[0].line.parity, 2);
 }
 
 TEST_F(SettingDlg, CancelLeavesEveryMemberAsTheCallerSetIt) {
@@ -158,9 +170,9 @@ TEST_F(SettingDlg, CancelLeavesEveryMemberAsTheCallerSetIt) {
     dialog.channels[0].enable->setChecked(false);
     dialog.asciiBlocEdit->setText("7");
     dialog.reject();
-    EXPECT_EQ(dialog.baudRate[0], 9600u);
-    EXPECT_TRUE(dialog.enabled[0]);
-    EXPECT_EQ(dialog.asciiBlocLength, 48);
+    EXPECT_EQ(dialog.config.channels[0].line.baudRate, 9600u);
+    EXPECT_TRUE(dialog.config.channels[0].enabled);
+    EXPECT_EQ(dialog.config.asciiBlocLength, 48);
 }
 
 }  // namespace
@@ -173,7 +185,8 @@ namespace {
 // only in a --demo run.
 TEST_F(SettingDlg, DeviceFieldFollowsTheComNumberAndKeepsWhatIsTyped) {
     dialog.deviceOfPort = [](int port) { return "/dev/mapped" + std::to_string(port); };
-    dialog.devicePath = {"/dev/mapped1", "/dev/mapped2"};
+    dialog.config.channels[0].device = "/dev/mapped1";
+    dialog.config.channels[1].device = "/dev/mapped2";
     dialog.LoadControls();
     auto& first = dialog.channels[0];
     for (int i = 0; i < first.device->count(); ++i) {
@@ -188,13 +201,14 @@ TEST_F(SettingDlg, DeviceFieldFollowsTheComNumberAndKeepsWhatIsTyped) {
     QTest::keyClick(first.device->lineEdit(), Qt::Key_Return);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.portNumber[0], 3);
-    EXPECT_EQ(dialog.devicePath[0], "/dev/serial/by-id/usb-typed");
+    EXPECT_EQ(dialog.config.channels[0].portNumber, 3);
+    EXPECT_EQ(dialog.config.channels[0].device, "/dev/serial/by-id/usb-typed");
 
     CSettingDlg demo;
     demo.interactive = false;
     demo.offerDemoDevices = true;
-    demo.portNumber = {1, 2};
+    demo.config.channels[0].portNumber = 1;
+    demo.config.channels[1].portNumber = 2;
     demo.LoadControls();
     bool offered = false;
     for (int i = 0; i < demo.channels[0].device->count(); ++i) {
@@ -219,8 +233,9 @@ TEST_F(SettingDlg, EveryRowLabelSitsOnItsRowInBothChannelsWhetherSpeedsAreSynchr
         SCOPED_TRACE(synchronised ? "synchronised" : "separate");
         CSettingDlg shown;
         shown.interactive = false;
-        shown.portNumber = {1, 2};
-        shown.synchroniseSpeed = synchronised;
+        shown.config.channels[0].portNumber = 1;
+        shown.config.channels[1].portNumber = 2;
+        shown.config.synchroniseSpeed = synchronised;
         shown.LoadControls();
         shown.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));

@@ -1,0 +1,68 @@
+#include "ConfigurationProfile.h"
+
+#include "ChannelSettings.h"
+#include "DemoLink.h"
+#include "DeviceMap.h"
+#include "Profile.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kSettings = "Settings";
+constexpr const char* kDevices = "Devices";
+constexpr int kHighestPort = 255;
+
+std::string PortEntry(int channel) {
+    return channel == 0 ? "Port1" : "Port2";
+}
+
+std::string ComEntry(int port) {
+    return "COM" + std::to_string(port);
+}
+
+}  // namespace
+
+void ConfigurationProfile::Read(const Profile& profile, Configuration& config, DeviceMap& devices) {
+    for (int port = 1; port <= kHighestPort; ++port) {
+        const std::string path = profile.ReadString(kDevices, ComEntry(port), "");
+        if (!path.empty()) {
+            devices.Set(port, path);
+        }
+    }
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        ChannelConfig& settings = config.channels[static_cast<std::size_t>(channel)];
+        settings.portNumber =
+            profile.ReadInt(kSettings, PortEntry(channel), DefaultPortNumber(channel));
+        settings.device = devices.Resolve(settings.portNumber);
+    }
+    config.resumeLostPorts = profile.ReadInt(kSettings, "Resume", 1) != 0;
+}
+
+void ConfigurationProfile::Write(Profile& profile, const Configuration& before,
+                                 const Configuration& after) {
+    if (after.resumeLostPorts != before.resumeLostPorts) {
+        profile.WriteInt(kSettings, "Resume", after.resumeLostPorts ? 1 : 0);
+    }
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const ChannelConfig& settings = after.channels[static_cast<std::size_t>(channel)];
+        const int port = settings.portNumber;
+        const std::string& path = settings.device;
+        const bool demoDevice =
+            path == DemoLink::kTerminalDevice || path == DemoLink::kInstrumentDevice;
+        if (!path.empty() && path != DeviceMap().Resolve(port)) {
+            // The demo link exists only in a --demo run: the user's own mapping stays.
+            if (!demoDevice) {
+                profile.WriteString(kDevices, ComEntry(port), path);
+            }
+        } else if (!path.empty()) {
+            profile.RemoveEntry(kDevices, ComEntry(port));
+        }
+    }
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        profile.WriteInt(kSettings, PortEntry(channel),
+                         after.channels[static_cast<std::size_t>(channel)].portNumber);
+    }
+}
+
+}  // namespace korvane
