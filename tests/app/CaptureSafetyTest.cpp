@@ -197,6 +197,27 @@ TEST_F(CaptureSafety, RecordingThatCannotBeKeptIsShownInTheStatusBar) {
     EXPECT_TRUE(app.AnyPortOpen());  // the capture goes on
 }
 
+TEST_F(CaptureSafety, NewWhileCapturingWhenTheNextRecordingCannotStartKeepsCapturing) {
+    CMainFrame frame(app);
+    ASSERT_TRUE(app.OnOpenPorts());
+    endpoints[0]->DeliverBytes(test::Bytes("before"));
+    ASSERT_TRUE(WaitFor([&] { return Records() == 1; }));
+    const std::filesystem::path first = app.RecordingFile();
+    ASSERT_FALSE(first.empty());
+    // The state directory cannot be made any more: New's recording cannot start.
+    app.recordingDirectory = "/dev/null/korvane";
+    prompts.choices = {Answer::No};
+    ASSERT_TRUE(app.NewDocument());
+    EXPECT_TRUE(app.Document().HasJournal(nullptr));  // nothing points at the recorder that went
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_NE(frame.RecordingPane()->text().indexOf("only in memory"), -1);
+    // The next records are captured, into memory only.
+    endpoints[0]->DeliverBytes(test::Bytes("after"));
+    endpoints[1]->DeliverBytes(test::Bytes("other"));
+    ASSERT_TRUE(WaitFor([&] { return Records() == 2; }));
+    EXPECT_TRUE(app.AnyPortOpen());
+}
+
 TEST_F(CaptureSafety, RunWithoutAWindowLeavesItsUnsavedCaptureToBeRecovered) {
     {
         CKorvaneApp automation(profile, prompts);
