@@ -134,6 +134,39 @@ TEST_F(CaptureSessionTest, ANewCaptureWhoseJournalCannotStartLeavesNoJournalAtta
     EXPECT_TRUE(session.HasUnsavedRecords());
 }
 
+TEST_F(CaptureSessionTest, AJournalKeepsUnsavedRecordsUntilTheyAreSavedAndThePortsClosed) {
+    Start();
+    ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+    Deliver(0, "one");
+    const std::filesystem::path journal = session.RecordingFile();
+    EXPECT_TRUE(session.HasUnsavedRecords());
+    session.StopChannels();  // Close Ports: the records are not saved, the journal stays
+    session.EndRecordingIfDone();
+    EXPECT_TRUE(session.IsRecording());
+    session.MarkSaved(session.SaveTo(scratch / "saved.kov"));
+    EXPECT_FALSE(session.HasUnsavedRecords());
+    session.EndRecordingIfDone();
+    EXPECT_FALSE(session.IsRecording());
+    EXPECT_FALSE(std::filesystem::exists(journal));
+
+    // Open Ports again: the next records are unsaved; a run that ends without saving them leaves
+    // the journal, with the whole capture, to be recovered.
+    Start();
+    ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+    Deliver(1, "two");
+    const std::filesystem::path second = session.RecordingFile();
+    EXPECT_TRUE(session.HasUnsavedRecords());
+    session.StopChannels();
+    session.EndRecording(true);
+    EXPECT_TRUE(std::filesystem::exists(second));
+    std::mutex lock;
+    CKorvaneDoc recovered(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(second, recovered, lines, CaptureFile::Interrupted::Recover);
+    ASSERT_EQ(recovered.allRecords.size(), 2u);  // the capture holds both records
+    EXPECT_EQ(RecordBytes(*recovered.allRecords[1]), Bytes("two"));
+}
+
 TEST_F(CaptureSessionTest, AJournalAttachedToALargeCaptureHoldsItAllInOrder) {
     Start();
     for (int i = 0; i < 50; ++i) {
@@ -249,6 +282,14 @@ TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
     EXPECT_EQ(reports[0].text, "Port lost on channel 1 (COM1, " + names[0] +
                                    "): device removed. Waiting for the device to come back.");
     EXPECT_TRUE(session.Poll(true).empty());  // told once
+    // The simulated device opens again at the next try: the channel captures on.
+    std::vector<CaptureSession::ChannelReport> back;
+    ASSERT_TRUE(WaitFor([&] {
+        back = session.Poll(true);
+        return !back.empty();
+    }));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].text, "Port back on channel 1 (COM1, " + names[0] + "): capturing again.");
 
     core.Device(1).resumeLostPort = false;
     endpoint[1]->FailWaits("device removed");
