@@ -19,6 +19,8 @@ constexpr const char* kUsageText =
     "  convert  rewrite a capture file of any version in the current format\n"
     "  capture  capture one or two serial ports (or the built-in demo link) into a file\n"
     "  recover  turn what an interrupted capture left into a capture file\n"
+    "  frames   print a capture's frames (Modbus RTU, NMEA 0183, text lines, silence)\n"
+    "  stats    print a capture's Modbus transactions and traffic in figures\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this text\n"
@@ -56,6 +58,12 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (command == "recover") {
         return RunRecover(rest, out, err);
+    }
+    if (command == "frames") {
+        return RunFrames(rest, out, err);
+    }
+    if (command == "stats") {
+        return RunStats(rest, out, err);
     }
     err << "kovtool: unknown command '" << command << "'\n" << kUsageText;
     return kUsage;

@@ -20,5 +20,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunFrames(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::kovtool

@@ -6,7 +6,7 @@ _kovtool() {
     prev=${COMP_WORDS[COMP_CWORD-1]}
     command=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "dump info convert capture recover --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "dump info convert capture recover frames stats --help --version" -- "$cur"))
         return
     fi
     case "$command:$prev" in
@@ -14,6 +14,12 @@ _kovtool() {
         dump:--kind) COMPREPLY=($(compgen -W "data errors modem" -- "$cur")); return ;;
         dump:--time) COMPREPLY=($(compgen -W "relative delta wall" -- "$cur")); return ;;
         dump:--ascii-bloc | dump:--binary-bloc | dump:--port | dump:--match | dump:--match-hex)
+            return ;;
+        frames:--protocol | stats:--protocol)
+            COMPREPLY=($(compgen -W "modbus-rtu nmea lines silence" -- "$cur")); return ;;
+        frames:--master | stats:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
+        frames:--gap | frames:--gap-chars | frames:--timeout | stats:--gap | stats:--gap-chars | \
+        stats:--timeout)
             return ;;
         capture:--port1 | capture:--port2 | capture:--line | capture:--duration | \
         capture:--rotate-size | capture:--rotate-time | capture:--device)
@@ -27,6 +33,7 @@ _kovtool() {
             options="--port1 --port2 --device --line --no-detect --no-sync --dsr --cts
                      --duration --rotate-size --rotate-time --demo --live --no-resume -o --help" ;;
         recover) options="-o --help" ;;
+        frames | stats) options="--protocol --gap --gap-chars --master --timeout --help" ;;
         info | convert) options="--help" ;;
         *) return ;;
     esac

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "Frame.h"
+#include "ModbusMessage.h"
+
+namespace korvane {
+
+// What is wrong with a frame, as its row shows it; several at once.
+namespace frameStatus {
+inline constexpr std::uint32_t kCheckBad = 0x01;    // CRC or checksum does not hold
+inline constexpr std::uint32_t kException = 0x02;   // a Modbus exception response
+inline constexpr std::uint32_t kNoResponse = 0x04;  // a request nobody answered in time
+inline constexpr std::uint32_t kUnexpected = 0x08;  // a response to no request
+inline constexpr std::uint32_t kIncomplete = 0x10;  // bytes that make no whole frame
+inline constexpr std::uint32_t kLineError = 0x20;   // a line error among its bytes
+}  // namespace frameStatus
+
+// A frame with what reading it found: its status, the Modbus message it carries (for that
+// protocol) and, for a request answered and its response, the response time.
+struct AnalysedFrame {
+    Frame frame;
+    std::uint32_t status = 0;
+    std::optional<ModbusMessage> modbus;
+    // From the request's last byte to the response's first byte.
+    std::optional<std::int64_t> responseTicks;
+};
+
+}  // namespace korvane

@@ -1,0 +1,42 @@
+#include "Crc16Modbus.h"
+
+#include <array>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::array<std::uint16_t, 256> MakeTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        std::uint16_t crc = static_cast<std::uint16_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                                 : static_cast<std::uint16_t>(crc >> 1);
+        }
+        table[byte] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kTable = MakeTable();
+
+}  // namespace
+
+std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t count) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFF]);
+    }
+    return crc;
+}
+
+bool HasGoodCrc(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 4) {
+        return false;
+    }
+    const std::uint16_t crc = Crc16Modbus(bytes, count - 2);
+    return bytes[count - 2] == (crc & 0xFF) && bytes[count - 1] == (crc >> 8);
+}
+
+}  // namespace korvane

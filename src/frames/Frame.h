@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace korvane {
+
+// Which way a frame went, where the protocol knows: from the master (a request) or to it (a
+// response).
+enum class FrameRole : std::uint8_t { Unknown, Request, Response };
+
+// One frame of one port's byte stream, as a protocol's rules cut it: its bytes, the records they
+// came from, when its first and last byte arrived and the silence before it (ticks of the
+// capture's counter), and whether the framing found it sound.
+struct Frame {
+    std::int32_t port = 0;
+    int channel = 0;  // 0 for Channel 1, 1 for Channel 2
+    // Record numbers of the first and last record that gave it bytes (in the order the capture
+    // holds them), and where in the first one it begins.
+    std::uint64_t firstRecord = 0;
+    std::uint64_t lastRecord = 0;
+    std::uint32_t firstOffset = 0;
+    std::vector<std::uint8_t> bytes;
+    std::int64_t firstTicks = 0;
+    std::int64_t lastTicks = 0;
+    // Silence on the port before the first byte; negative for the port's first frame.
+    std::int64_t silenceTicks = -1;
+    // Line errors of the records it came from.
+    std::uint32_t lineErrors = 0;
+    // The framing's own finding: a check value that does not hold, or bytes that make no whole
+    // frame.
+    bool checkFailed = false;
+    bool incomplete = false;
+    FrameRole role = FrameRole::Unknown;
+};
+
+}  // namespace korvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AnalysedFrame.h"
+#include "FrameOptions.h"
+#include "FrameSplitter.h"
+#include "ModbusTransactions.h"
+
+namespace korvane {
+
+class CKovBloc;
+
+// A capture's records in, analysed frames out, in the order their first bytes arrived: the
+// frames of the chosen protocol with their status, and for Modbus RTU the message each carries
+// and the pairing of requests and responses.
+class FrameAnalyzer {
+  public:
+    FrameAnalyzer(const FrameOptions& options, const std::array<FrameSplitter::Port, 2>& ports,
+                  std::int64_t frequency);
+
+    void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out);
+    // Nothing arrived until `now` (a live capture): frames and requests this ends go out.
+    void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
+    void Finish(std::vector<AnalysedFrame>& out);
+
+  private:
+    void Read(std::vector<Frame>& frames, std::vector<AnalysedFrame>& out);
+
+    FrameOptions options_;
+    FrameSplitter splitter_;
+    ModbusTransactions transactions_;
+    std::vector<Frame> frames_;
+    std::int64_t latest_ = 0;
+};
+
+}  // namespace korvane

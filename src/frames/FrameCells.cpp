@@ -1,0 +1,145 @@
+#include "FrameCells.h"
+
+#include <cstdio>
+
+#include "NmeaFramer.h"
+
+namespace korvane::frameCells {
+
+namespace {
+
+// A text line's bytes as readable text: control bytes as <CR>, <LF> or \xNN.
+std::string Printable(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (byte == '\r') {
+            text += "<CR>";
+        } else if (byte == '\n') {
+            text += "<LF>";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            text += static_cast<char>(byte);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+std::string NmeaSummary(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 6 || (bytes[0] != '$' && bytes[0] != '!')) {
+        return Printable(bytes);
+    }
+    std::string address(bytes.begin() + 1, bytes.begin() + 6);
+    std::size_t fields = 0;
+    std::size_t end = bytes.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '*' || bytes[i] == '\r' || bytes[i] == '\n') {
+            end = i;
+            break;
+        }
+        fields += bytes[i] == ',' ? 1 : 0;
+    }
+    const bool proprietary = address[0] == 'P';
+    std::string text = proprietary
+                           ? "proprietary " + address.substr(1)
+                           : "talker " + address.substr(0, 2) + ", sentence " + address.substr(2);
+    text += ", " + std::to_string(fields) + " fields: ";
+    const std::size_t comma = std::min(end, static_cast<std::size_t>(7));
+    text += Printable(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(comma),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+    return text;
+}
+
+}  // namespace
+
+std::string Time(std::int64_t ticks, std::int64_t origin, std::int64_t frequency) {
+    if (frequency <= 0) {
+        return {};
+    }
+    const std::int64_t elapsed = ticks - origin;
+    const double seconds = static_cast<double>(elapsed) / static_cast<double>(frequency);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9f", seconds);
+    return text;
+}
+
+std::string Milliseconds(std::int64_t ticks, std::int64_t frequency) {
+    if (ticks < 0 || frequency <= 0) {
+        return {};
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.3f",
+                  static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency));
+    return text;
+}
+
+std::string Bytes(const AnalysedFrame& row) {
+    std::string text;
+    text.reserve(row.frame.bytes.size() * 3);
+    char hex[4];
+    for (std::size_t i = 0; i < row.frame.bytes.size(); ++i) {
+        std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : " %02X", row.frame.bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+std::string Summary(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
+    switch (protocol) {
+        case FrameOptions::Protocol::ModbusRtu:
+            return row.modbus && (row.status & frameStatus::kIncomplete) == 0
+                       ? row.modbus->Summary()
+                       : std::to_string(row.frame.bytes.size()) + " bytes";
+        case FrameOptions::Protocol::Nmea:
+            return NmeaSummary(row.frame.bytes);
+        case FrameOptions::Protocol::Lines:
+            return Printable(row.frame.bytes);
+        case FrameOptions::Protocol::Silence:
+            break;
+    }
+    return std::to_string(row.frame.bytes.size()) + " bytes";
+}
+
+std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
+    std::string text;
+    auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if ((row.status & frameStatus::kCheckBad) != 0) {
+        if (protocol == FrameOptions::Protocol::ModbusRtu && row.modbus) {
+            char crc[48];
+            std::snprintf(crc, sizeof crc, "CRC bad (expected %02X %02X)",
+                          row.modbus->crcExpected & 0xFF, row.modbus->crcExpected >> 8);
+            add(crc);
+        } else {
+            add("checksum bad");
+        }
+    }
+    if ((row.status & frameStatus::kException) != 0) {
+        add("exception");
+    }
+    if ((row.status & frameStatus::kNoResponse) != 0) {
+        add("no response");
+    }
+    if ((row.status & frameStatus::kUnexpected) != 0) {
+        add("unexpected");
+    }
+    if ((row.status & frameStatus::kIncomplete) != 0) {
+        add("incomplete");
+    }
+    if ((row.status & frameStatus::kLineError) != 0) {
+        add("line error");
+    }
+    return text;
+}
+
+std::string Row(const AnalysedFrame& row, FrameOptions::Protocol protocol, std::int64_t origin,
+                std::int64_t frequency) {
+    return std::to_string(row.frame.port) + "\t" + Time(row.frame.firstTicks, origin, frequency) +
+           "\t" + Milliseconds(row.frame.silenceTicks, frequency) + "\t" +
+           std::to_string(row.frame.bytes.size()) + "\t" + Bytes(row) + "\t" +
+           Summary(row, protocol) + "\t" + Status(row, protocol) + "\t" +
+           (row.responseTicks ? Milliseconds(*row.responseTicks, frequency) : std::string());
+}
+
+}  // namespace korvane::frameCells

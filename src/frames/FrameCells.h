@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "AnalysedFrame.h"
+#include "FrameOptions.h"
+
+namespace korvane {
+
+// The cells of a frame's row, as the frames view and `kovtool frames` show them.
+namespace frameCells {
+
+// "Port", "Time", "Silence", "Length", "Bytes", "Summary", "Status", "Response".
+inline constexpr const char* kHeadings[] = {"Port",  "Time",    "Silence", "Length",
+                                            "Bytes", "Summary", "Status",  "Response"};
+
+// Seconds since `origin` to the nanosecond, as the Time column shows them.
+[[nodiscard]] std::string Time(std::int64_t ticks, std::int64_t origin, std::int64_t frequency);
+// Milliseconds to the microsecond; empty for a negative value (nothing before it).
+[[nodiscard]] std::string Milliseconds(std::int64_t ticks, std::int64_t frequency);
+[[nodiscard]] std::string Bytes(const AnalysedFrame& row);
+// What the frame says, in one line, by the protocol.
+[[nodiscard]] std::string Summary(const AnalysedFrame& row, FrameOptions::Protocol protocol);
+// "CRC bad (expected 0x1234)", "exception", "no response", "unexpected", "incomplete",
+// "line error", separated by ", "; empty for a sound frame.
+[[nodiscard]] std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol);
+// The whole row, tab-separated.
+[[nodiscard]] std::string Row(const AnalysedFrame& row, FrameOptions::Protocol protocol,
+                              std::int64_t origin, std::int64_t frequency);
+
+}  // namespace frameCells
+
+}  // namespace korvane

@@ -1,0 +1,29 @@
+#include "FrameOptions.h"
+
+namespace korvane {
+
+std::optional<FrameOptions::Protocol> FrameOptions::ProtocolNamed(const std::string& name) {
+    for (const Protocol protocol :
+         {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines, Protocol::Silence}) {
+        if (name == NameOf(protocol)) {
+            return protocol;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* FrameOptions::NameOf(Protocol protocol) {
+    switch (protocol) {
+        case Protocol::ModbusRtu:
+            return "modbus-rtu";
+        case Protocol::Nmea:
+            return "nmea";
+        case Protocol::Lines:
+            return "lines";
+        case Protocol::Silence:
+            return "silence";
+    }
+    return "";
+}
+
+}  // namespace korvane

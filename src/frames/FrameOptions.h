@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// How a capture is cut into frames and read.
+struct FrameOptions {
+    enum class Protocol { ModbusRtu, Nmea, Lines, Silence };
+    Protocol protocol = Protocol::ModbusRtu;
+    // The silence that ends a frame of the silence-only protocol (and, when given, of Modbus RTU
+    // instead of its 3.5 character times): in microseconds or in character times.
+    std::optional<std::int64_t> gapMicroseconds;
+    std::optional<double> gapCharacters;
+    // The master's channel (0 for Channel 1, 1 for Channel 2); its frames are requests, the
+    // other channel's responses. A capture of one port (a two-wire line) tells them apart by
+    // content and turn.
+    int masterChannel = 0;
+    // A request with no response within this time is "no response".
+    std::int64_t timeoutMicroseconds = 1'000'000;
+
+    // "modbus-rtu", "nmea", "lines", "silence"; nullopt for another name.
+    [[nodiscard]] static std::optional<Protocol> ProtocolNamed(const std::string& name);
+    [[nodiscard]] static const char* NameOf(Protocol protocol);
+};
+
+}  // namespace korvane

@@ -1,0 +1,100 @@
+#include "FrameStatistics.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korvane {
+
+namespace {
+
+std::string Milliseconds(std::int64_t ticks, std::int64_t frequency) {
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "%.3f",
+        frequency > 0 ? static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency) : 0.0);
+    return text;
+}
+
+}  // namespace
+
+void FrameStatistics::Add(const AnalysedFrame& row) {
+    const Frame& frame = row.frame;
+    PortCounts& port = byPort_[frame.port];
+    if (port.frames == 0) {
+        port.port = frame.port;
+        port.firstTicks = frame.firstTicks;
+    }
+    ++port.frames;
+    port.bytes += frame.bytes.size();
+    port.lastTicks = std::max(port.lastTicks, frame.lastTicks);
+    if (!row.modbus || (row.status & frameStatus::kIncomplete) != 0) {
+        return;
+    }
+    const ModbusMessage& message = *row.modbus;
+    Transactions& counts = byFunction_[{message.unit, message.function}];
+    if (message.role == FrameRole::Request) {
+        ++counts.requests;
+        if ((row.status & frameStatus::kNoResponse) != 0) {
+            ++counts.noResponses;
+        }
+    } else {
+        ++counts.responses;
+        if (message.exception) {
+            ++counts.exceptions;
+        }
+        if ((row.status & frameStatus::kUnexpected) != 0) {
+            ++counts.unexpected;
+        }
+        if (row.responseTicks) {
+            counts.responseTicks.push_back(*row.responseTicks);
+        }
+    }
+    if ((row.status & frameStatus::kCheckBad) != 0) {
+        ++counts.crcErrors;
+    }
+}
+
+std::string FrameStatistics::Table(std::int64_t frequency) const {
+    std::string text =
+        "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\tUnexpected\t"
+        "Response min ms\tmedian ms\tmax ms\n";
+    for (const auto& [key, counts] : byFunction_) {
+        text += std::to_string(key.first) + "\t" +
+                ModbusMessage::FunctionName(static_cast<std::uint8_t>(key.second)) + "\t" +
+                std::to_string(counts.requests) + "\t" + std::to_string(counts.responses) + "\t" +
+                std::to_string(counts.exceptions) + "\t" + std::to_string(counts.crcErrors) + "\t" +
+                std::to_string(counts.noResponses) + "\t" + std::to_string(counts.unexpected);
+        if (counts.responseTicks.empty()) {
+            text += "\t\t\t\n";
+            continue;
+        }
+        std::vector<std::int64_t> times = counts.responseTicks;
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        const std::int64_t median =
+            n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        text += "\t" + Milliseconds(times.front(), frequency) + "\t" +
+                Milliseconds(median, frequency) + "\t" + Milliseconds(times.back(), frequency) +
+                "\n";
+    }
+    text += "\nPort\tBytes\tFrames\tBytes/s\tFrames/s\n";
+    for (const auto& [number, port] : byPort_) {
+        const double seconds = frequency > 0
+                                   ? static_cast<double>(port.lastTicks - port.firstTicks) /
+                                         static_cast<double>(frequency)
+                                   : 0.0;
+        char rates[64];
+        if (seconds > 0) {
+            std::snprintf(rates, sizeof rates, "%.1f\t%.1f",
+                          static_cast<double>(port.bytes) / seconds,
+                          static_cast<double>(port.frames) / seconds);
+        } else {
+            std::snprintf(rates, sizeof rates, "\t");
+        }
+        text += "COM" + std::to_string(number) + "\t" + std::to_string(port.bytes) + "\t" +
+                std::to_string(port.frames) + "\t" + rates + "\n";
+    }
+    return text;
+}
+
+}  // namespace korvane

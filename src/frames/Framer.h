@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Frame.h"
+
+namespace korvane {
+
+// One received byte of a port's stream, with when it arrived (estimated: a record is stamped
+// when its bytes were read) and the silence on the line before it.
+struct StreamByte {
+    std::uint8_t value = 0;
+    std::int64_t ticks = 0;
+    std::int64_t silenceTicks = -1;  // negative for the port's first byte
+    std::uint64_t record = 0;
+    std::uint32_t offset = 0;  // in its record
+    std::uint32_t lineErrors = 0;
+};
+
+// Cuts one port's byte stream into frames by a protocol's rules. Bytes come one at a time, in
+// order; a framer hands over every frame it is sure of and keeps the rest until more bytes (or
+// the end of the stream) tell. One framer per port and protocol.
+class Framer {
+  public:
+    virtual ~Framer() = default;
+    // The next byte; frames it completes go to `out`.
+    virtual void Add(const StreamByte& byte, std::vector<Frame>& out) = 0;
+    // The line has been silent for `silence` ticks since the last byte (the end of the capture,
+    // or a live capture that has seen nothing for a while): frames that this ends go to `out`.
+    virtual void Silence(std::int64_t silence, std::vector<Frame>& out) = 0;
+    // The stream ends: whatever is kept goes to `out`.
+    virtual void Finish(std::vector<Frame>& out) = 0;
+    // When the first byte that no frame has taken yet arrived; none while every byte is taken.
+    [[nodiscard]] virtual std::int64_t PendingSince() const = 0;
+    static constexpr std::int64_t kNothingPending = INT64_MAX;
+};
+
+}  // namespace korvane

@@ -1,0 +1,184 @@
+#include "ModbusRtuFramer.h"
+
+#include "Crc16Modbus.h"
+
+namespace korvane {
+
+int ModbusRtuFramer::RequestLength(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 2) {
+        return 0;
+    }
+    switch (bytes[1]) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+            return 8;
+        case 7:
+        case 11:
+        case 12:
+        case 17:
+            return 4;
+        case 15:
+        case 16:
+            return count < 7 ? 0 : 9 + bytes[6];
+        case 22:
+            return 10;
+        case 23:
+            return count < 11 ? 0 : 13 + bytes[10];
+        case 24:
+            return 6;
+        default:
+            return -1;
+    }
+}
+
+int ModbusRtuFramer::ResponseLength(const std::uint8_t* bytes, std::size_t count) {
+    if (count < 2) {
+        return 0;
+    }
+    if ((bytes[1] & 0x80) != 0) {
+        return 5;
+    }
+    switch (bytes[1]) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 12:
+        case 17:
+        case 23:
+            return count < 3 ? 0 : 5 + bytes[2];
+        case 5:
+        case 6:
+        case 8:
+        case 11:
+        case 15:
+        case 16:
+            return 8;
+        case 7:
+            return 5;
+        case 22:
+            return 10;
+        case 24:
+            return count < 4 ? 0 : 6 + (bytes[2] << 8 | bytes[3]);
+        default:
+            return -1;
+    }
+}
+
+std::size_t ModbusRtuFramer::SoundFrameAt(std::size_t start, FrameRole& role) const {
+    const std::uint8_t* bytes = values_.data() + start;
+    const std::size_t count = values_.size() - start;
+    auto fits = [&](int length) {
+        return length >= 4 && static_cast<std::size_t>(length) <= count &&
+               HasGoodCrc(bytes, static_cast<std::size_t>(length));
+    };
+    const bool requestFirst =
+        carries_ == Carries::Requests || (carries_ == Carries::Both && !expectResponse_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool request = (attempt == 0) == requestFirst;
+        if ((request && carries_ == Carries::Responses) ||
+            (!request && carries_ == Carries::Requests)) {
+            continue;
+        }
+        const int length = request ? RequestLength(bytes, count) : ResponseLength(bytes, count);
+        if (fits(length)) {
+            role = request ? FrameRole::Request : FrameRole::Response;
+            return static_cast<std::size_t>(length);
+        }
+    }
+    return 0;
+}
+
+void ModbusRtuFramer::Emit(std::size_t count, FrameRole role, bool sound, std::vector<Frame>& out) {
+    Frame frame = buffer_.Take(count);
+    values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (role == FrameRole::Unknown) {
+        role = carries_ == Carries::Requests    ? FrameRole::Request
+               : carries_ == Carries::Responses ? FrameRole::Response
+               : expectResponse_                ? FrameRole::Response
+                                                : FrameRole::Request;
+    }
+    frame.role = role;
+    frame.checkFailed = !sound && frame.bytes.size() >= 4;
+    frame.incomplete = !sound && frame.bytes.size() < 4;
+    if (carries_ == Carries::Both) {
+        expectResponse_ = role == FrameRole::Request && frame.bytes.size() >= 1 &&
+                          frame.bytes[0] != 0;  // a broadcast gets no response
+    }
+    out.push_back(std::move(frame));
+}
+
+int ModbusRtuFramer::AnnouncedLength() const {
+    const std::uint8_t* bytes = values_.data();
+    const std::size_t count = values_.size();
+    const bool response =
+        carries_ == Carries::Responses || (carries_ == Carries::Both && expectResponse_);
+    const int length = response ? ResponseLength(bytes, count) : RequestLength(bytes, count);
+    return length == 0 ? static_cast<int>(kLongest) : length;
+}
+
+void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
+    while (!values_.empty()) {
+        FrameRole role = FrameRole::Unknown;
+        if (const std::size_t length = SoundFrameAt(0, role); length != 0) {
+            Emit(length, role, true, out);
+            continue;
+        }
+        // Not a sound frame here, at least not yet: a sound one further on ends what comes
+        // before it.
+        std::size_t next = 0;
+        for (std::size_t start = 1; start + 4 <= values_.size() && next == 0; ++start) {
+            FrameRole ignored = FrameRole::Unknown;
+            if (SoundFrameAt(start, ignored) != 0) {
+                next = start;
+            }
+        }
+        if (next != 0) {
+            Emit(next, FrameRole::Unknown, false, out);
+            continue;
+        }
+        if (until == Until::MoreBytes && values_.size() < kLongest) {
+            return;  // more bytes may make it whole
+        }
+        if (until == Until::Silence) {
+            const int announced = AnnouncedLength();
+            if (announced > 0 && static_cast<std::size_t>(announced) > values_.size() &&
+                announced <= static_cast<int>(kLongest)) {
+                return;  // short of what it announces: the rest may come in the next batch
+            }
+        }
+        Emit(until == Until::MoreBytes ? kLongest : values_.size(), FrameRole::Unknown, false, out);
+    }
+}
+
+void ModbusRtuFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
+    if (!values_.empty() && byte.silenceTicks >= gapTicks_) {
+        Resolve(Until::Silence, out);
+    }
+    buffer_.Add(byte);
+    values_.push_back(byte.value);
+    FrameRole role = FrameRole::Unknown;
+    const std::size_t length = SoundFrameAt(0, role);
+    if (length == values_.size()) {
+        Emit(length, role, true, out);  // whole by its own content: no need to wait for silence
+    } else if (values_.size() >= kLongest) {
+        Resolve(Until::MoreBytes, out);
+    }
+}
+
+void ModbusRtuFramer::Silence(std::int64_t silence, std::vector<Frame>& out) {
+    if (silence >= gapTicks_) {
+        Resolve(Until::Silence, out);
+    }
+}
+
+void ModbusRtuFramer::Finish(std::vector<Frame>& out) {
+    Resolve(Until::End, out);
+}
+
+}  // namespace korvane

@@ -1,0 +1,216 @@
+// Cutting a port's bytes into frames: by silence, by line ends, by NMEA sentences, and Modbus RTU
+// by function code and CRC with silence as a hint; the line's character time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CKovBloc.h"
+#include "CharacterTime.h"
+#include "Crc16Modbus.h"
+#include "FrameSplitter.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using test::Hex;
+
+constexpr std::int64_t kFrequency = 1'000'000;  // ticks are microseconds here
+
+// A record of `port` stamped at `micros` with the bytes given in hex.
+std::unique_ptr<CKovBloc> At(std::int32_t port, std::int64_t micros, const std::string& hex) {
+    auto record = std::make_unique<CKovBloc>(micros);
+    record->port = port;
+    const auto bytes = Hex(hex);
+    record->SetData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return record;
+}
+
+std::string HexOf(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    char hex[4];
+    for (const auto byte : bytes) {
+        std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", byte);
+        text += hex;
+    }
+    return text;
+}
+
+// The frames of records given in order, as "port: bytes" with a mark for a frame that failed.
+std::vector<std::string> Cut(const FrameOptions& options, const LineSettings& line,
+                             const std::vector<std::unique_ptr<CKovBloc>>& records,
+                             bool twoPorts = true) {
+    std::array<FrameSplitter::Port, 2> ports{};
+    ports[0] = {1, line};
+    ports[1] = {twoPorts ? 2 : 0, line};
+    FrameSplitter splitter(options, ports, kFrequency);
+    std::vector<Frame> frames;
+    std::uint64_t number = 0;
+    for (const auto& record : records) {
+        splitter.Add(number++, *record, frames);
+    }
+    splitter.Finish(frames);
+    std::vector<std::string> cut;
+    for (const Frame& frame : frames) {
+        std::string text = std::to_string(frame.port) + ": " + HexOf(frame.bytes);
+        if (frame.checkFailed) {
+            text += " [check]";
+        }
+        if (frame.incomplete) {
+            text += " [incomplete]";
+        }
+        if (frame.role == FrameRole::Request) {
+            text += " <req>";
+        } else if (frame.role == FrameRole::Response) {
+            text += " <resp>";
+        }
+        cut.push_back(text);
+    }
+    return cut;
+}
+
+TEST(Crc16Modbus, CheckValueAndAFrame) {
+    const std::string digits = "123456789";
+    EXPECT_EQ(Crc16Modbus(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()),
+              0x4B37);
+    const auto frame = Hex("01 03 00 00 00 02 C4 0B");
+    EXPECT_TRUE(HasGoodCrc(frame.data(), frame.size()));
+    auto changed = frame;
+    changed[5] = 0x03;
+    EXPECT_FALSE(HasGoodCrc(changed.data(), changed.size()));
+}
+
+TEST(CharacterTime, StartDataParityAndStopBits) {
+    struct Case {
+        LineSettings line;
+        std::int64_t characterMicros;
+        std::int64_t modbusGapMicros;
+    };
+    const Case cases[] = {
+        {{9600, 8, 2, 0}, 1145, 4010},   // 8E1: 11 bits
+        {{19200, 8, 0, 0}, 520, 1822},   // 8N1: 10 bits
+        {{19200, 8, 0, 2}, 572, 2005},   // 8N2: 11 bits
+        {{115200, 8, 0, 0}, 86, 1750},   // above 19200: 1.75 ms
+        {{1200, 7, 2, 0}, 8333, 29166},  // 7E1: 10 bits
+        {{300, 5, 0, 1}, 25000, 87500},  // 5N1.5: 7.5 bits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CharacterTicks(c.line, kFrequency), c.characterMicros) << c.line.baudRate;
+        EXPECT_EQ(ModbusFrameGapTicks(c.line, kFrequency), c.modbusGapMicros) << c.line.baudRate;
+    }
+}
+
+TEST(ModbusRtuFraming, ContentDecidesWhereSilenceCannot) {
+    const LineSettings line{9600, 8, 2, 0};  // 1.146 ms a character, 4 ms gap
+    FrameOptions options;
+    struct Case {
+        const char* what;
+        std::vector<std::unique_ptr<CKovBloc>> records;
+        std::vector<std::string> frames;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"request and response with gaps", {}, {}};
+        c.records.push_back(At(1, 100'000, "01 03 00 00 00 02 C4 0B"));
+        c.records.push_back(At(2, 130'000, "01 03 04 00 01 00 02 2A 32"));
+        c.frames = {"1: 01 03 00 00 00 02 C4 0B <req>", "2: 01 03 04 00 01 00 02 2A 32 <resp>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"two requests in one record", {}, {}};
+        c.records.push_back(At(1, 100'000, "01 03 00 00 00 02 C4 0B 02 06 00 10 12 34 85 4B"));
+        c.frames = {"1: 01 03 00 00 00 02 C4 0B <req>", "1: 02 06 00 10 12 34 85 4B <req>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"a response split over two batches 16 ms apart", {}, {}};
+        c.records.push_back(At(2, 100'000, "01 03 04 00"));
+        c.records.push_back(At(2, 116'000, "01 00 02 2A 32"));
+        c.frames = {"2: 01 03 04 00 01 00 02 2A 32 <resp>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"a changed byte, then the next frame without a gap", {}, {}};
+        c.records.push_back(At(1, 100'000, "01 03 00 00 00 03 C4 0B 01 03 00 00 00 02 C4 0B"));
+        c.frames = {"1: 01 03 00 00 00 03 C4 0B [check] <req>", "1: 01 03 00 00 00 02 C4 0B <req>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"an exception response", {}, {}};
+        c.records.push_back(At(2, 100'000, "01 83 02 C0 F1"));
+        c.frames = {"2: 01 83 02 C0 F1 <resp>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"noise, then silence, then a request", {}, {}};
+        c.records.push_back(At(1, 100'000, "FF 00"));
+        c.records.push_back(At(1, 200'000, "01 03 00 00 00 02 C4 0B"));
+        c.frames = {"1: FF 00 [incomplete] <req>", "1: 01 03 00 00 00 02 C4 0B <req>"};
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cut(options, line, c.records), c.frames) << c.what;
+    }
+}
+
+TEST(ModbusRtuFraming, OnePortHearingBothTellsRequestFromResponseByTurn) {
+    const LineSettings line{19200, 8, 2, 0};
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    records.push_back(At(1, 100'000, "01 03 00 00 00 02 C4 0B"));
+    records.push_back(At(1, 110'000, "01 03 04 00 01 00 02 2A 32"));
+    records.push_back(At(1, 200'000, "01 06 00 10 12 34 85 78"));
+    records.push_back(At(1, 210'000, "01 06 00 10 12 34 85 78"));
+    EXPECT_EQ(Cut(FrameOptions{}, line, records, false),
+              (std::vector<std::string>{
+                  "1: 01 03 00 00 00 02 C4 0B <req>", "1: 01 03 04 00 01 00 02 2A 32 <resp>",
+                  "1: 01 06 00 10 12 34 85 78 <req>", "1: 01 06 00 10 12 34 85 78 <resp>"}));
+}
+
+TEST(TextFraming, LinesSentencesAndSilence) {
+    const LineSettings line{4800, 8, 0, 0};
+    FrameOptions lines;
+    lines.protocol = FrameOptions::Protocol::Lines;
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    records.push_back(At(1, 100'000, "41 0D 0A 42 0D"));  // A CR LF, B CR
+    records.push_back(At(1, 200'000, "43 0A 44"));        // C LF, D (no end)
+    EXPECT_EQ(
+        Cut(lines, line, records),
+        (std::vector<std::string>{"1: 41 0D 0A", "1: 42 0D", "1: 43 0A", "1: 44 [incomplete]"}));
+
+    FrameOptions nmea;
+    nmea.protocol = FrameOptions::Protocol::Nmea;
+    const std::string good = "$GPGLL,4916.45,N,12311.12,W,225444,A*31\r\n";
+    std::string bad = good;
+    bad[8] = '7';
+    auto text = [](std::int32_t port, std::int64_t micros, const std::string& s) {
+        auto record = std::make_unique<CKovBloc>(micros);
+        record->port = port;
+        record->SetData(reinterpret_cast<const std::uint8_t*>(s.data()),
+                        static_cast<std::uint32_t>(s.size()));
+        return record;
+    };
+    std::vector<std::unique_ptr<CKovBloc>> sentences;
+    sentences.push_back(text(1, 100'000, "xx" + good.substr(0, 20)));  // junk, then a split one
+    sentences.push_back(text(1, 150'000, good.substr(20) + bad));
+    sentences.push_back(text(1, 250'000, "$GPGSA,A,3*"));  // cut off by the end
+    const auto cut = Cut(nmea, line, sentences);
+    ASSERT_EQ(cut.size(), 4u);
+    EXPECT_EQ(cut[0], "1: 78 78 [incomplete]");
+    EXPECT_EQ(cut[1].find("[check]"), std::string::npos) << cut[1];
+    EXPECT_EQ(cut[1].substr(0, 6), "1: 24 ");
+    EXPECT_NE(cut[2].find("[check]"), std::string::npos) << cut[2];
+    EXPECT_NE(cut[3].find("[incomplete]"), std::string::npos) << cut[3];
+
+    FrameOptions silence;
+    silence.protocol = FrameOptions::Protocol::Silence;
+    silence.gapMicroseconds = 5'000;
+    std::vector<std::unique_ptr<CKovBloc>> binary;
+    binary.push_back(At(2, 100'000, "7E 01"));
+    binary.push_back(At(2, 103'000, "02 7E"));  // 3 ms later: the same frame
+    binary.push_back(At(2, 120'000, "7E 05"));  // 17 ms later: a new one
+    EXPECT_EQ(Cut(silence, line, binary), (std::vector<std::string>{"2: 7E 01 02 7E", "2: 7E 05"}));
+}
+
+}  // namespace
+}  // namespace korvane

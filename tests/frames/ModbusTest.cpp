@@ -1,0 +1,123 @@
+// Reading Modbus RTU frames and pairing requests with responses; the statistics of a capture.
+#include <gtest/gtest.h>
+
+#include "FrameStatistics.h"
+#include "ModbusMessage.h"
+#include "ModbusTransactions.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using test::Hex;
+
+TEST(ModbusMessage, SummariesOfRequestsResponsesAndExceptions) {
+    struct Case {
+        const char* hex;
+        FrameRole role;
+        const char* summary;
+        bool crcGood;
+    };
+    const Case cases[] = {
+        {"01 03 00 00 00 02 C4 0B", FrameRole::Request, "Read Holding Registers unit 1, 0x0000 x 2",
+         true},
+        {"01 03 04 00 01 00 02 2A 32", FrameRole::Response, "unit 1: 0x0001, 0x0002", true},
+        {"01 03 04 FF FF 80 00 2A 32", FrameRole::Response, "unit 1: 0xFFFF, 0x8000", false},
+        {"01 83 02 C0 F1", FrameRole::Response,
+         "unit 1: exception 2 Illegal Data Address (Read Holding Registers)", true},
+        {"11 05 00 AC FF 00 4E 8B", FrameRole::Request, "Write Single Coil unit 17, 0x00AC = ON",
+         true},
+        {"02 06 00 10 12 34 85 4B", FrameRole::Request,
+         "Write Single Register unit 2, 0x0010 = 0x1234", true},
+        {"11 10 00 01 00 02 04 00 0A 01 02 C6 F0", FrameRole::Request,
+         "Write Multiple Registers unit 17, 0x0001 x 2: 0x000A, 0x0102", true},
+        {"11 01 03 CD 6B 05 40 12", FrameRole::Response,
+         "unit 17: 1 0 1 1 0 0 1 1 1 1 0 1 0 1 "
+         "1 0 1 0 1 0 0 0 0 0",
+         true},
+        {"01 41 00 00", FrameRole::Request, "Function 0x41 unit 1", false},
+    };
+    for (const Case& c : cases) {
+        const ModbusMessage message = ModbusMessage::Read(Hex(c.hex), c.role);
+        EXPECT_EQ(message.Summary(), c.summary) << c.hex;
+        EXPECT_EQ(message.crcGood, c.crcGood) << c.hex;
+    }
+    const ModbusMessage bad =
+        ModbusMessage::Read(Hex("01 03 04 FF FF 80 00 2A 32"), FrameRole::Response);
+    EXPECT_EQ(bad.crcExpected, 0xD79B);  // sent low byte first: 9B D7
+    EXPECT_EQ(ModbusMessage::ExceptionName(0x0B), "Gateway Target Device Failed to Respond");
+    EXPECT_EQ(ModbusMessage::ExceptionName(0x11), "Exception 0x11");
+}
+
+// A frame of the given role: bytes in hex, first and last byte at the given microseconds.
+AnalysedFrame Row(const char* hex, FrameRole role, std::int64_t first, std::int64_t last) {
+    AnalysedFrame row;
+    row.frame.bytes = Hex(hex);
+    row.frame.role = role;
+    row.frame.firstTicks = first;
+    row.frame.lastTicks = last;
+    row.modbus = ModbusMessage::Read(row.frame.bytes, role);
+    if (row.modbus->exception) {
+        row.status |= frameStatus::kException;
+    }
+    return row;
+}
+
+TEST(ModbusTransactions, PairsAnswersGivesUpOnSilenceAndFlagsStrays) {
+    constexpr auto kRequest = FrameRole::Request;
+    constexpr auto kResponse = FrameRole::Response;
+    ModbusTransactions transactions(1'000'000);  // a second, in microseconds
+    std::vector<AnalysedFrame> out;
+    // Unit 1 answers after 4 ms.
+    transactions.Add(Row("01 03 00 00 00 02 C4 0B", kRequest, 0, 7'000), out);
+    EXPECT_TRUE(out.empty());  // held until its fate is known
+    transactions.Add(Row("01 03 04 00 01 00 02 2A 32", kResponse, 11'000, 20'000), out);
+    // Unit 5 never answers: the next request gives it up.
+    transactions.Add(Row("05 03 00 00 00 02 C5 8F", kRequest, 100'000, 107'000), out);
+    // Unit 2 answers with an exception.
+    transactions.Add(Row("02 03 00 00 00 02 C4 38", kRequest, 200'000, 207'000), out);
+    transactions.Add(Row("02 83 02 30 F1", kResponse, 215'000, 220'000), out);
+    // A response nobody asked for, and a broadcast, which waits for nothing.
+    transactions.Add(Row("03 06 00 10 12 34 84 9A", kResponse, 300'000, 307'000), out);
+    transactions.Add(Row("00 06 00 10 12 34 84 A9", kRequest, 400'000, 407'000), out);
+    // A request whose answer would come after the timeout.
+    transactions.Add(Row("01 03 00 00 00 02 C4 0B", kRequest, 500'000, 507'000), out);
+    transactions.Add(Row("01 03 04 00 01 00 02 2A 32", kResponse, 1'600'000, 1'609'000), out);
+    transactions.Finish(1'700'000, out);
+
+    struct Expected {
+        std::uint32_t status;
+        std::int64_t response;  // -1: none
+    };
+    const Expected expected[] = {
+        {0, 4'000},
+        {0, 4'000},
+        {frameStatus::kNoResponse, -1},
+        {0, 8'000},
+        {frameStatus::kException, 8'000},
+        {frameStatus::kUnexpected, -1},
+        {0, -1},
+        {frameStatus::kNoResponse, -1},
+        {frameStatus::kUnexpected, -1},
+    };
+    ASSERT_EQ(out.size(), std::size(expected));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].status, expected[i].status) << i;
+        EXPECT_EQ(out[i].responseTicks.value_or(-1), expected[i].response) << i;
+    }
+
+    FrameStatistics statistics;
+    for (const AnalysedFrame& row : out) {
+        statistics.Add(row);
+    }
+    const auto& unit1 = statistics.ByFunction().at({1, 3});
+    EXPECT_EQ(unit1.requests, 2u);
+    EXPECT_EQ(unit1.responses, 2u);
+    EXPECT_EQ(unit1.noResponses, 1u);
+    EXPECT_EQ(unit1.unexpected, 1u);
+    EXPECT_EQ(statistics.ByFunction().at({2, 3}).exceptions, 1u);
+    EXPECT_EQ(statistics.ByFunction().at({5, 3}).noResponses, 1u);
+}
+
+}  // namespace
+}  // namespace korvane
