@@ -31,7 +31,7 @@ constexpr const char* kOptionsHelp =
     "  --timeout MS      a request with no response within this time is \"no response\"\n"
     "                    (default 1000)\n"
     "\n"
-    "Channel 1 is the lower COM number of the two in the capture.\n";
+    "Channel 1 is the lower COM number of the two ports that speak first in the capture.\n";
 
 constexpr const char* kFramesHelp =
     "Usage: kovtool frames [--protocol modbus-rtu|nmea|lines|silence] [--gap MS | --gap-chars N]\n"
@@ -122,23 +122,24 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
     return std::nullopt;
 }
 
-// Reads the capture through the analyzer: each frame to `each`. The ports are found in a first
-// reading (the lower COM number is Channel 1's).
+// Reads the capture through the analyzer: each frame to `each`. The ports are those of the
+// capture's first records (the lower COM number is Channel 1's): a look at a bounded start of the
+// file, so that the capture is read about once.
 int Analyse(const std::string& command, const Arguments& parsed, std::ostream& err,
             const std::function<void(const AnalysedFrame&, std::int64_t, std::int64_t)>& each) {
+    constexpr std::uint64_t kLookAhead = 65536;
     try {
         std::set<std::int32_t> ports;
         std::int64_t origin = 0;
-        bool first = true;
         {
             CaptureFileStream scan(parsed.file);
             CKovBloc record(0);
-            while (scan.NextInto(record)) {
-                if (first) {
+            for (std::uint64_t n = 0; n < kLookAhead && ports.size() < 2 && scan.NextInto(record);
+                 ++n) {
+                if (n == 0) {
                     origin = record.startTicks;
-                    first = false;
                 }
-                if (record.length > 0 && ports.size() < 2) {
+                if (record.length > 0) {
                     ports.insert(record.port);
                 }
             }
