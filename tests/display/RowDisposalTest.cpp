@@ -53,7 +53,8 @@ class Deletions {
 // thread, and every one by the time the disposal is gone.
 TEST(RowDisposal, SmallBatchesGoAtOnceLargeOnesOnTheDisposalsThreadAllBeforeItEnds) {
     const std::thread::id caller = std::this_thread::get_id();
-    const std::size_t counts[] = {50'000, 3, 20'000, 0, 10'000, 10'001};
+    // The last batch is large enough that its deletion is still going on as the disposal ends.
+    const std::size_t counts[] = {50'000, 3, 20'000, 0, 10'000, 10'001, 200'000};
     Deletions deletions;
     {
         RowDisposal disposal;

@@ -71,7 +71,7 @@ TEST(KovtoolCapture, CaptureFromAPtyIsByteExact) {
             pty, [&] { pty.WriteAll(sent.data(), sent.size()); },
             [&] { return test::RecordedSoFar(file + ".partial", dir / "so-far.kov") == sent; });
         r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
-                     "--line", "57600,8,N,1", "--no-detect", "--duration", "60", "-o", file});
+                     "--line", "57600,8,N,1", "--no-detect", "--duration", "30", "-o", file});
     }
     ASSERT_EQ(r->status, 0) << r->err;
 
