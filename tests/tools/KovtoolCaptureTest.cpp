@@ -199,7 +199,7 @@ TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
             [&] { return recordedSoFar() == sent; });
         r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
                      "--line", "57600,8,N,1", "--no-detect", "--rotate-size", "0.01", "--duration",
-                     "60", "-o", (dir / "r.kov").string()});
+                     "30", "-o", (dir / "r.kov").string()});
     }
     ASSERT_EQ(r->status, 0) << r->err;
     std::string captured;
