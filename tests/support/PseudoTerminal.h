@@ -25,8 +25,10 @@ class PseudoTerminal {
     [[nodiscard]] const std::string& SlavePath() const { return slavePath_; }
     [[nodiscard]] int Master() const { return master_; }
 
-    // Whether a capture has configured the terminal: raw, and marking line errors (PARMRK), the
-    // last setting a capture makes as it opens a port. A master shows its slave's settings.
+    // Whether a capture has set the terminal up: raw, and marking line errors (PARMRK), which a
+    // capture switches on once it has read what was queued before it opened the port; bytes
+    // written from then on are received as the capture reads them. A master shows its slave's
+    // settings.
     [[nodiscard]] bool SetUpForCapture() const {
         termios settings{};
         return ::tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ICANON) == 0 &&
