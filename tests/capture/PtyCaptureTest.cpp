@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "PseudoTerminal.h"
 #include "SystemPortServices.h"
 #include "TestRecords.h"
+#include "ThreadState.h"
 
 namespace korvane {
 namespace {
@@ -285,8 +287,15 @@ TEST(PosixSerialPort, ChangingTheEventMaskEndsAWaitAtOnce) {
     auto port = PosixSerialPort::Open(pty.SlavePath(), error);
     ASSERT_NE(port, nullptr) << error;
     port->SetEventMask(0x01A3);
-    auto waiting = std::async(std::launch::async, [&] { return port->WaitEvent(); });
-    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);  // nothing to report yet
+    std::atomic<pid_t> waiter{0};
+    auto waiting = std::async(std::launch::async, [&] {
+        waiter = test::ThreadId();
+        return port->WaitEvent();
+    });
+    // The wait sleeps on the device: nothing to report yet.
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return waiter != 0 && test::SleepsInPoll(::getpid(), waiter); }));
+    EXPECT_EQ(waiting.wait_for(0ms), std::future_status::timeout);
     port->SetEventMask(0x01A3);
     ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
     const WaitResult result = waiting.get();
@@ -299,6 +308,9 @@ TEST(PosixSerialPort, ChangingTheEventMaskEndsAWaitAtOnce) {
 // received and not yet taken.
 TEST(PosixSerialPort, RecordsFromTheOwnBufferCostNoSystemCalls) {
     test::PseudoTerminal pty;
+    // A look at the terminal's input queue, opened before the port takes the terminal for itself.
+    const int queue = ::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(queue, 0);
     std::string error;
     auto port = PosixSerialPort::Open(pty.SlavePath(), error);
     ASSERT_NE(port, nullptr) << error;
@@ -308,7 +320,13 @@ TEST(PosixSerialPort, RecordsFromTheOwnBufferCostNoSystemCalls) {
         sent[i] = static_cast<std::uint8_t>('A' + i % 26);
     }
     ASSERT_TRUE(pty.WriteAll(sent.data(), sent.size()));
-    std::this_thread::sleep_for(200ms);  // all of it through the line discipline
+    // All of it through the line discipline, queued for reading.
+    const bool queued = test::WaitUntil([&] {
+        int count = 0;
+        return ::ioctl(queue, FIONREAD, &count) == 0 && count == 4000;
+    });
+    ::close(queue);
+    ASSERT_TRUE(queued);
     const std::uint64_t callsBefore = port->SystemCalls();
     std::vector<std::uint8_t> got;
     std::vector<std::uint32_t> inQueues;
@@ -428,7 +446,7 @@ TEST(PtyResume, UnpluggedAndReturnedDeviceIsCapturedOnBothSidesOfTheGap) {
     std::filesystem::remove(link);
     std::filesystem::create_symlink(second.SlavePath(), link);
     ASSERT_TRUE(waitFor([&] { return !core.Device(0).WaitingForDevice(); }));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitFor([&] { return second.SetUpForCapture(); }));
     second.WriteAll("after\r\n", 7);
     ASSERT_TRUE(waitFor([&] { return captured() == "before\r\nafter\r\n"; })) << captured();
     {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "CKorvaneDoc.h"
 #include "CKorvaneView.h"
 #include "CommBits.h"
+#include "RecordStore.h"
 #include "RecordingListControl.h"
 #include "RowDisposal.h"
 #include "TestRecords.h"
@@ -12,20 +18,57 @@
 namespace korvane {
 namespace {
 
-RowDisposal::Rows ManyRows(std::size_t count) {
-    RowDisposal::Rows rows;
-    for (std::size_t i = 0; i < count; ++i) {
-        rows.Put(test::MakeRecord(1, event::kRxChar, test::Bytes("row"), 0));
+// Which thread deleted each batch of rows handed over: a batch's rows go with its store, which
+// says so as it goes.
+class Deletions {
+  public:
+    RowDisposal::Rows Batch(std::size_t index, std::size_t count) {
+        RowDisposal::Rows rows;
+        rows.SetStore(std::shared_ptr<const RecordStore>(
+            new RecordStore, [this, index](const RecordStore* store) {
+                {
+                    const std::lock_guard lock(mutex_);
+                    threads_.emplace(index, std::this_thread::get_id());
+                }
+                delete store;
+            }));
+        for (std::size_t i = 0; i < count; ++i) {
+            rows.Put(test::MakeRecord(1, event::kRxChar, test::Bytes("row"), 0));
+        }
+        return rows;
     }
-    return rows;
-}
+    // The thread that deleted batch `index`; none while it is not deleted.
+    [[nodiscard]] std::optional<std::thread::id> DeletedBy(std::size_t index) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = threads_.find(index);
+        return found == threads_.end() ? std::nullopt : std::optional(found->second);
+    }
 
-// Large batches go to the disposal's own thread, small ones are deleted at once; every row is
-// deleted by the time the disposal is (LeakSanitizer and ThreadSanitizer watch this test).
-TEST(RowDisposal, DeletesEveryRowHandedOverWhateverTheBatchSize) {
-    RowDisposal disposal;
-    for (const std::size_t count : {50'000u, 3u, 20'000u, 0u, 10'001u}) {
-        disposal.Dispose(ManyRows(count));
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::size_t, std::thread::id> threads_;
+};
+
+// Small batches are deleted at once on the caller's thread; large ones on the disposal's own
+// thread, and every one by the time the disposal is gone.
+TEST(RowDisposal, SmallBatchesGoAtOnceLargeOnesOnTheDisposalsThreadAllBeforeItEnds) {
+    const std::thread::id caller = std::this_thread::get_id();
+    // The last batch is large enough that its deletion is still going on as the disposal ends.
+    const std::size_t counts[] = {50'000, 3, 20'000, 0, 10'000, 10'001, 200'000};
+    Deletions deletions;
+    {
+        RowDisposal disposal;
+        for (std::size_t i = 0; i < std::size(counts); ++i) {
+            disposal.Dispose(deletions.Batch(i, counts[i]));
+            if (counts[i] <= 10'000) {
+                EXPECT_EQ(deletions.DeletedBy(i), caller) << counts[i] << " rows";
+            }
+        }
+    }
+    for (std::size_t i = 0; i < std::size(counts); ++i) {
+        const auto deletedBy = deletions.DeletedBy(i);
+        ASSERT_TRUE(deletedBy.has_value()) << counts[i] << " rows were never deleted";
+        EXPECT_EQ(*deletedBy == caller, counts[i] <= 10'000) << counts[i] << " rows";
     }
 }
 

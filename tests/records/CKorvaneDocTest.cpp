@@ -15,6 +15,7 @@
 #include "ScopedTickCounter.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
+#include "ThreadState.h"
 
 namespace korvane {
 namespace {
@@ -87,11 +88,15 @@ TEST_F(CKorvaneDocTest, CapturedRecordsEnterBothListsInOrderAndClearingEmptiesBo
 TEST_F(CKorvaneDocTest, ClearingTakesTheApplicationLockFirst) {
     std::unique_lock held(applicationLock);
     std::atomic<bool> cleared{false};
+    std::atomic<pid_t> clearer{0};
     std::thread clearing([&] {
+        clearer = test::ThreadId();
         doc.DeleteContents();
         cleared = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Clearing sleeps waiting for the application lock.
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return clearer != 0 && test::WaitsForMutex(clearer, applicationLock); }));
     EXPECT_FALSE(cleared.load());
     // While clearing waits for the application lock, documentLock is still free.
     EXPECT_TRUE(doc.documentLock.try_lock());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,6 +24,16 @@ class PseudoTerminal {
 
     [[nodiscard]] const std::string& SlavePath() const { return slavePath_; }
     [[nodiscard]] int Master() const { return master_; }
+
+    // Whether a capture has set the terminal up: raw, and marking line errors (PARMRK), which a
+    // capture switches on once it has read what was queued before it opened the port; bytes
+    // written from then on are received as the capture reads them. A master shows its slave's
+    // settings.
+    [[nodiscard]] bool SetUpForCapture() const {
+        termios settings{};
+        return ::tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ICANON) == 0 &&
+               (settings.c_iflag & PARMRK) != 0;
+    }
 
     // Writes everything, waiting while the terminal's queues are full.
     bool WriteAll(const void* bytes, std::size_t count) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -12,7 +17,9 @@
 #include "FileImage.h"
 #include "KovtoolRun.h"
 #include "PseudoTerminal.h"
+#include "RecordedSoFar.h"
 #include "StoredLineSettings.h"
+#include "ThreadState.h"
 
 namespace korvane {
 namespace {
@@ -23,6 +30,33 @@ Result Kovtool(const std::vector<std::string>& args) {
     return test::RunKovtool(args);
 }
 
+// Feeds a capture that kovtool runs on the thread that makes this object, then ends it as Ctrl+C
+// would: once the terminal is set up for the capture, `feed` writes to it; once `captured` holds,
+// the capture is interrupted. Without that within twenty seconds the capture is left to end by
+// its duration.
+class FeedThenInterrupt {
+  public:
+    FeedThenInterrupt(const test::PseudoTerminal& pty, std::function<void()> feed,
+                      std::function<bool()> captured)
+        : capture_(::pthread_self()),
+          thread_([this, &pty, feed = std::move(feed), captured = std::move(captured)] {
+              if (!test::WaitUntil([&] { return pty.SetUpForCapture(); })) {
+                  return;
+              }
+              feed();
+              if (test::WaitUntil(captured)) {
+                  ::pthread_kill(capture_, SIGINT);
+              }
+          }) {}
+    ~FeedThenInterrupt() { thread_.join(); }
+    FeedThenInterrupt(const FeedThenInterrupt&) = delete;
+    FeedThenInterrupt& operator=(const FeedThenInterrupt&) = delete;
+
+  private:
+    pthread_t capture_;
+    std::thread thread_;
+};
+
 TEST(KovtoolCapture, CaptureFromAPtyIsByteExact) {
     test::TempDir dir;
     test::PseudoTerminal pty;
@@ -31,15 +65,15 @@ TEST(KovtoolCapture, CaptureFromAPtyIsByteExact) {
     for (int i = 0; i < 2000; ++i) {
         sent += "line " + std::to_string(i) + " \xFF\x01\r\n";
     }
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // once the port is open
-        pty.WriteAll(sent.data(), sent.size());
-    });
-    const Result r =
-        Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
-                 "--line", "57600,8,N,1", "--no-detect", "--duration", "1.5", "-o", file});
-    writer.join();
-    ASSERT_EQ(r.status, 0) << r.err;
+    std::optional<Result> r;
+    {
+        FeedThenInterrupt writer(
+            pty, [&] { pty.WriteAll(sent.data(), sent.size()); },
+            [&] { return test::RecordedSoFar(file + ".partial", dir / "so-far.kov") == sent; });
+        r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+                     "--line", "57600,8,N,1", "--no-detect", "--duration", "30", "-o", file});
+    }
+    ASSERT_EQ(r->status, 0) << r->err;
 
     std::mutex lock;
     CKorvaneDoc doc(lock);
@@ -125,6 +159,12 @@ TEST(KovtoolCapture, DeviceGetsItsSettingsBackAfterTheCapture) {
     EXPECT_EQ(::cfgetispeed(&after), ::cfgetispeed(&before));
 }
 
+// "r-00001.kov" and on: the name of a part of the rotated capture "r.kov".
+std::string PartName(int part) {
+    std::string digits = std::to_string(part);
+    return "r-" + std::string(5 - digits.size(), '0') + digits + ".kov";
+}
+
 // Rotation: each file is a complete capture starting with the line settings; nothing is lost or
 // doubled between files, and nothing is left half-written.
 TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
@@ -134,24 +174,38 @@ TEST(KovtoolCapture, RotatingCaptureSplitsIntoCompleteFiles) {
     for (int i = 0; i < 3000; ++i) {
         sent += "record " + std::to_string(i) + "\r\n";
     }
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (std::size_t at = 0; at < sent.size(); at += 500) {
-            pty.WriteAll(sent.data() + at, std::min<std::size_t>(500, sent.size() - at));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // What the completed parts and then the part being recorded hold so far (short of it while a
+    // part is completed between the two looks, never beyond).
+    test::TempDir scratch;
+    const auto recordedSoFar = [&] {
+        std::string bytes;
+        int part = 1;
+        for (; std::filesystem::exists(dir / PartName(part)); ++part) {
+            bytes += test::BytesOfCapture(dir / PartName(part));
         }
-    });
-    const Result r =
-        Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
-                 "--line", "57600,8,N,1", "--no-detect", "--rotate-size", "0.01", "--duration",
-                 "1.5", "-o", (dir / "r.kov").string()});
-    writer.join();
-    ASSERT_EQ(r.status, 0) << r.err;
+        return bytes +
+               test::RecordedSoFar(dir / (PartName(part) + ".partial"), scratch / "so-far.kov");
+    };
+    std::optional<Result> r;
+    {
+        FeedThenInterrupt writer(
+            pty,
+            [&] {
+                for (std::size_t at = 0; at < sent.size(); at += 500) {
+                    pty.WriteAll(sent.data() + at, std::min<std::size_t>(500, sent.size() - at));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            },
+            [&] { return recordedSoFar() == sent; });
+        r = Kovtool({"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+                     "--line", "57600,8,N,1", "--no-detect", "--rotate-size", "0.01", "--duration",
+                     "30", "-o", (dir / "r.kov").string()});
+    }
+    ASSERT_EQ(r->status, 0) << r->err;
     std::string captured;
     int files = 0;
-    for (int part = 1; std::filesystem::exists(dir / ("r-0000" + std::to_string(part) + ".kov"));
-         ++part) {
-        const auto path = dir / ("r-0000" + std::to_string(part) + ".kov");
+    for (int part = 1; std::filesystem::exists(dir / PartName(part)); ++part) {
+        const auto path = dir / PartName(part);
         EXPECT_LE(std::filesystem::file_size(path), 10'000u) << path;
         std::mutex lock;
         CKorvaneDoc doc(lock);

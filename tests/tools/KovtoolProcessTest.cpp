@@ -20,8 +20,10 @@
 #include "ChildProcess.h"
 #include "FileImage.h"
 #include "PseudoTerminal.h"
+#include "RecordedSoFar.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
+#include "ThreadState.h"
 
 namespace korvane {
 namespace {
@@ -64,6 +66,17 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+// Waits until kovtool has said that it records (its ports are open and capturing) and the
+// terminal has the settings the capture gives it: bytes written from then on are captured.
+bool CapturesFrom(const test::ChildProcess& kovtool, const test::PseudoTerminal& pty) {
+    return WaitFor(
+        [&] {
+            return kovtool.Stderr().find("recording to") != std::string::npos &&
+                   pty.SetUpForCapture();
+        },
+        20s);
 }
 
 // Writes a known pattern (byte i is i % 251, never FF) to a pty master as fast as it is taken,
@@ -177,22 +190,43 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
          "115200,8,N,1", "--no-detect", "-o", (full / "x.kov").string()},
         dir.path(), options);
     ASSERT_TRUE(kovtool.Started());
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return kovtool.Wait(0ms) != -1 ||
+                   kovtool.Stderr().find("recording to") != std::string::npos;
+        },
+        20s));
     if (kovtool.Wait(0ms) != -1) {
         GTEST_SKIP() << "no private tmpfs here (" << test::DescribeStatus(kovtool.Wait(0ms))
                      << "): needs root";
     }
-    PatternWriter writer(pty, 512 * 1024);  // far more than the 16 KiB the disk holds
-    ASSERT_TRUE(WaitFor([&] { return writer.Sent() == 512 * 1024; }, 20s));
-    std::this_thread::sleep_for(500ms);  // the capture takes the last bytes
+    ASSERT_TRUE(CapturesFrom(kovtool, pty));
+    // Once its capture thread waits on the terminal, everything kovtool reads is the terminal's
+    // bytes (FF never among them, so none is doubled).
+    ASSERT_TRUE(WaitFor([&] { return test::AnyThreadSleepsInPoll(kovtool.Pid()); }, 20s));
+    const auto readBefore = test::BytesRead(kovtool.Pid());
+    ASSERT_TRUE(readBefore.has_value());
+    constexpr std::size_t kSent = 512 * 1024;  // far more than the 16 KiB the disk holds
+    PatternWriter writer(pty, kSent);
+    ASSERT_TRUE(WaitFor([&] { return writer.Sent() == kSent; }, 20s));
+    // The capture has taken the last bytes from the terminal, and said while capturing that the
+    // recording stopped.
+    ASSERT_TRUE(WaitFor(
+        [&] { return test::BytesRead(kovtool.Pid()).value_or(0) >= *readBefore + kSent; }, 20s));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return kovtool.Stderr().find("Recording to disk stopped (cannot write") !=
+                   std::string::npos;
+        },
+        20s))
+        << kovtool.Stderr();
     kovtool.Signal(SIGINT);
     const int status = kovtool.Wait(20s);
     const std::string err = kovtool.Stderr();
     EXPECT_EQ(test::DescribeStatus(status), "exit 1") << err;
-    EXPECT_NE(err.find("Recording to disk stopped (cannot write"), std::string::npos) << err;
     const auto fallback = dir / "state" / "Korvane" / "x.kov";
     EXPECT_NE(err.find("saved to " + fallback.string() + " instead"), std::string::npos) << err;
-    EXPECT_EQ(CapturedBytes(fallback), PatternWriter::Expected(512 * 1024));
+    EXPECT_EQ(CapturedBytes(fallback), PatternWriter::Expected(kSent));
 }
 
 // kill -9 in the middle of a capture at full speed: what the recording holds is a prefix of
@@ -206,8 +240,7 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
          "115200,8,N,1", "--no-detect", "-o", (dir / "x.kov").string()},
         dir.path());
     ASSERT_TRUE(kovtool.Started());
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "x.kov.partial"); }, 10s));
-    std::this_thread::sleep_for(200ms);  // the port is open
+    ASSERT_TRUE(CapturesFrom(kovtool, pty)) << kovtool.Stderr();
     PatternWriter writer(pty);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2500ms);
@@ -249,10 +282,14 @@ TEST(KovtoolProcess, UnpluggedAndReturnedAdapterIsCapturedOnBothSidesOfTheGap) {
     const auto said = [&](const std::string& text) {
         return WaitFor([&] { return kovtool.Stderr().find(text) != std::string::npos; }, 10s);
     };
-    ASSERT_TRUE(said("recording to"));
-    std::this_thread::sleep_for(200ms);
+    const auto recorded = [&](const std::string& bytes) {
+        return WaitFor(
+            [&] { return test::RecordedSoFar(dir / "x.kov.partial", dir / "so-far.kov") == bytes; },
+            20s);
+    };
+    ASSERT_TRUE(CapturesFrom(kovtool, *first)) << kovtool.Stderr();
     first->WriteAll("before\r\n", 8);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(recorded("before\r\n"));
     first.reset();  // unplugged
     ASSERT_TRUE(said("Port lost on channel 1 (COM3, " + link.string() +
                      "): device removed. Waiting for the device to come back."))
@@ -262,9 +299,9 @@ TEST(KovtoolProcess, UnpluggedAndReturnedAdapterIsCapturedOnBothSidesOfTheGap) {
     std::filesystem::create_symlink(second.SlavePath(), link);
     ASSERT_TRUE(said("Port back on channel 1 (COM3, " + link.string() + "): capturing again."))
         << kovtool.Stderr();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitFor([&] { return second.SetUpForCapture(); }, 20s));
     second.WriteAll("after\r\n", 7);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(recorded("before\r\nafter\r\n"));
     kovtool.Signal(SIGINT);
     ASSERT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
     EXPECT_EQ(CapturedBytes(dir / "x.kov"), "before\r\nafter\r\n");
@@ -441,8 +478,11 @@ TEST(KovtoolProcess, TwoInterruptsInARowStillEndWithTheCaptureSaved) {
     test::ChildProcess kovtool(
         kKovtool, {"capture", "--demo", "--duration", "30", "-o", (dir / "x.kov").string()},
         dir.path());
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "x.kov.partial"); }, 10s));
-    std::this_thread::sleep_for(500ms);
+    // Capturing, with records on disk: the save has something to do.
+    ASSERT_TRUE(WaitFor(
+        [&] { return !test::RecordedSoFar(dir / "x.kov.partial", dir / "so-far.kov").empty(); },
+        20s))
+        << kovtool.Stderr();
     kovtool.Signal(SIGINT);
     kovtool.Signal(SIGINT);
     EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
