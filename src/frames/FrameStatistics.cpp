@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace korvane {
 
@@ -13,6 +14,18 @@ std::string Milliseconds(std::int64_t ticks, std::int64_t frequency) {
         text, sizeof text, "%.3f",
         frequency > 0 ? static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency) : 0.0);
     return text;
+}
+
+// Appends the cells separated by TAB.
+void Cells(std::string& text, std::initializer_list<std::string> cells) {
+    bool first = true;
+    for (const std::string& cell : cells) {
+        if (!first) {
+            text += '\t';
+        }
+        text += cell;
+        first = false;
+    }
 }
 
 }  // namespace
@@ -73,9 +86,9 @@ std::string FrameStatistics::Table(std::int64_t frequency) const {
         const std::size_t n = times.size();
         const std::int64_t median =
             n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-        text += "\t" + Milliseconds(times.front(), frequency) + "\t" +
-                Milliseconds(median, frequency) + "\t" + Milliseconds(times.back(), frequency) +
-                "\n";
+        Cells(text, {"", Milliseconds(times.front(), frequency), Milliseconds(median, frequency),
+                     Milliseconds(times.back(), frequency)});
+        text += '\n';
     }
     text += "\nPort\tBytes\tFrames\tBytes/s\tFrames/s\n";
     for (const auto& [number, port] : byPort_) {
@@ -91,8 +104,9 @@ std::string FrameStatistics::Table(std::int64_t frequency) const {
         } else {
             std::snprintf(rates, sizeof rates, "\t");
         }
-        text += "COM" + std::to_string(number) + "\t" + std::to_string(port.bytes) + "\t" +
-                std::to_string(port.frames) + "\t" + rates + "\n";
+        Cells(text, {"COM" + std::to_string(number), std::to_string(port.bytes),
+                     std::to_string(port.frames), rates});
+        text += '\n';
     }
     return text;
 }

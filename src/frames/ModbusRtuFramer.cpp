@@ -129,6 +129,14 @@ void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
             Emit(length, role, true, out);
             continue;
         }
+        // After a silence, bytes as many as their function announces are one frame whose CRC
+        // does not hold (a changed byte): nothing inside it is looked for.
+        const int announced = AnnouncedLength();
+        if (until != Until::MoreBytes && announced > 0 &&
+            static_cast<std::size_t>(announced) == values_.size()) {
+            Emit(values_.size(), FrameRole::Unknown, false, out);
+            continue;
+        }
         // Not a sound frame here, at least not yet: a sound one further on ends what comes
         // before it.
         std::size_t next = 0;
@@ -146,7 +154,6 @@ void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
             return;  // more bytes may make it whole
         }
         if (until == Until::Silence) {
-            const int announced = AnnouncedLength();
             if (announced > 0 && static_cast<std::size_t>(announced) > values_.size() &&
                 announced <= static_cast<int>(kLongest)) {
                 return;  // short of what it announces: the rest may come in the next batch

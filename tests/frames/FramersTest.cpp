@@ -137,6 +137,15 @@ TEST(ModbusRtuFraming, ContentDecidesWhereSilenceCannot) {
         cases.push_back(std::move(c));
     }
     {
+        Case c{"a response whose CRC fails, with a sound-looking frame inside it", {}, {}};
+        // From its second byte, 03 04 00 83 00 would read as a whole response of unit 3.
+        c.records.push_back(At(2, 100'000, "01 03 04 00 83 00 07 00 00"));
+        c.records.push_back(At(1, 200'000, "01 03 00 00 00 02 C4 0B"));
+        c.frames = {"2: 01 03 04 00 83 00 07 00 00 [check] <resp>",
+                    "1: 01 03 00 00 00 02 C4 0B <req>"};
+        cases.push_back(std::move(c));
+    }
+    {
         Case c{"an exception response", {}, {}};
         c.records.push_back(At(2, 100'000, "01 83 02 C0 F1"));
         c.frames = {"2: 01 83 02 C0 F1 <resp>"};

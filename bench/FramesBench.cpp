@@ -1,0 +1,125 @@
+// Frames and statistics of a large Modbus RTU capture beside the plain reading of the same file
+// in the same run (goal: at most 1.5 times the reading).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "CKorvaneDoc.h"
+#include "CaptureFile.h"
+#include "CaptureFileStream.h"
+#include "Crc16Modbus.h"
+#include "Kovtool.h"
+#include "StoredLineSettings.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t kRecords = 1'000'000;
+
+std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> bytes) {
+    const std::uint16_t crc = Crc16Modbus(bytes.data(), bytes.size());
+    bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return bytes;
+}
+
+// A master on COM1 polling three units at 19200 bit/s on COM2's answers: unit 3 never answers,
+// every 97th answer is an exception, every 101st has a changed byte.
+bool WriteCapture(const std::string& path) {
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    doc.counterFrequency = 1'000'000'000;
+    std::int64_t now = 1'000'000'000;
+    std::uint16_t value = 0;
+    for (std::size_t i = 0; doc.allRecords.size() < kRecords; ++i) {
+        const std::uint8_t unit = static_cast<std::uint8_t>(1 + i % 3);
+        CKovBloc request(now);
+        request.port = 1;
+        const auto asked = WithCrc({unit, 3, 0, 0, 0, 2});
+        request.SetData(asked.data(), static_cast<std::uint32_t>(asked.size()));
+        (void)doc.allRecords.Append(request);
+        now += 5'000'000;
+        if (unit == 3) {
+            now += 100'000'000;
+            continue;
+        }
+        CKovBloc response(now);
+        response.port = 2;
+        std::vector<std::uint8_t> answer =
+            i % 97 == 0 ? WithCrc({unit, 0x83, 2})
+                        : WithCrc({unit, 3, 4, static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value), 0, 7});
+        if (i % 101 == 0) {
+            answer[3] ^= 0x10;
+        }
+        ++value;
+        response.SetData(answer.data(), static_cast<std::uint32_t>(answer.size()));
+        (void)doc.allRecords.Append(response);
+        now += 20'000'000;
+    }
+    StoredLineSettings lines;
+    lines.SetLineSettings(0, {19200, 8, 2, 0});
+    lines.SetLineSettings(1, {19200, 8, 2, 0});
+    try {
+        CaptureFile::Save(path, doc, lines);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace korvane
+
+int main() {
+    using namespace korvane;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-frames-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return 1;
+    }
+    const std::filesystem::path dir = pattern;
+    const std::string file = (dir / "modbus.kov").string();
+    if (!WriteCapture(file)) {
+        std::fprintf(stderr, "cannot write the capture\n");
+        return 1;
+    }
+    std::size_t records = 0;
+    const double load = bench::BestSeconds(3, [&] {
+        CaptureFileStream stream(file);
+        CKovBloc record(0);
+        records = 0;
+        while (stream.NextInto(record)) {
+            ++records;
+        }
+    });
+    std::string firstLines;
+    int status = 0;
+    const double frames = bench::BestSeconds(3, [&] {
+        std::ofstream out("/dev/null");
+        std::ostringstream err;
+        status |= kovtool::Run({"frames", file}, out, err);
+    });
+    std::ostringstream table;
+    const double stats = bench::BestSeconds(3, [&] {
+        table.str({});
+        std::ostringstream err;
+        status |= kovtool::Run({"stats", file}, table, err);
+    });
+    std::printf("frames of %zu Modbus RTU records (%.0f MB), each the best of 3 runs\n", records,
+                static_cast<double>(std::filesystem::file_size(file)) / 1e6);
+    std::printf("  reading the file (baseline) %7.3f s\n", load);
+    std::printf("  kovtool frames              %7.3f s  %5.2fx the reading (printing every row)\n",
+                frames, frames / load);
+    std::printf("  kovtool stats               %7.3f s  %5.2fx the reading (goal <= 1.50x)%s\n",
+                stats, stats / load, status == 0 ? "" : "  FAILED");
+    std::printf("%s", table.str().c_str());
+    std::filesystem::remove_all(dir);
+    return status;
+}
