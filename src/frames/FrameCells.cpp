@@ -1,5 +1,6 @@
 #include "FrameCells.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "NmeaFramer.h"
@@ -52,36 +53,45 @@ std::string NmeaSummary(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+// A number with `digits` decimals, as "%.*f" writes it, without the cost of a format string.
+std::string Fixed(double value, int digits) {
+    char text[512];  // room for the largest double in fixed notation
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
+    (void)error;
+    return std::string(text, end);
+}
+
 }  // namespace
 
 std::string Time(std::int64_t ticks, std::int64_t origin, std::int64_t frequency) {
     if (frequency <= 0) {
         return {};
     }
-    const std::int64_t elapsed = ticks - origin;
-    const double seconds = static_cast<double>(elapsed) / static_cast<double>(frequency);
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9f", seconds);
-    return text;
+    std::int64_t elapsed = 0;
+    if (__builtin_sub_overflow(ticks, origin, &elapsed)) {
+        return {};
+    }
+    return Fixed(static_cast<double>(elapsed) / static_cast<double>(frequency), 9);
 }
 
 std::string Milliseconds(std::int64_t ticks, std::int64_t frequency) {
     if (ticks < 0 || frequency <= 0) {
         return {};
     }
-    char text[40];
-    std::snprintf(text, sizeof text, "%.3f",
-                  static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency));
-    return text;
+    return Fixed(static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency), 3);
 }
 
 std::string Bytes(const AnalysedFrame& row) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(row.frame.bytes.size() * 3);
-    char hex[4];
-    for (std::size_t i = 0; i < row.frame.bytes.size(); ++i) {
-        std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : " %02X", row.frame.bytes[i]);
-        text += hex;
+    for (const std::uint8_t byte : row.frame.bytes) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
     }
     return text;
 }
