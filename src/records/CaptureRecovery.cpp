@@ -52,7 +52,8 @@ std::filesystem::path CaptureRecovery::WriteToNew(const std::filesystem::path& p
             return name;
         }
         name = preferred.parent_path() / preferred.stem();
-        name += "-" + std::to_string(n);
+        name += "-";
+        name += std::to_string(n);
         name += preferred.extension();
     }
     throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0,
