@@ -2,10 +2,12 @@
 // record to disk as it arrives, beside a plain read() loop on a pseudo-terminal in the same run;
 // and how long stopping a capture takes.
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include "CaptureRecorder.h"
 #include "PosixSerialPort.h"
 #include "PseudoTerminal.h"
+#include "RecordStore.h"
 #include "SystemPortServices.h"
 
 namespace {
@@ -30,6 +33,7 @@ using namespace korvane;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBytes = 16 * 1024 * 1024;
+constexpr int kRuns = 3;  // each figure the best of these (the least disturbed)
 
 std::vector<std::uint8_t> Payload() {
     std::vector<std::uint8_t> bytes(kBytes);
@@ -74,7 +78,15 @@ struct CaptureFigures {
     std::size_t bytes = 0;
     std::size_t records = 0;
     std::uint64_t systemCalls = 0;  // made by the port
+    double cpuSeconds = 0;          // used by the whole process (writer, capture, recorder)
 };
+
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
 
 // With `recording`, every record also goes to a capture file in that directory as it arrives,
 // and the figure includes completing the file.
@@ -100,17 +112,31 @@ CaptureFigures Capture(const std::vector<std::uint8_t>& payload,
         return {};
     }
     const auto start = Clock::now();
-    std::thread writer([&] { pty.WriteAll(payload.data(), payload.size()); });
+    const double cpuStart = CpuSeconds();
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        pty.WriteAll(payload.data(), payload.size());
+        written = true;
+    });
     CaptureFigures figures;
     std::size_t counted = 0;  // records already added up
-    while (figures.bytes < payload.size() && Clock::now() - start < std::chrono::seconds(60)) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto countRecords = [&] {
         const std::lock_guard lock(doc.documentLock);
-        for (; counted < doc.allRecords.size(); ++counted) {
-            figures.bytes += doc.allRecords[counted]->length;
+        for (; counted < doc.allRecords.Store().End(); ++counted) {
+            figures.bytes += doc.allRecords.Store().Length(counted);
+        }
+    };
+    // Until every byte is there, or (when some are lost) a second after the last arrived.
+    auto lastGrowth = Clock::now();
+    while (figures.bytes < payload.size() && Clock::now() - start < std::chrono::seconds(60) &&
+           !(written && Clock::now() - lastGrowth > std::chrono::seconds(1))) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const std::size_t before = figures.bytes;
+        countRecords();
+        if (figures.bytes != before) {
+            lastGrowth = Clock::now();
         }
     }
-    figures.records = counted;
     writer.join();
     if (const auto* port = dynamic_cast<const PosixSerialPort*>(core.Device(0).Port())) {
         figures.systemCalls = port->SystemCalls();
@@ -124,6 +150,9 @@ CaptureFigures Capture(const std::vector<std::uint8_t>& payload,
         }
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.cpuSeconds = CpuSeconds() - cpuStart;
+    countRecords();  // what the stop made records of counts too
+    figures.records = counted;
     return figures;
 }
 
@@ -156,19 +185,25 @@ std::filesystem::path ScratchDirectory() {
     return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-void PrintCapture(const char* name, const CaptureFigures& figures, double baseline,
-                  bool withGoals) {
+enum class Goal { kUnrecorded, kRecorded };
+
+// Each capture beside the plain read() and the kernel's ceiling (a read() with the capture's
+// flags) of the same run, and the bytes it lost: those written to the pty that no record holds.
+void PrintCapture(const char* name, const CaptureFigures& figures, std::size_t worstLost,
+                  double baseline, double ceiling, Goal goal) {
     const double megabytes = static_cast<double>(kBytes) / 1e6;
+    const bool unrecorded = goal == Goal::kUnrecorded;
     std::printf(
-        "%-20s %6.1f MB/s %8.0f records/s, %zu of %zu bytes (%s) | capture/read %.2f "
-        "%s| %.3f port system calls per record %s\n",
+        "%-19s %6.1f MB/s %8.0f records/s | capture/read %.2f %s| capture/ceiling %.2f %s| "
+        "%zu of %zu bytes captured, %zu lost (worst run) | %.2f s of CPU | %.3f port system calls "
+        "per record %s\n",
         name, megabytes / figures.seconds, static_cast<double>(figures.records) / figures.seconds,
-        figures.bytes, kBytes, figures.bytes == kBytes ? "no loss" : "LOSS",
-        baseline / figures.seconds, withGoals ? "(goal >= 0.5) " : "",
+        baseline / figures.seconds, unrecorded ? "(goal >= 0.5) " : "", ceiling / figures.seconds,
+        unrecorded ? "" : "(goal >= 0.9) ", figures.bytes, kBytes, worstLost, figures.cpuSeconds,
         figures.records > 0
             ? static_cast<double>(figures.systemCalls) / static_cast<double>(figures.records)
             : 0.0,
-        withGoals ? "(goal < 0.3)" : "");
+        unrecorded ? "(goal < 0.3)" : "");
 }
 
 }  // namespace
@@ -180,17 +215,24 @@ int main() {
     double ceiling = 1e300;
     CaptureFigures best;
     CaptureFigures bestRecorded;
-    for (int run = 0; run < 3; ++run) {
+    std::size_t lost = 0;
+    std::size_t lostRecorded = 0;
+    const auto lostBy = [](const CaptureFigures& figures) {
+        return kBytes - std::min(kBytes, figures.bytes);
+    };
+    for (int run = 0; run < kRuns; ++run) {
         baseline = std::min(baseline, PlainReadSeconds(payload, false));
         ceiling = std::min(ceiling, PlainReadSeconds(payload, true));
         const auto figures =
             bench::InFreshProcess<CaptureFigures>([&] { return Capture(payload); });
+        lost = std::max(lost, lostBy(figures));
         if (best.seconds == 0 || figures.seconds < best.seconds) {
             best = figures;
         }
         const auto recorded =
             bench::InFreshProcess<CaptureFigures>([&] { return Capture(payload, scratch); });
         std::filesystem::remove(scratch / "bench.kov");
+        lostRecorded = std::max(lostRecorded, lostBy(recorded));
         if (bestRecorded.seconds == 0 || recorded.seconds < bestRecorded.seconds) {
             bestRecorded = recorded;
         }
@@ -199,13 +241,14 @@ int main() {
     const double megabytes = static_cast<double>(kBytes) / 1e6;
     std::printf(
         "pty capture of %.1f MB written as fast as the pty accepts it, each run in a fresh "
-        "process; plain read() %.1f MB/s; read() with the capture's INPCK|PARMRK %.1f MB/s (the "
+        "process, best of %d; plain read() %.1f MB/s; read() with the capture's INPCK|PARMRK %.1f "
+        "MB/s (the "
         "kernel's ceiling, %.2f of plain)\n",
-        megabytes, megabytes / baseline, megabytes / ceiling, baseline / ceiling);
-    PrintCapture("capture:", best, baseline, true);
-    // The same capture while a recording writes it to disk: a third busy thread on this machine's
-    // two cores, shown for comparison.
-    PrintCapture("capture, recorded:", bestRecorded, baseline, false);
+        megabytes, kRuns, megabytes / baseline, megabytes / ceiling, baseline / ceiling);
+    PrintCapture("capture:", best, lost, baseline, ceiling, Goal::kUnrecorded);
+    // The same capture while a recording writes it to disk (zero loss wanted as well).
+    PrintCapture("capture, recorded:", bestRecorded, lostRecorded, baseline, ceiling,
+                 Goal::kRecorded);
     std::printf("recorded/unrecorded: %.2f\n", best.seconds / bestRecorded.seconds);
     std::printf("stop latency: %.3f ms (median of 21 stops of a waiting capture thread)\n",
                 StopLatencySeconds() * 1e3);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <new>
 
+#include "ByteCounter.h"
 #include "CaptureFileError.h"
 #include "CaptureFileFormat.h"
 #include "FileSaving.h"
@@ -18,6 +19,7 @@
 #include "RecordEncoding.h"
 #include "RecordStore.h"
 #include "RecordingTarget.h"
+#include "SpanWriter.h"
 #include "TickCounter.h"
 #include "VectorWriter.h"
 #include "WallClockTrailer.h"
@@ -106,9 +108,14 @@ void CaptureRecorder::Append(const CKovBloc& record) {
         if (!wallClock_) {
             wallClock_ = WallClock::Now(CurrentTickCounter().Now());
         }
-        VectorWriter out(queued_);
+        // Sized first, then written into its room: a capture thread waits for this (it holds
+        // documentLock), so no byte is appended one at a time.
+        ByteCounter size;
+        recordEncoding::WriteRecordBody(size, record);
+        queuedSizes_.push_back(static_cast<std::uint32_t>(size.Count()));
+        queued_.resize(before + size.Count());
+        SpanWriter out(queued_.data() + before);
         recordEncoding::WriteRecordBody(out, record);
-        queuedSizes_.push_back(static_cast<std::uint32_t>(queued_.size() - before));
     } catch (const std::bad_alloc&) {
         problem_ = "out of memory for the recording's queue";
         failed_ = true;
