@@ -43,6 +43,7 @@
 #include "LockKeys.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
+#include "TextColumns.h"
 #include "TickCounter.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
@@ -626,8 +627,8 @@ void CMainFrame::OnStatistics() {
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     text->setFont(fixed);
-    text->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(' ') * 10);
-    text->setPlainText(QString::fromStdString(rows.Statistics().Table(rows.Frequency())));
+    text->setPlainText(
+        QString::fromStdString(AlignColumns(rows.Statistics().Table(rows.Frequency()))));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(text);
     dialog.resize(900, 400);

@@ -11,6 +11,7 @@
 #include "FrameRows.h"
 #include "MemoryProfile.h"
 #include "TestRecords.h"
+#include "TextColumns.h"
 
 namespace korvane {
 namespace {
@@ -248,6 +249,16 @@ TEST(FrameProfile, OptionsAreKeptAndUnreadableEntriesGiveTheDefaults) {
     EXPECT_EQ(odd.protocol, FrameOptions::Protocol::ModbusRtu);
     EXPECT_FALSE(odd.gapMicroseconds || odd.gapCharacters);
     EXPECT_EQ(odd.masterChannel, 0);
+}
+
+TEST(TextColumns, EachBlockIsPaddedToItsWidestCells) {
+    EXPECT_EQ(AlignColumns("Unit\tRequests\n1\t23\n\nPort\tBytes\nCOM1\t224\n"),
+              "Unit  Requests\n"
+              "1     23\n"
+              "\n"
+              "Port  Bytes\n"
+              "COM1  224\n");
+    EXPECT_EQ(AlignColumns(""), "");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace korvane {
 
 namespace {
 
-constexpr int kWidths[FrameRows::kColumnCount] = {50, 110, 80, 60, 260, 380, 200, 80};
+constexpr int kWidths[FrameRows::kColumnCount] = {45, 100, 75, 55, 220, 330, 180, 75};
 
 }  // namespace
 
