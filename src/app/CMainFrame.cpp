@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include <mutex>
 
 #include "CAboutDlg.h"
+#include "CFramesDlg.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
 #include "CaptureListView.h"
@@ -32,9 +36,15 @@
 #include "ChannelSettings.h"
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "FrameProfile.h"
+#include "FrameRows.h"
+#include "FramesListView.h"
+#include "FramesTableModel.h"
 #include "LockKeys.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
+#include "TextColumns.h"
+#include "TickCounter.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 
@@ -75,6 +85,9 @@ enum CommandId : int {
     kTimeDelta = 32795,
     kTimeWall = 32796,
     kFilterBar = 32797,
+    kFramesMode = 32798,
+    kFrameSettings = 32799,
+    kStatistics = 32800,
     kAbout = 57664,
 };
 
@@ -88,9 +101,13 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    list_ = new CaptureListView(app.Document(), central);
+    views_ = new QStackedWidget(central);
+    list_ = new CaptureListView(app.Document(), views_);
+    frames_ = new FramesListView(app.Document(), views_);
+    views_->addWidget(list_);
+    views_->addWidget(frames_);
     findBar_ = new FindBar(*list_, central);
-    column->addWidget(list_, 1);
+    column->addWidget(views_, 1);
     column->addWidget(findBar_);
     setCentralWidget(central);
     filterBar_ = new FilterBar(*list_, this);
@@ -101,6 +118,14 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     app_.dialogParent = this;
     app_.askSavePath = [this] { return AskSavePath(); };
     list_->Rows().SetRefreshTimerProbe([&app] { return app.RefreshTimerRunning(); });
+    frames_->Rows().SetOptions(frameProfile::Read(app.UserProfile()));
+    frames_->SetLiveProbe([&app]() -> std::optional<std::int64_t> {
+        if (!app.AnyPortOpen()) {
+            return std::nullopt;  // no record comes any more
+        }
+        return CurrentTickCounter().Now();
+    });
+    UpdateFrameChannels();
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
@@ -125,6 +150,9 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMainFrame::UpdateCommandStates);
+    connect(frames_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CMainFrame::UpdateCommandStates);
+    connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateFrameChannels);
     OnDocumentChanged();
 }
 
@@ -248,7 +276,7 @@ void CMainFrame::BuildMenus() {
     QAction* copy = AddCommand(edit, kCopy, "&Copy\tCtrl+C",
                                "Copy the selection and put it on the Clipboard", "Copy");
     copy->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Insert")});
-    connect(copy, &QAction::triggered, list_, &CaptureListView::Copy);
+    connect(copy, &QAction::triggered, this, &CMainFrame::OnCopy);
     edit->addSeparator();
     connect(
         AddCommand(edit, kFind, "&Find...\tCtrl+F", "Find text or bytes in the rows shown", "Find"),
@@ -282,12 +310,14 @@ void CMainFrame::BuildMenus() {
     connect(
         AddCommand(view, kExpertMode, "E&xpert Mode", "View List in Expert Mode", "Expert Mode"),
         &QAction::triggered, this, [this] {
+            ShowFrames(false);
             list_->Rows().OnExpertMode();
             findBar_->Forget();
             UpdateCommandStates();
         });
     connect(AddCommand(view, kAsciiMode, "&ASCII Mode", "View List as ASCII Mode", "ASCII Mode"),
             &QAction::triggered, this, [this] {
+                ShowFrames(false);
                 list_->Rows().OnAsciiMode();
                 findBar_->Forget();
                 UpdateCommandStates();
@@ -295,13 +325,27 @@ void CMainFrame::BuildMenus() {
     connect(
         AddCommand(view, kBinaryMode, "&Binary Mode", "View list as binary mode", "Binary Mode"),
         &QAction::triggered, this, [this] {
+            ShowFrames(false);
             list_->Rows().OnBinaryMode();
             findBar_->Forget();
             UpdateCommandStates();
         });
-    for (const int mode : {kExpertMode, kAsciiMode, kBinaryMode}) {
+    connect(
+        AddCommand(view, kFramesMode, "F&rames Mode",
+                   "View the frames of a protocol, requests paired with responses", "Frames Mode"),
+        &QAction::triggered, this, [this] {
+            ShowFrames(true);
+            UpdateCommandStates();
+        });
+    for (const int mode : {kExpertMode, kAsciiMode, kBinaryMode, kFramesMode}) {
         Action(mode)->setCheckable(true);
     }
+    connect(AddCommand(view, kFrameSettings, "Frames S&ettings...",
+                       "Choose the protocol of the frames view and its settings"),
+            &QAction::triggered, this, &CMainFrame::OnFrameSettings);
+    connect(AddCommand(view, kStatistics, "Stat&istics...",
+                       "Show the statistics of the frames: per unit and function, per port"),
+            &QAction::triggered, this, &CMainFrame::OnStatistics);
     view->addSeparator();
     QMenu* timeFormat = view->addMenu("&Time Format");
     auto* timeFormats = new QActionGroup(this);
@@ -348,25 +392,24 @@ void CMainFrame::BuildToolBar() {
     toolBar_ = addToolBar("Toolbar");
     toolBar_->setObjectName("toolbar");
     toolBar_->setIconSize(QSize(24, 24));
-    const std::pair<int, ToolbarIcon> groups[4][3] = {
+    const std::vector<std::pair<int, ToolbarIcon>> groups[4] = {
         {{kNew, ToolbarIcon::New}, {kOpen, ToolbarIcon::Open}, {kSave, ToolbarIcon::Save}},
         {{kOpenPorts, ToolbarIcon::Go},
          {kClosePorts, ToolbarIcon::Stop},
          {kConfig, ToolbarIcon::Config}},
         {{kBinaryMode, ToolbarIcon::Binary},
          {kAsciiMode, ToolbarIcon::Ascii},
-         {kExpertMode, ToolbarIcon::Expert}},
-        {{kPrint, ToolbarIcon::Print}, {kAbout, ToolbarIcon::About}, {0, ToolbarIcon::New}},
+         {kExpertMode, ToolbarIcon::Expert},
+         {kFramesMode, ToolbarIcon::Frames}},
+        {{kPrint, ToolbarIcon::Print}, {kAbout, ToolbarIcon::About}},
     };
     for (int group = 0; group < 4; ++group) {
         if (group > 0) {
             toolBar_->addSeparator();
         }
         for (const auto& [id, icon] : groups[group]) {
-            if (id != 0) {
-                Action(id)->setIcon(MakeToolbarIcon(icon));
-                toolBar_->addAction(Action(id));
-            }
+            Action(id)->setIcon(MakeToolbarIcon(icon));
+            toolBar_->addAction(Action(id));
         }
     }
     Action(kToolbar)->setChecked(true);
@@ -492,12 +535,17 @@ void CMainFrame::OnGoToTime() {
     if (!ok) {
         return;
     }
-    const std::optional<std::size_t> row = list_->Rows().FirstRowAtOrAfter(seconds);
+    const std::optional<std::size_t> row = showsFrames_ ? frames_->Rows().FirstRowAtOrAfter(seconds)
+                                                        : list_->Rows().FirstRowAtOrAfter(seconds);
     if (!row) {
         message_->setText("No row shown is at or after that time");
         return;
     }
-    list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
+    if (showsFrames_) {
+        frames_->GoToRow(*row, QAbstractItemView::PositionAtTop);
+    } else {
+        list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
+    }
     message_->setText("Ready");  // no word of an earlier time left standing
 }
 
@@ -527,6 +575,66 @@ void CMainFrame::SetTimeFormat(int format) {
     }
 }
 
+void CMainFrame::ShowFrames(bool frames) {
+    showsFrames_ = frames;
+    views_->setCurrentWidget(frames ? static_cast<QWidget*>(frames_) : list_);
+    filterBar_->setEnabled(!frames);
+    if (frames) {
+        findBar_->hide();
+    }
+    findBar_->Forget();
+}
+
+void CMainFrame::OnCopy() {
+    if (showsFrames_) {
+        frames_->Copy();
+    } else {
+        list_->Copy();
+    }
+}
+
+void CMainFrame::UpdateFrameChannels() {
+    ApplicationCore& core = app_.Core();
+    std::array<FrameSplitter::Port, 2> channels{};
+    for (int channel = 0; channel < 2; ++channel) {
+        const auto index = static_cast<std::size_t>(channel);
+        channels[index].number = core.enabled[index] ? core.portNumber[index] : 0;
+        channels[index].line = core.GetLineSettings(channel);
+    }
+    frames_->Rows().SetChannels(channels);
+    frames_->Model().Sync();
+}
+
+void CMainFrame::OnFrameSettings() {
+    CFramesDlg dialog(this);
+    dialog.options = frames_->Rows().Options();
+    dialog.LoadControls();
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    frames_->Rows().SetOptions(dialog.options);
+    frameProfile::Write(app_.UserProfile(), dialog.options);
+    frames_->Refresh();
+}
+
+void CMainFrame::OnStatistics() {
+    frames_->Refresh();
+    const FrameRows& rows = frames_->Rows();
+    QDialog dialog(this);
+    dialog.setWindowTitle(QString("Statistics of %1 frames").arg(rows.RowCount()));
+    auto* text = new QPlainTextEdit(&dialog);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    text->setFont(fixed);
+    text->setPlainText(
+        QString::fromStdString(AlignColumns(rows.Statistics().Table(rows.Frequency()))));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(text);
+    dialog.resize(900, 400);
+    dialog.exec();
+}
+
 void CMainFrame::UpdateCommandStates() {
     UpdateStatusPanes();
     // While a file is read, nothing may change the capture or the ports under it.
@@ -543,11 +651,17 @@ void CMainFrame::UpdateCommandStates() {
     }
     Action(kFlushBuffer)->setEnabled(app_.CanFlushBuffer());
     const auto mode = list_->Rows().displayMode();
-    Action(kExpertMode)->setChecked(mode == CKorvaneView::kExpert);
-    Action(kAsciiMode)->setChecked(mode == CKorvaneView::kAscii);
-    Action(kBinaryMode)->setChecked(mode == CKorvaneView::kBinary);
+    Action(kExpertMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kExpert);
+    Action(kAsciiMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kAscii);
+    Action(kBinaryMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kBinary);
+    Action(kFramesMode)->setChecked(showsFrames_);
+    // Find and Print work on the capture list.
+    for (const int id : {kFind, kFindNext, kFindPrevious, kPrint, kPrintPreview}) {
+        Action(id)->setEnabled(idle && !showsFrames_);
+    }
     Action(kSend)->setEnabled(idle && !QStandardPaths::findExecutable("xdg-email").isEmpty());
-    Action(kCopy)->setEnabled(!list_->SelectedRows().empty());
+    Action(kCopy)->setEnabled(showsFrames_ ? !frames_->SelectedRows().empty()
+                                           : !list_->SelectedRows().empty());
     Action(kPrinterFont)->setChecked(fonts_->HasPrinterFont());
     Action(kMirrorFont)->setChecked(!fonts_->HasPrinterFont());
     Action(kRecentFile)->setEnabled(false);

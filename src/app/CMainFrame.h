@@ -11,6 +11,7 @@ class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QActionGroup;
+class QStackedWidget;
 
 namespace korvane {
 
@@ -18,6 +19,7 @@ class CKorvaneApp;
 class CaptureListView;
 class FilterBar;
 class FindBar;
+class FramesListView;
 class ViewFonts;
 
 // The main window: the capture list with the menu bar, the toolbar, the status bar (message pane,
@@ -32,6 +34,9 @@ class CMainFrame final : public QMainWindow {
     [[nodiscard]] QAction* Action(int id) const;
     [[nodiscard]] QToolBar* ToolBar() const { return toolBar_; }
     [[nodiscard]] CaptureListView& List() const { return *list_; }
+    // The frames view, shown in place of the capture list in the Frames mode.
+    [[nodiscard]] FramesListView& Frames() const { return *frames_; }
+    [[nodiscard]] bool ShowsFrames() const { return showsFrames_; }
     [[nodiscard]] QString MessageText() const;
     [[nodiscard]] QLabel* RecordingPane() const { return recordingPane_; }
     [[nodiscard]] QLabel* ChannelPane() const { return channelPane_; }
@@ -80,9 +85,19 @@ class CMainFrame final : public QMainWindow {
     void OnGoToTime();
     // Shows the Time column in `format` and keeps the choice in the profile.
     void SetTimeFormat(int format);
+    // Shows the frames view (or the capture list in its mode).
+    void ShowFrames(bool frames);
+    void OnFrameSettings();
+    void OnStatistics();
+    void OnCopy();
+    // The frames view reads the capture with the channels' ports and line settings.
+    void UpdateFrameChannels();
 
     CKorvaneApp& app_;
     CaptureListView* list_;
+    FramesListView* frames_;
+    QStackedWidget* views_;
+    bool showsFrames_ = false;
     std::unique_ptr<ViewFonts> fonts_;
     std::unique_ptr<QPrinter> printer_;
     QToolBar* toolBar_ = nullptr;

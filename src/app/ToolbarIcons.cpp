@@ -91,6 +91,14 @@ QIcon MakeToolbarIcon(ToolbarIcon kind) {
         case ToolbarIcon::Expert:
             Letters(p, "Ex", QColor(0, 128, 128));
             break;
+        case ToolbarIcon::Frames:
+            // Two frames of a line, the second one answering the first.
+            p.setPen(QPen(QColor(40, 40, 120), 1.2));
+            p.setBrush(QColor(170, 190, 240));
+            p.drawRect(3, 7, 15, 7);
+            p.setBrush(QColor(250, 200, 120));
+            p.drawRect(14, 18, 15, 7);
+            break;
         case ToolbarIcon::Print:
             p.setPen(QPen(Qt::black, 1.2));
             p.setBrush(Qt::white);

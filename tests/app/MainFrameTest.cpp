@@ -62,18 +62,19 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
     EXPECT_EQ(frame.Action(57634)->shortcuts().size(), 2);  // Ctrl+C and Ctrl+Insert
     EXPECT_EQ(MenuTexts(menus[3]->menu()),
               QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update", "-",
-                           "E&xpert Mode", "&ASCII Mode", "&Binary Mode", "-", "&Time Format", "-",
+                           "E&xpert Mode", "&ASCII Mode", "&Binary Mode", "F&rames Mode",
+                           "Frames S&ettings...", "Stat&istics...", "-", "&Time Format", "-",
                            "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
 }
 
-TEST_F(MainFrameTest, ToolbarHasElevenButtonsInFourGroups) {
+TEST_F(MainFrameTest, ToolbarHasTwelveButtonsInFourGroups) {
     QList<int> ids;
     for (const QAction* action : frame.ToolBar()->actions()) {
         ids << (action->isSeparator() ? 0 : action->data().toInt());
     }
     EXPECT_EQ(ids, QList<int>({57600, 57601, 57603, 0, 32771, 32772, 32773, 0, 32777, 32776, 32775,
-                               0, 57607, 57664}));
+                               32798, 0, 57607, 57664}));
     EXPECT_EQ(frame.Action(32771)->toolTip(), "Open Ports");
     EXPECT_EQ(frame.Action(32771)->statusTip(), "Open Communication Ports");
     EXPECT_EQ(frame.Action(57664)->statusTip(),

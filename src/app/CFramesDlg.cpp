@@ -1,0 +1,87 @@
+#include "CFramesDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace korvane {
+
+namespace {
+
+const std::pair<FrameOptions::Protocol, const char*> kProtocols[] = {
+    {FrameOptions::Protocol::ModbusRtu, "Modbus RTU"},
+    {FrameOptions::Protocol::Nmea, "NMEA 0183"},
+    {FrameOptions::Protocol::Lines, "Text lines"},
+    {FrameOptions::Protocol::Silence, "Silence only"},
+};
+
+}  // namespace
+
+CFramesDlg::CFramesDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Frames Settings");
+    protocol = new QComboBox;
+    for (const auto& [value, name] : kProtocols) {
+        protocol->addItem(name, static_cast<int>(value));
+    }
+    master = new QComboBox;
+    master->addItem("Channel 1", 0);
+    master->addItem("Channel 2", 1);
+    gap = new QLineEdit;
+    gap->setPlaceholderText("the protocol's own");
+    gapUnit = new QComboBox;
+    gapUnit->addItem("ms");
+    gapUnit->addItem("character times");
+    auto* gapRow = new QHBoxLayout;
+    gapRow->addWidget(gap, 1);
+    gapRow->addWidget(gapUnit);
+    timeout = new QSpinBox;
+    timeout->setRange(1, 600'000);
+    timeout->setSuffix(" ms");
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CFramesDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* form = new QFormLayout(this);
+    form->addRow("&Protocol:", protocol);
+    form->addRow("&Master on:", master);
+    form->addRow("&Gap that ends a frame:", gapRow);
+    form->addRow("&Timeout of a request:", timeout);
+    form->addRow(buttons);
+}
+
+void CFramesDlg::LoadControls() {
+    protocol->setCurrentIndex(protocol->findData(static_cast<int>(options.protocol)));
+    master->setCurrentIndex(options.masterChannel == 1 ? 1 : 0);
+    if (options.gapMicroseconds) {
+        gap->setText(QString::number(static_cast<double>(*options.gapMicroseconds) / 1000.0));
+        gapUnit->setCurrentIndex(0);
+    } else if (options.gapCharacters) {
+        gap->setText(QString::number(*options.gapCharacters));
+        gapUnit->setCurrentIndex(1);
+    } else {
+        gap->clear();
+    }
+    timeout->setValue(static_cast<int>(options.timeoutMicroseconds / 1000));
+}
+
+void CFramesDlg::accept() {
+    options.protocol = static_cast<FrameOptions::Protocol>(protocol->currentData().toInt());
+    options.masterChannel = master->currentData().toInt();
+    options.gapMicroseconds.reset();
+    options.gapCharacters.reset();
+    bool ok = false;
+    const double value = gap->text().trimmed().toDouble(&ok);
+    if (ok && value > 0 && value < 1e9) {
+        if (gapUnit->currentIndex() == 0) {
+            options.gapMicroseconds = static_cast<std::int64_t>(value * 1000.0);
+        } else {
+            options.gapCharacters = value;
+        }
+    }
+    options.timeoutMicroseconds = static_cast<std::int64_t>(timeout->value()) * 1000;
+    QDialog::accept();
+}
+
+}  // namespace korvane

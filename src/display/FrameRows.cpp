@@ -1,0 +1,214 @@
+#include "FrameRows.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+#include "CKorvaneDoc.h"
+#include "FrameCells.h"
+
+namespace korvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+FrameRows::FrameRows(CKorvaneDoc& doc) : doc_(doc) {
+    Rebuild();
+}
+
+FrameRows::~FrameRows() = default;
+
+void FrameRows::SetOptions(const FrameOptions& options) {
+    options_ = options;
+    Rebuild();
+}
+
+void FrameRows::SetChannels(const std::array<FrameSplitter::Port, 2>& channels) {
+    if (channels[0].number == channels_[0].number && channels[0].line == channels_[0].line &&
+        channels[1].number == channels_[1].number && channels[1].line == channels_[1].line) {
+        return;
+    }
+    channels_ = channels;
+    Rebuild();
+}
+
+bool FrameRows::FollowsCapture() const {
+    if (doc_.ContentsGeneration() != generation_) {
+        return false;
+    }
+    const std::lock_guard lock(doc_.documentLock);
+    return &doc_.allRecords.Store() == store_.get() && doc_.counterFrequency == frequency_;
+}
+
+bool FrameRows::IsBehind() const {
+    const std::lock_guard lock(doc_.documentLock);
+    return store_ != nullptr && next_ < store_->End();
+}
+
+std::array<FrameSplitter::Port, 2> FrameRows::PortsOf(const RecordStore& store) const {
+    std::vector<std::int32_t> found;
+    const std::uint64_t end = std::min(store.End(), store.First() + kPortScan);
+    CKovBloc record(0);
+    for (std::uint64_t number = store.First(); number < end && found.size() < 2; ++number) {
+        if (store.Length(number) == 0) {
+            continue;
+        }
+        store.CopyInto(number, record);
+        if (std::find(found.begin(), found.end(), record.port) == found.end()) {
+            found.push_back(record.port);
+        }
+    }
+    const bool named = std::all_of(found.begin(), found.end(), [&](std::int32_t port) {
+        return port != 0 && (port == channels_[0].number || port == channels_[1].number);
+    });
+    if (named) {
+        return channels_;
+    }
+    std::sort(found.begin(), found.end());
+    std::array<FrameSplitter::Port, 2> ports{};
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        ports[index] = {found[index], channels_[index].line};
+    }
+    return ports;
+}
+
+void FrameRows::Rebuild() {
+    ++rowsVersion_;
+    rows_.clear();
+    analyzer_.reset();
+    origin_.reset();
+    finished_ = false;
+    outOfMemory_ = false;
+    generation_ = doc_.ContentsGeneration();
+    {
+        const std::lock_guard lock(doc_.documentLock);
+        store_ = doc_.allRecords.Shared();
+        frequency_ = doc_.counterFrequency;
+        next_ = store_->First();
+    }
+    // The store is read outside the lock: its records never change once stored.
+    analyzer_ = std::make_unique<FrameAnalyzer>(options_, PortsOf(*store_), frequency_);
+}
+
+void FrameRows::Take(std::vector<AnalysedFrame>& made) {
+    for (AnalysedFrame& row : made) {
+        rows_.push_back(std::move(row));
+    }
+    made.clear();
+}
+
+bool FrameRows::Update(std::optional<std::int64_t> now) {
+    try {
+        return Read(now);
+    } catch (const std::bad_alloc&) {
+        rows_.clear();  // first of all, so that what follows has memory again
+        rows_.shrink_to_fit();
+        analyzer_.reset();
+        ++rowsVersion_;
+        outOfMemory_ = true;
+        return false;
+    }
+}
+
+bool FrameRows::Read(std::optional<std::int64_t> now) {
+    if (!FollowsCapture()) {
+        Rebuild();
+    }
+    if (outOfMemory_ || !analyzer_) {
+        return false;
+    }
+    std::uint64_t end = 0;
+    {
+        const std::lock_guard lock(doc_.documentLock);
+        end = store_->End();
+    }
+    if (finished_ && next_ < end) {
+        Rebuild();  // records came after the capture seemed complete: read it all again
+    }
+    const auto start = Clock::now();
+    std::vector<AnalysedFrame> made;
+    int done = 0;
+    while (next_ < end && (done < kBatch || Clock::now() - start < budget_)) {
+        store_->CopyInto(next_, record_);
+        if (!origin_) {
+            std::int64_t elapsed = 0;
+            (void)doc_.GetElapsedTicks(record_, elapsed);
+            origin_ = record_.startTicks - elapsed;
+        }
+        analyzer_->Add(next_++, record_, made);
+        Take(made);
+        ++done;
+    }
+    if (next_ < end) {
+        return true;
+    }
+    if (now) {
+        const std::int64_t margin = frequency_ * kLiveMargin.count() / 1000;
+        analyzer_->Idle(*now - margin, made);
+    } else if (!finished_) {
+        analyzer_->Finish(made);
+        finished_ = true;
+    }
+    Take(made);
+    return false;
+}
+
+std::string FrameRows::CellText(std::size_t row, int column) const {
+    const AnalysedFrame& frame = Row(row);
+    switch (column) {
+        case 0:
+            return std::to_string(frame.frame.port);
+        case 1:
+            return frameCells::Time(frame.frame.firstTicks, origin_.value_or(0), frequency_);
+        case 2:
+            return frameCells::Milliseconds(frame.frame.silenceTicks, frequency_);
+        case 3:
+            return std::to_string(frame.frame.bytes.size());
+        case 4:
+            return frameCells::Bytes(frame);
+        case 5:
+            return frameCells::Summary(frame, options_.protocol);
+        case 6:
+            return frameCells::Status(frame, options_.protocol);
+        case 7:
+            return frame.responseTicks ? frameCells::Milliseconds(*frame.responseTicks, frequency_)
+                                       : std::string();
+        default:
+            return {};
+    }
+}
+
+std::string FrameRows::RowText(std::size_t row) const {
+    return frameCells::Row(Row(row), options_.protocol, origin_.value_or(0), frequency_);
+}
+
+std::optional<std::size_t> FrameRows::FirstRowAtOrAfter(double seconds) const {
+    if (frequency_ <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t origin = origin_.value_or(0);
+    const auto found =
+        std::partition_point(rows_.begin(), rows_.end(), [&](const AnalysedFrame& r) {
+            return static_cast<double>(r.frame.firstTicks - origin) /
+                       static_cast<double>(frequency_) <
+                   seconds;
+        });
+    if (found == rows_.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - rows_.begin());
+}
+
+FrameStatistics FrameRows::Statistics() const {
+    FrameStatistics statistics;
+    for (const AnalysedFrame& row : rows_) {
+        statistics.Add(row);
+    }
+    return statistics;
+}
+
+}  // namespace korvane

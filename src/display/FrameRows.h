@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AnalysedFrame.h"
+#include "CKovBloc.h"
+#include "FrameAnalyzer.h"
+#include "FrameOptions.h"
+#include "FrameSplitter.h"
+#include "FrameStatistics.h"
+
+namespace korvane {
+
+class CKorvaneDoc;
+class RecordStore;
+
+// The frames view's rows: the capture's records read through a FrameAnalyzer, one row per frame
+// in the order its first byte arrived, with the cells `kovtool frames` prints. It follows the
+// capture's store by record number (the store only grows; a new, opened or released capture is
+// read again from its first record), a bounded batch per update, so that a long capture fills
+// the view over several updates without a pause. Everything runs on the window's thread.
+class FrameRows {
+  public:
+    static constexpr int kColumnCount = 8;
+    static constexpr int kBatch = 2000;  // records per update at least
+    static constexpr std::chrono::milliseconds kDefaultBudget{10};
+    // A live capture's records reach the store a little after they are stamped: the silence
+    // that ends a frame is only believed this long after it began.
+    static constexpr std::chrono::milliseconds kLiveMargin{200};
+    // The ports are found among this many of the capture's first records.
+    static constexpr std::uint64_t kPortScan = 4096;
+
+    explicit FrameRows(CKorvaneDoc& doc);
+    ~FrameRows();
+    FrameRows(const FrameRows&) = delete;
+    FrameRows& operator=(const FrameRows&) = delete;
+
+    // How frames are cut and read; a change reads the capture again.
+    void SetOptions(const FrameOptions& options);
+    [[nodiscard]] const FrameOptions& Options() const { return options_; }
+    // The channels' ports as configured (0 for a channel that is off) with their line settings.
+    // Where the capture holds ports the channels do not name (a file captured elsewhere), its
+    // first two ports are taken instead, the lower one as Channel 1, with the channels' line
+    // settings in that order. A change reads the capture again.
+    void SetChannels(const std::array<FrameSplitter::Port, 2>& channels);
+
+    // Reads the records stored since the last update. `now` (ticks of the capture's counter) is
+    // given while records may still come: frames and requests that the silence since ends go
+    // out. Without it the capture is complete: once every record is read, every frame goes out
+    // (records that come after all make the capture read again). True while records wait to
+    // be read (the caller updates again soon).
+    bool Update(std::optional<std::int64_t> now);
+    // Reads the whole capture again from its first record.
+    void Rebuild();
+
+    [[nodiscard]] std::size_t RowCount() const { return rows_.size(); }
+    // Throws std::out_of_range for a row that does not exist.
+    [[nodiscard]] const AnalysedFrame& Row(std::size_t row) const { return rows_.at(row); }
+    // The cells of frameCells::kHeadings.
+    [[nodiscard]] std::string CellText(std::size_t row, int column) const;
+    // The row's cells separated by TAB, as `kovtool frames` prints them.
+    [[nodiscard]] std::string RowText(std::size_t row) const;
+    // Whether a row's status tells of a fault (a check that does not hold, an exception, no
+    // response, a response to no request, an incomplete frame, a line error).
+    [[nodiscard]] bool IsBad(std::size_t row) const { return Row(row).status != 0; }
+    // The first row whose first byte came at least `seconds` after the capture's first record;
+    // none when every row is earlier.
+    [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfter(double seconds) const;
+    // The statistics of every row.
+    [[nodiscard]] FrameStatistics Statistics() const;
+    [[nodiscard]] std::int64_t Frequency() const { return frequency_; }
+    // Changes whenever the rows are made again (a new capture, other options or ports).
+    [[nodiscard]] std::uint64_t RowsVersion() const { return rowsVersion_; }
+    // Records of the capture not read yet.
+    [[nodiscard]] bool IsBehind() const;
+
+    // The rows could not be kept for want of memory: they were dropped, and no record is read
+    // until the capture is read again (Rebuild, other options or ports).
+    [[nodiscard]] bool OutOfMemory() const { return outOfMemory_; }
+
+    void SetTimeBudget(std::chrono::microseconds budget) { budget_ = budget; }
+
+  private:
+    [[nodiscard]] bool FollowsCapture() const;
+    // The ports the capture is read with (see SetChannels).
+    [[nodiscard]] std::array<FrameSplitter::Port, 2> PortsOf(const RecordStore& store) const;
+    void Take(std::vector<AnalysedFrame>& made);
+    bool Read(std::optional<std::int64_t> now);
+
+    CKorvaneDoc& doc_;
+    FrameOptions options_;
+    std::array<FrameSplitter::Port, 2> channels_{};
+    std::shared_ptr<const RecordStore> store_;
+    std::uint64_t generation_ = 0;
+    std::unique_ptr<FrameAnalyzer> analyzer_;
+    std::uint64_t next_ = 0;  // the number of the next record to read
+    bool finished_ = false;   // the analyzer was told the capture is complete
+    bool outOfMemory_ = false;
+    std::optional<std::int64_t> origin_;
+    std::int64_t frequency_ = 0;
+    std::deque<AnalysedFrame> rows_;
+    std::uint64_t rowsVersion_ = 0;
+    CKovBloc record_{0};
+    std::chrono::microseconds budget_ = kDefaultBudget;
+};
+
+}  // namespace korvane

@@ -1,0 +1,179 @@
+// The frames view in the main window: the Frames mode shows one row per frame of a Modbus
+// exchange, faults stand out, Copy and the settings work on it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+#include "AppTestSupport.h"
+#include "CFramesDlg.h"
+#include "CKorvaneApp.h"
+#include "CMainFrame.h"
+#include "CaptureListView.h"
+#include "CommBits.h"
+#include "FrameRows.h"
+#include "FramesListView.h"
+#include "FramesTableModel.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kFramesMode = 32798;
+constexpr int kAsciiMode = 32776;
+constexpr int kCopy = 57634;
+
+// 10000 bit/s, 8N1: a character takes exactly 1 ms.
+const LineSettings kLine{10000, 8, 0, 0};
+
+class FramesViewTest : public testing::Test {
+  protected:
+    FramesViewTest() {
+        frame.resize(1200, 500);
+        for (int channel = 0; channel < 2; ++channel) {
+            app.Core().SetLineSettings(channel, kLine);
+        }
+        emit app.StatesChanged();  // the frames view takes the channels' settings
+        app.Document().counterFrequency = 1'000'000;  // microseconds
+    }
+    void Capture(std::int32_t port, std::int64_t micros, const char* hex) {
+        app.Document().AddCapturedRecord(
+            test::MakeRecord(port, event::kRxChar, test::Hex(hex), micros));
+    }
+    void CaptureExchange() {
+        Capture(1, 100'000, "01 03 00 00 00 02 C4 0B");     // COM1, the master, asks unit 1
+        Capture(2, 120'000, "01 03 04 00 01 00 02 2A 32");  // which answers
+        Capture(1, 300'000, "02 03 00 00 00 01 84 39");     // unit 2 never answers
+        Capture(1, 2'000'000, "01 03 00 10 00 01 85 CF");
+        Capture(2, 2'020'000, "01 83 02 C0 F1");  // an exception
+    }
+    QString Cell(int row, int column) {
+        return frame.Frames().Model().index(row, column).data().toString();
+    }
+
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app{profile, prompts};
+    CMainFrame frame{app};
+};
+
+TEST_F(FramesViewTest, TheFramesModeShowsEachFrameAndFaultsStandOut) {
+    CaptureExchange();
+    frame.show();
+    frame.Action(kFramesMode)->trigger();
+    EXPECT_TRUE(frame.ShowsFrames());
+    EXPECT_TRUE(frame.Action(kFramesMode)->isChecked());
+    EXPECT_FALSE(frame.Action(kAsciiMode)->isChecked());
+    EXPECT_TRUE(frame.Frames().isVisible());
+    EXPECT_FALSE(frame.List().isVisible());
+    while (frame.Frames().Refresh()) {
+    }
+    ASSERT_EQ(frame.Frames().Model().rowCount(), 5);
+    const char* headings[] = {"Port",  "Time",    "Silence", "Length",
+                              "Bytes", "Summary", "Status",  "Response"};
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(frame.Frames().Model().headerData(column, Qt::Horizontal, Qt::DisplayRole),
+                  headings[column]);
+    }
+    EXPECT_EQ(Cell(0, 0), "1");
+    EXPECT_EQ(Cell(0, 5), "Read Holding Registers unit 1, 0x0000 x 2");
+    EXPECT_EQ(Cell(0, 7), "12.000");
+    EXPECT_EQ(Cell(1, 0), "2");
+    EXPECT_EQ(Cell(1, 5), "unit 1: 0x0001, 0x0002");
+    EXPECT_EQ(Cell(2, 6), "no response");
+    EXPECT_EQ(Cell(4, 6), "exception");
+    EXPECT_EQ(Cell(4, 7), "16.000");
+
+    // The rows of a fault are drawn in dark red on pink; the others as the list draws rows.
+    frame.Frames().clearSelection();
+    const QImage shot = frame.Frames().viewport()->grab().toImage();
+    auto background = [&](int row) {
+        const QRect cell = frame.Frames().visualRect(frame.Frames().Model().index(row, 3));
+        return shot.pixelColor(cell.right() - 2, cell.center().y());
+    };
+    EXPECT_EQ(background(2), QColor(255, 224, 224));
+    EXPECT_EQ(background(4), QColor(255, 224, 224));
+    EXPECT_EQ(background(0), frame.Frames().palette().color(QPalette::Base));
+    EXPECT_EQ(frame.Frames().GetRowTextColour(2), QColor(160, 0, 0));
+    EXPECT_NE(frame.Frames().GetRowTextColour(1), QColor(160, 0, 0));
+
+    // Back to a mode of the capture list.
+    frame.Action(kAsciiMode)->trigger();
+    EXPECT_FALSE(frame.ShowsFrames());
+    EXPECT_TRUE(frame.List().isVisible());
+}
+
+TEST_F(FramesViewTest, FramesThatComeLaterAppearAndCopyTakesTheSelectedRows) {
+    frame.show();
+    frame.Action(kFramesMode)->trigger();
+    Capture(1, 100'000, "01 03 00 00 00 02 C4 0B");
+    while (frame.Frames().Refresh()) {
+    }
+    // The capture seems complete (no port is open): the request shows, unanswered so far.
+    ASSERT_EQ(frame.Frames().Model().rowCount(), 1);
+    EXPECT_EQ(Cell(0, 7), "");
+    Capture(2, 120'000, "01 03 04 00 01 00 02 2A 32");
+    while (frame.Frames().Refresh()) {
+    }
+    ASSERT_EQ(frame.Frames().Model().rowCount(), 2);
+    EXPECT_EQ(Cell(0, 7), "12.000");
+
+    frame.Frames().GoToRow(1, QAbstractItemView::EnsureVisible);
+    frame.UpdateCommandStates();
+    ASSERT_TRUE(frame.Action(kCopy)->isEnabled());
+    frame.Action(kCopy)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "2\t0.012000000\t\t9\t01 03 04 00 01 00 02 2A 32\tunit 1: 0x0001, 0x0002\t\t12.000"
+              "\r\n");
+}
+
+TEST_F(FramesViewTest, TheSettingsComeFromTheProfile) {
+    test::MemoryProfile stored;
+    stored.entries["Frames/Protocol"] = "nmea";
+    stored.entries["Frames/Master"] = "2";
+    stored.entries["Frames/Timeout"] = "300";
+    CKorvaneApp other{stored, prompts};
+    CMainFrame window{other};
+    const FrameOptions& options = window.Frames().Rows().Options();
+    EXPECT_EQ(options.protocol, FrameOptions::Protocol::Nmea);
+    EXPECT_EQ(options.masterChannel, 1);
+    EXPECT_EQ(options.timeoutMicroseconds, 300'000);
+}
+
+TEST(FramesDialog, ShowsTheOptionsAndReadsThemBack) {
+    CFramesDlg dialog;
+    dialog.options.protocol = FrameOptions::Protocol::Lines;
+    dialog.options.masterChannel = 1;
+    dialog.options.gapCharacters = 4.5;
+    dialog.options.timeoutMicroseconds = 250'000;
+    dialog.LoadControls();
+    EXPECT_EQ(dialog.protocol->currentText(), "Text lines");
+    EXPECT_EQ(dialog.master->currentText(), "Channel 2");
+    EXPECT_EQ(dialog.gap->text(), "4.5");
+    EXPECT_EQ(dialog.gapUnit->currentText(), "character times");
+    EXPECT_EQ(dialog.timeout->value(), 250);
+
+    dialog.protocol->setCurrentIndex(0);
+    dialog.master->setCurrentIndex(0);
+    dialog.gap->setText("2.5");
+    dialog.gapUnit->setCurrentIndex(0);
+    dialog.timeout->setValue(1500);
+    dialog.accept();
+    EXPECT_EQ(dialog.options.protocol, FrameOptions::Protocol::ModbusRtu);
+    EXPECT_EQ(dialog.options.masterChannel, 0);
+    EXPECT_EQ(dialog.options.gapMicroseconds, 2'500);
+    EXPECT_FALSE(dialog.options.gapCharacters);
+    EXPECT_EQ(dialog.options.timeoutMicroseconds, 1'500'000);
+
+    dialog.gap->setText("none");  // not a number: the protocol's own gap
+    dialog.accept();
+    EXPECT_FALSE(dialog.options.gapMicroseconds || dialog.options.gapCharacters);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,265 @@
+// The frames view's rows: a capture's records read into frames as the capture grows, with the
+// cells `kovtool frames` prints; the options kept in the profile.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CKorvaneDoc.h"
+#include "FrameProfile.h"
+#include "FrameRows.h"
+#include "MemoryProfile.h"
+#include "TestRecords.h"
+#include "TextColumns.h"
+
+namespace korvane {
+namespace {
+
+using test::Hex;
+
+// 10000 bit/s, 8 data bits, no parity, one stop bit: a character takes exactly 1 ms.
+const LineSettings kLine{10000, 8, 0, 0};
+
+struct Timed {
+    std::int32_t port;
+    std::int64_t micros;  // when the record was stamped (its last byte)
+    const char* hex;
+};
+
+// A master on COM1 polls units 1 and 2 through COM2: an answer, a unit that never answers, an
+// exception and an answer with a bad CRC.
+const Timed kExchange[] = {
+    {1, 100'000, "01 03 00 00 00 02 C4 0B"}, {2, 120'000, "01 03 04 00 01 00 02 2A 32"},
+    {1, 300'000, "02 03 00 00 00 01 84 39"}, {1, 2'000'000, "01 03 00 10 00 01 85 CF"},
+    {2, 2'020'000, "01 83 02 C0 F1"},        {1, 3'000'000, "01 03 00 00 00 01 84 0A"},
+    {2, 3'020'000, "01 03 02 00 07 F9 87"},
+};
+
+class FrameRowsTest : public testing::Test {
+  protected:
+    FrameRowsTest() {
+        doc.counterFrequency = 1'000'000;  // ticks are microseconds here
+        rows.SetTimeBudget(std::chrono::microseconds(0));
+        rows.SetChannels({FrameSplitter::Port{1, kLine}, FrameSplitter::Port{2, kLine}});
+    }
+    void Capture(const Timed& record) {
+        doc.AddCapturedRecord(test::MakeRecord(record.port, 1, Hex(record.hex), record.micros));
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (std::size_t row = 0; row < rows.RowCount(); ++row) {
+            texts.push_back(rows.RowText(row));
+        }
+        return texts;
+    }
+    // Updates until every stored record is read.
+    void ReadAll(std::optional<std::int64_t> now) {
+        while (rows.Update(now)) {
+        }
+    }
+
+    std::mutex applicationLock;
+    CKorvaneDoc doc{applicationLock};
+    FrameRows rows{doc};
+};
+
+TEST_F(FrameRowsTest, ACompleteCaptureGivesOneRowPerFrameWithItsCells) {
+    for (const Timed& record : kExchange) {
+        Capture(record);
+    }
+    ReadAll(std::nullopt);
+    // Times count from the first record's stamp, which its last byte carries: the first
+    // frame's first byte came 7 characters (7 ms) earlier.
+    const std::vector<std::string> expected = {
+        "1\t-0.007000000\t\t8\t01 03 00 00 00 02 C4 0B\tRead Holding Registers unit 1, 0x0000 x "
+        "2\t\t12.000",
+        "2\t0.012000000\t\t9\t01 03 04 00 01 00 02 2A 32\tunit 1: 0x0001, 0x0002\t\t12.000",
+        "1\t0.193000000\t192.000\t8\t02 03 00 00 00 01 84 39\tRead Holding Registers unit 2, "
+        "0x0000 x 1\tno response\t",
+        "1\t1.893000000\t1692.000\t8\t01 03 00 10 00 01 85 CF\tRead Holding Registers unit 1, "
+        "0x0010 x 1\t\t16.000",
+        "2\t1.916000000\t1895.000\t5\t01 83 02 C0 F1\tunit 1: exception 2 Illegal Data Address "
+        "(Read Holding Registers)\texception\t16.000",
+        "1\t2.893000000\t992.000\t8\t01 03 00 00 00 01 84 0A\tRead Holding Registers unit 1, "
+        "0x0000 x 1\t\t14.000",
+        "2\t2.914000000\t993.000\t7\t01 03 02 00 07 F9 87\tunit 1: 0x0007\tCRC bad (expected F9 "
+        "86)\t14.000",
+    };
+    EXPECT_EQ(Texts(), expected);
+    EXPECT_EQ(rows.CellText(4, 6), "exception");
+    EXPECT_EQ(rows.CellText(1, 7), "12.000");
+    const bool bad[] = {false, false, true, false, true, false, true};
+    for (std::size_t row = 0; row < std::size(bad); ++row) {
+        EXPECT_EQ(rows.IsBad(row), bad[row]) << row;
+    }
+}
+
+TEST_F(FrameRowsTest, ALiveCaptureReadInStepsGivesTheRowsOfOneReading) {
+    for (const Timed& record : kExchange) {
+        Capture(record);
+    }
+    ReadAll(std::nullopt);
+    const std::vector<std::string> whole = Texts();
+    ASSERT_EQ(whole.size(), 7u);
+
+    std::mutex otherLock;
+    CKorvaneDoc live{otherLock};
+    live.counterFrequency = 1'000'000;
+    FrameRows following(live);
+    following.SetChannels({FrameSplitter::Port{1, kLine}, FrameSplitter::Port{2, kLine}});
+    following.SetTimeBudget(std::chrono::microseconds(0));
+    for (const Timed& record : kExchange) {
+        live.AddCapturedRecord(test::MakeRecord(record.port, 1, Hex(record.hex), record.micros));
+        // Each update comes 50 ms after the record, as the window's refresh does.
+        while (following.Update(record.micros + 50'000)) {
+        }
+    }
+    // The ports close: the capture is complete.
+    (void)following.Update(std::nullopt);
+    std::vector<std::string> texts;
+    for (std::size_t row = 0; row < following.RowCount(); ++row) {
+        texts.push_back(following.RowText(row));
+    }
+    EXPECT_EQ(texts, whole);
+}
+
+TEST_F(FrameRowsTest, ARequestNobodyAnswersShowsOnceTheTimeoutHasPassedOnALiveLine) {
+    Capture(kExchange[2]);  // unit 2, which never answers, at 0.3 s
+    (void)rows.Update(400'000);
+    EXPECT_EQ(rows.RowCount(), 0u);  // its answer may still come
+    // Nothing for more than the timeout (1 s) and the time records take to reach the capture.
+    (void)rows.Update(1'600'000);
+    ASSERT_EQ(rows.RowCount(), 1u);
+    EXPECT_EQ(rows.CellText(0, 6), "no response");
+}
+
+TEST_F(FrameRowsTest, RecordsAfterTheCaptureSeemedCompleteAreReadWithTheOthers) {
+    Capture(kExchange[0]);
+    ReadAll(std::nullopt);  // the request alone: the capture ended before its answer
+    ASSERT_EQ(rows.RowCount(), 1u);
+    EXPECT_EQ(rows.CellText(0, 7), "");
+    Capture(kExchange[1]);  // the ports were opened again
+    ReadAll(std::nullopt);
+    ASSERT_EQ(rows.RowCount(), 2u);
+    EXPECT_EQ(rows.CellText(0, 7), "12.000");
+    EXPECT_EQ(rows.CellText(1, 5), "unit 1: 0x0001, 0x0002");
+}
+
+TEST_F(FrameRowsTest, TheMasterIsTheChannelsPortOrForAnotherCapturesPortsTheLowerOne) {
+    struct Case {
+        std::int32_t channel1, channel2;  // the ports configured
+        std::int32_t master, slave;       // the ports of the capture
+        bool paired;
+    };
+    const Case cases[] = {
+        {1, 2, 1, 2, true},
+        {5, 3, 5, 3, true},   // Channel 1 on the higher port
+        {1, 2, 3, 4, true},   // a file from elsewhere: COM3 is Channel 1
+        {1, 2, 4, 3, false},  // ... so COM4's requests are read as responses
+    };
+    for (const Case& c : cases) {
+        std::mutex lock;
+        CKorvaneDoc capture{lock};
+        capture.counterFrequency = 1'000'000;
+        FrameRows frames(capture);
+        frames.SetChannels(
+            {FrameSplitter::Port{c.channel1, kLine}, FrameSplitter::Port{c.channel2, kLine}});
+        capture.AddCapturedRecord(test::MakeRecord(c.master, 1, Hex(kExchange[0].hex), 100'000));
+        capture.AddCapturedRecord(test::MakeRecord(c.slave, 1, Hex(kExchange[1].hex), 120'000));
+        frames.Rebuild();
+        while (frames.Update(std::nullopt)) {
+        }
+        ASSERT_EQ(frames.RowCount(), 2u) << c.master;
+        EXPECT_EQ(frames.CellText(0, 0), std::to_string(c.master));
+        EXPECT_EQ(frames.CellText(1, 7) == "12.000", c.paired) << c.master;
+    }
+}
+
+TEST_F(FrameRowsTest, GoToTimeFindsTheFirstFrameAtOrAfterIt) {
+    for (const Timed& record : kExchange) {
+        Capture(record);
+    }
+    ReadAll(std::nullopt);
+    EXPECT_EQ(rows.FirstRowAtOrAfter(-1.0), 0u);
+    EXPECT_EQ(rows.FirstRowAtOrAfter(0.0), 1u);  // the first frame began before the first stamp
+    EXPECT_EQ(rows.FirstRowAtOrAfter(0.1), 2u);
+    EXPECT_EQ(rows.FirstRowAtOrAfter(1.9), 4u);  // 1.893 is earlier, 1.916 is not
+    EXPECT_EQ(rows.FirstRowAtOrAfter(2.95), std::nullopt);
+}
+
+TEST_F(FrameRowsTest, OtherOptionsOrANewCaptureReadTheCaptureAgain) {
+    for (const Timed& record : kExchange) {
+        Capture(record);
+    }
+    ReadAll(std::nullopt);
+    const std::uint64_t version = rows.RowsVersion();
+    FrameOptions options;
+    options.protocol = FrameOptions::Protocol::Silence;
+    rows.SetOptions(options);
+    EXPECT_NE(rows.RowsVersion(), version);
+    ReadAll(std::nullopt);
+    ASSERT_EQ(rows.RowCount(), 7u);
+    EXPECT_EQ(rows.CellText(0, 5), "8 bytes");
+    EXPECT_EQ(rows.CellText(6, 6), "");  // no CRC is checked without Modbus
+
+    (void)doc.OnNewDocument();
+    doc.counterFrequency = 1'000'000;
+    ReadAll(std::nullopt);
+    EXPECT_EQ(rows.RowCount(), 0u);
+}
+
+TEST(FrameProfile, OptionsAreKeptAndUnreadableEntriesGiveTheDefaults) {
+    test::MemoryProfile profile;
+    const FrameOptions fresh = frameProfile::Read(profile);
+    EXPECT_EQ(fresh.protocol, FrameOptions::Protocol::ModbusRtu);
+    EXPECT_EQ(fresh.masterChannel, 0);
+    EXPECT_FALSE(fresh.gapMicroseconds || fresh.gapCharacters);
+    EXPECT_EQ(fresh.timeoutMicroseconds, 1'000'000);
+
+    FrameOptions options;
+    options.protocol = FrameOptions::Protocol::Silence;
+    options.masterChannel = 1;
+    options.gapMicroseconds = 2'500;
+    options.timeoutMicroseconds = 250'000;
+    frameProfile::Write(profile, options);
+    EXPECT_EQ(profile.entries["Frames/Protocol"], "silence");
+    EXPECT_EQ(profile.entries["Frames/Master"], "2");
+    EXPECT_EQ(profile.entries["Frames/Gap"], "2.5");
+    EXPECT_EQ(profile.entries["Frames/GapUnit"], "ms");
+    EXPECT_EQ(profile.entries["Frames/Timeout"], "250");
+    const FrameOptions read = frameProfile::Read(profile);
+    EXPECT_EQ(read.protocol, FrameOptions::Protocol::Silence);
+    EXPECT_EQ(read.masterChannel, 1);
+    EXPECT_EQ(read.gapMicroseconds, 2'500);
+    EXPECT_EQ(read.timeoutMicroseconds, 250'000);
+
+    options.gapMicroseconds.reset();
+    options.gapCharacters = 4.5;
+    frameProfile::Write(profile, options);
+    EXPECT_EQ(frameProfile::Read(profile).gapCharacters, 4.5);
+    options.gapCharacters.reset();
+    frameProfile::Write(profile, options);
+    EXPECT_EQ(profile.entries.count("Frames/Gap"), 0u);
+
+    profile.entries["Frames/Protocol"] = "morse";
+    profile.entries["Frames/Gap"] = "-3";
+    profile.entries["Frames/Master"] = "7";
+    const FrameOptions odd = frameProfile::Read(profile);
+    EXPECT_EQ(odd.protocol, FrameOptions::Protocol::ModbusRtu);
+    EXPECT_FALSE(odd.gapMicroseconds || odd.gapCharacters);
+    EXPECT_EQ(odd.masterChannel, 0);
+}
+
+TEST(TextColumns, EachBlockIsPaddedToItsWidestCells) {
+    EXPECT_EQ(AlignColumns("Unit\tRequests\n1\t23\n\nPort\tBytes\nCOM1\t224\n"),
+              "Unit  Requests\n"
+              "1     23\n"
+              "\n"
+              "Port  Bytes\n"
+              "COM1  224\n");
+    EXPECT_EQ(AlignColumns(""), "");
+}
+
+}  // namespace
+}  // namespace korvane
