@@ -15,8 +15,8 @@ class NmeaFramer final : public Framer {
     void Finish(std::vector<Frame>& out) override;
     [[nodiscard]] std::int64_t PendingSince() const override { return current_.FirstTicks(); }
 
-    // Whether the sentence (from `$`/`!` to its end) has a checksum and it holds; nullopt-like:
-    // -1 no checksum, 0 wrong, 1 good.
+    // The sentence's checksum (from `$`/`!` to its end): -1 when it has none, 0 when it is
+    // wrong, 1 when it holds.
     [[nodiscard]] static int ChecksumState(const std::vector<std::uint8_t>& sentence);
 
   private:

@@ -125,7 +125,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, Arguments
 // Reads the capture through the analyzer: each frame to `each`. The ports are those of the
 // capture's first records (the lower COM number is Channel 1's): a look at a bounded start of the
 // file, so that the capture is read about once.
-int Analyse(const std::string& command, const Arguments& parsed, std::ostream& err,
+int Analyse(const Arguments& parsed, std::ostream& err,
             const std::function<void(const AnalysedFrame&, std::int64_t, std::int64_t)>& each) {
     constexpr std::uint64_t kLookAhead = 65536;
     try {
@@ -175,7 +175,6 @@ int Analyse(const std::string& command, const Arguments& parsed, std::ostream& e
         ReportReadError(parsed.file, error, err);
         return kFailure;
     }
-    (void)command;
     return kSuccess;
 }
 
@@ -190,11 +189,10 @@ int RunFrames(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (const auto problem = Parse(args, parsed)) {
         return UsageError(err, "frames", *problem);
     }
-    const int status =
-        Analyse("frames", parsed, err,
-                [&](const AnalysedFrame& row, std::int64_t origin, std::int64_t frequency) {
-                    out << frameCells::Row(row, parsed.options.protocol, origin, frequency) << '\n';
-                });
+    const int status = Analyse(
+        parsed, err, [&](const AnalysedFrame& row, std::int64_t origin, std::int64_t frequency) {
+            out << frameCells::Row(row, parsed.options.protocol, origin, frequency) << '\n';
+        });
     out.flush();
     return status;
 }
@@ -211,7 +209,7 @@ int RunStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
     FrameStatistics statistics;
     std::int64_t frequency = 0;
     const int status =
-        Analyse("stats", parsed, err, [&](const AnalysedFrame& row, std::int64_t, std::int64_t f) {
+        Analyse(parsed, err, [&](const AnalysedFrame& row, std::int64_t, std::int64_t f) {
             statistics.Add(row);
             frequency = f;
         });
