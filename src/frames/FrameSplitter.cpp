@@ -78,7 +78,8 @@ void FrameSplitter::Collect(int lane, std::vector<Frame>& made) {
     for (Frame& frame : made) {
         frame.port = lanes_[static_cast<std::size_t>(lane)].port;
         frame.channel = lane;
-        ready_.push(std::move(frame));
+        ready_.push_back(std::move(frame));
+        std::push_heap(ready_.begin(), ready_.end(), Later{});
     }
     made.clear();
 }
@@ -89,9 +90,10 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<Frame>& out) {
             horizon = std::min(horizon, lane.framer->PendingSince());
         }
     }
-    while (!ready_.empty() && ready_.top().firstTicks <= horizon) {
-        out.push_back(ready_.top());
-        ready_.pop();
+    while (!ready_.empty() && ready_.front().firstTicks <= horizon) {
+        std::pop_heap(ready_.begin(), ready_.end(), Later{});
+        out.push_back(std::move(ready_.back()));  // moved, never copied
+        ready_.pop_back();
     }
 }
 

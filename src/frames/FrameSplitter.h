@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <queue>
 #include <vector>
 
 #include "Frame.h"
@@ -62,7 +61,8 @@ class FrameSplitter {
     std::array<Lane, 2> lanes_;
     std::int64_t latestStamp_ = 0;
     std::int64_t longestRecordTicks_ = 0;
-    std::priority_queue<Frame, std::vector<Frame>, Later> ready_;
+    // Frames made and not handed over yet, a heap with the earliest on top.
+    std::vector<Frame> ready_;
     std::vector<Frame> made_;
 };
 
