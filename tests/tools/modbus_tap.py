@@ -2,6 +2,7 @@
 """A serial line between a Modbus master and a slave, made of pseudo-terminals, with taps.
 
     modbus_tap.py [--baud B] [--corrupt-response N] [--split-response N] [--wire-hold-ms MS]
+                  [--turnaround-ms MS]
 
 Opens five pseudo-terminals and prints, one a line, "master PATH" (the master opens it), "slave
 PATH" (the slave opens it), "tap1 PATH" (a copy of what the master sends), "tap2 PATH" (a copy of
@@ -16,6 +17,9 @@ stamp is after its last byte was sent.
   changed (XOR 0x10) on the line: the master and both taps see a bad CRC.
 - --split-response N: tap2 gets the N-th response in two writes, its first three bytes and, after
   a pause as a USB adapter's latency timer makes, the rest.
+- --turnaround-ms MS: the slave's answer goes on the line this long after it was given (20 by
+  default), as a slave's turnaround, so that the two captured directions keep their order even
+  when a capture thread wakes late on a loaded machine.
 - the wire port gets each request together with the response that follows it in one write (a USB
   adapter's batch); a request not answered within --wire-hold-ms (100 by default) goes alone.
 
@@ -59,6 +63,9 @@ def main():
     parser.add_argument("--corrupt-response", type=int, default=0)
     parser.add_argument("--split-response", type=int, default=0)
     parser.add_argument("--wire-hold-ms", type=float, default=100.0)
+    # A slave's turnaround: long enough that a capture thread woken late on a loaded machine
+    # still stamps the request before the response.
+    parser.add_argument("--turnaround-ms", type=float, default=20.0)
     args = parser.parse_args()
 
     master, slave, tap1, tap2, wire = Pty(), Pty(), Pty(), Pty(), Pty()
@@ -106,6 +113,7 @@ def main():
             held, held_since = chunk, time.monotonic()
         if slave.master in ready:
             chunk = bytearray(os.read(slave.master, 512))
+            time.sleep(args.turnaround_ms / 1000.0)
             time.sleep(len(chunk) * character)  # on the line
             responses += 1
             if responses == args.corrupt_response and len(chunk) > 3:
