@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
+#include "FilledCapture.h"
 #include "StoredLineSettings.h"
 
 namespace {
@@ -24,20 +25,6 @@ using bench::ResidentBytes;
 
 constexpr std::size_t kRecords = 1'000'000;
 constexpr int kRuns = 3;
-
-void FillCapture(CKorvaneDoc& doc) {
-    std::uint8_t bytes[16];
-    for (std::size_t i = 0; i < kRecords; ++i) {
-        auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(i) * 1000);
-        record->port = 1 + static_cast<int>(i % 2);
-        record->eventMask = 1;
-        for (std::size_t b = 0; b < sizeof bytes; ++b) {
-            bytes[b] = static_cast<std::uint8_t>(i + b);
-        }
-        record->SetData(bytes, sizeof bytes);
-        doc.AddCapturedRecord(std::move(record));
-    }
-}
 
 void RawWrite(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -94,7 +81,7 @@ int main() {
     // loads, holds no records and no memory they left.
     const double saveSeconds = bench::InFreshProcess<double>([&] {
         CKorvaneDoc doc(applicationLock);
-        FillCapture(doc);
+        bench::FillCapture(doc, kRecords);
         return BestSeconds(kRuns, [&] { CaptureFile::Save(capturePath, doc, lines); });
     });
     const std::vector<std::uint8_t> image = ReadImage(capturePath);

@@ -26,6 +26,7 @@
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureRecorder.h"
+#include "FilledCapture.h"
 #include "RecordEncoding.h"
 #include "RecordStore.h"
 #include "StoredLineSettings.h"
@@ -41,20 +42,6 @@ constexpr std::size_t kRecords = 5'000'000;
 constexpr auto kProbePeriod = std::chrono::microseconds(100);
 constexpr auto kQuietTime = std::chrono::milliseconds(1500);
 constexpr double kGoalMs = 5.0;
-
-void FillCapture(CKorvaneDoc& doc) {
-    std::uint8_t bytes[16];
-    for (std::size_t i = 0; i < kRecords; ++i) {
-        auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(i) * 1000);
-        record->port = 1 + static_cast<int>(i % 2);
-        record->eventMask = 1;
-        for (std::size_t b = 0; b < sizeof bytes; ++b) {
-            bytes[b] = static_cast<std::uint8_t>(i + b);
-        }
-        record->SetData(bytes, sizeof bytes);
-        doc.AddCapturedRecord(std::move(record));
-    }
-}
 
 struct Waits {
     double maxMs = 0;
@@ -160,7 +147,7 @@ Figures Measure(const std::filesystem::path& dir) {
     std::mutex applicationLock;
     StoredLineSettings lines;
     CKorvaneDoc doc(applicationLock);
-    FillCapture(doc);
+    bench::FillCapture(doc, kRecords);
 
     {
         CaptureProbe probe(doc);

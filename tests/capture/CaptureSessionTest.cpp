@@ -10,6 +10,7 @@
 
 #include "CaptureFile.h"
 #include "CaptureSession.h"
+#include "RecordedSoFar.h"
 #include "SimulatedChannels.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
@@ -37,14 +38,7 @@ bool WaitFor(const std::function<bool()>& condition) {
 std::string FileBytes(const std::vector<std::filesystem::path>& files) {
     std::string bytes;
     for (const auto& file : files) {
-        std::mutex lock;
-        CKorvaneDoc doc(lock);
-        StoredLineSettings lines;
-        CaptureFile::Open(file, doc, lines);
-        for (const auto& record : doc.allRecords) {
-            const auto data = RecordBytes(*record);
-            bytes.append(data.begin(), data.end());
-        }
+        bytes += test::BytesOfCapture(file);
     }
     return bytes;
 }

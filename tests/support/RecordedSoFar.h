@@ -12,8 +12,10 @@
 
 namespace korvane::test {
 
-// The bytes of every record of a complete capture file, in order.
-inline std::string BytesOfCapture(const std::filesystem::path& file) {
+// The bytes of every record of a complete capture file, in order; with `records`, how many
+// records it holds.
+inline std::string BytesOfCapture(const std::filesystem::path& file,
+                                  std::size_t* records = nullptr) {
     std::mutex lock;
     CKorvaneDoc doc(lock);
     StoredLineSettings lines;
@@ -23,6 +25,9 @@ inline std::string BytesOfCapture(const std::filesystem::path& file) {
         if (record->data) {
             bytes.append(record->data.get(), record->data.get() + record->length);
         }
+    }
+    if (records != nullptr) {
+        *records = doc.allRecords.size();
     }
     return bytes;
 }

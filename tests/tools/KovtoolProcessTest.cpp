@@ -39,24 +39,6 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// The bytes of every record of a capture file, in order.
-std::string CapturedBytes(const std::filesystem::path& file, std::size_t* records = nullptr) {
-    std::mutex lock;
-    CKorvaneDoc doc(lock);
-    StoredLineSettings lines;
-    CaptureFile::Open(file, doc, lines);
-    std::string bytes;
-    for (const auto& record : doc.allRecords) {
-        if (record->data) {
-            bytes.append(record->data.get(), record->data.get() + record->length);
-        }
-    }
-    if (records != nullptr) {
-        *records = doc.allRecords.size();
-    }
-    return bytes;
-}
-
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -162,7 +144,7 @@ TEST(KovtoolProcess, InterruptsHangUpAndAClosedOutputSaveTheCapture) {
         const int status = kovtool.Wait(20s);
         EXPECT_EQ(test::DescribeStatus(status), "exit 0") << kovtool.Stderr();
         std::size_t records = 0;
-        (void)CapturedBytes(file, &records);
+        (void)test::BytesOfCapture(file, &records);
         EXPECT_GT(records, 0u);
         EXPECT_FALSE(std::filesystem::exists(dir / "x.kov.partial"));
     }
@@ -226,7 +208,7 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
     EXPECT_EQ(test::DescribeStatus(status), "exit 1") << err;
     const auto fallback = dir / "state" / "Korvane" / "x.kov";
     EXPECT_NE(err.find("saved to " + fallback.string() + " instead"), std::string::npos) << err;
-    EXPECT_EQ(CapturedBytes(fallback), PatternWriter::Expected(kSent));
+    EXPECT_EQ(test::BytesOfCapture(fallback), PatternWriter::Expected(kSent));
 }
 
 // kill -9 in the middle of a capture at full speed: what the recording holds is a prefix of
@@ -257,7 +239,7 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
         {"recover", (dir / "x.kov.partial").string(), "-o", (dir / "recovered.kov").string()},
         dir.path());
     EXPECT_EQ(test::DescribeStatus(recover.Wait(20s)), "exit 0") << recover.Stderr();
-    const std::string recovered = CapturedBytes(dir / "recovered.kov");
+    const std::string recovered = test::BytesOfCapture(dir / "recovered.kov");
     ASSERT_LE(recovered.size(), sent);
     EXPECT_TRUE(recovered == PatternWriter::Expected(recovered.size()))
         << "the recovered bytes are not what was sent";
@@ -304,7 +286,7 @@ TEST(KovtoolProcess, UnpluggedAndReturnedAdapterIsCapturedOnBothSidesOfTheGap) {
     ASSERT_TRUE(recorded("before\r\nafter\r\n"));
     kovtool.Signal(SIGINT);
     ASSERT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
-    EXPECT_EQ(CapturedBytes(dir / "x.kov"), "before\r\nafter\r\n");
+    EXPECT_EQ(test::BytesOfCapture(dir / "x.kov"), "before\r\nafter\r\n");
     std::mutex lock;
     CKorvaneDoc doc(lock);
     StoredLineSettings lines;

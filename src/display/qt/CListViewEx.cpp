@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 
 #include "FullRowDelegate.h"
 
@@ -123,6 +124,24 @@ void CListViewEx::RepaintSelection(QFocusEvent*) {
         return;
     }
     viewport()->update();
+}
+
+std::vector<std::size_t> CListViewEx::SelectedRows() const {
+    std::vector<std::size_t> rows;
+    if (selectionModel() != nullptr) {
+        for (const QModelIndex& index : selectionModel()->selectedRows()) {
+            rows.push_back(static_cast<std::size_t>(index.row()));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CListViewEx::GoToRow(std::size_t row, ScrollHint hint) {
+    const QModelIndex index = model()->index(static_cast<int>(row), 0);
+    setCurrentIndex(index);
+    selectRow(static_cast<int>(row));
+    scrollTo(index, hint);
 }
 
 }  // namespace korvane

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QTableView>
+#include <cstddef>
+#include <vector>
 
 namespace korvane {
 
@@ -25,6 +27,11 @@ class CListViewEx : public QTableView {
     [[nodiscard]] bool ShowSelectionAlways() const { return showSelectionAlways_; }
     // Whether a selected row is drawn highlighted now.
     [[nodiscard]] bool IsRowHighlighted(int row) const;
+
+    // The selected rows, in increasing order.
+    [[nodiscard]] std::vector<std::size_t> SelectedRows() const;
+    // Makes `row` the current and only selected row and scrolls to it (at `hint`).
+    void GoToRow(std::size_t row, ScrollHint hint);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -97,24 +97,6 @@ QColor CaptureListView::GetRowTextColour(int row) const {
 
 namespace korvane {
 
-void CaptureListView::GoToRow(std::size_t row, ScrollHint hint) {
-    const QModelIndex index = model()->index(static_cast<int>(row), 0);
-    setCurrentIndex(index);
-    selectRow(static_cast<int>(row));
-    scrollTo(index, hint);
-}
-
-std::vector<std::size_t> CaptureListView::SelectedRows() const {
-    std::vector<std::size_t> rows;
-    if (selectionModel() != nullptr) {
-        for (const QModelIndex& index : selectionModel()->selectedRows()) {
-            rows.push_back(static_cast<std::size_t>(index.row()));
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 void CaptureListView::Copy() {
     const std::vector<std::size_t> rows = SelectedRows();
     if (rows.empty()) {

@@ -29,10 +29,6 @@ class CaptureListView final : public CListViewEx {
 
     [[nodiscard]] QColor GetRowTextColour(int row) const override;
 
-    // The selected rows, in increasing order.
-    [[nodiscard]] std::vector<std::size_t> SelectedRows() const;
-    // Makes `row` the current and only selected row and scrolls to it (at `hint`).
-    void GoToRow(std::size_t row, ScrollHint hint);
     // Puts the selected rows on the clipboard as text: eight TAB-separated cells, CR LF after each.
     void Copy();
 

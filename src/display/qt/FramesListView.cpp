@@ -69,24 +69,6 @@ QColor FramesListView::GetRowBackColour(int row) const {
     return IsBad(row) ? QColor(255, 224, 224) : CListViewEx::GetRowBackColour(row);
 }
 
-std::vector<std::size_t> FramesListView::SelectedRows() const {
-    std::vector<std::size_t> rows;
-    if (selectionModel() != nullptr) {
-        for (const QModelIndex& index : selectionModel()->selectedRows()) {
-            rows.push_back(static_cast<std::size_t>(index.row()));
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-void FramesListView::GoToRow(std::size_t row, ScrollHint hint) {
-    const QModelIndex index = model()->index(static_cast<int>(row), 0);
-    setCurrentIndex(index);
-    selectRow(static_cast<int>(row));
-    scrollTo(index, hint);
-}
-
 void FramesListView::Copy() {
     std::string text;
     for (const std::size_t row : SelectedRows()) {

@@ -41,8 +41,6 @@ class FramesListView final : public CListViewEx {
     [[nodiscard]] QColor GetRowTextColour(int row) const override;
     [[nodiscard]] QColor GetRowBackColour(int row) const override;
 
-    [[nodiscard]] std::vector<std::size_t> SelectedRows() const;
-    void GoToRow(std::size_t row, ScrollHint hint);
     // Puts the selected rows on the clipboard: their cells separated by TAB, CR LF after each.
     void Copy();
 
