@@ -36,8 +36,10 @@
 #include "ChannelSettings.h"
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "FramePrintLayout.h"
 #include "FrameProfile.h"
 #include "FrameRows.h"
+#include "FramesFilterBar.h"
 #include "FramesListView.h"
 #include "FramesTableModel.h"
 #include "LockKeys.h"
@@ -111,6 +113,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     column->addWidget(findBar_);
     setCentralWidget(central);
     filterBar_ = new FilterBar(*list_, this);
+    framesFilterBar_ = new FramesFilterBar(*frames_, this);
     fonts_ = std::make_unique<ViewFonts>(app.fonts, list_);
     fonts_->defaultPrinter = [this]() -> QPaintDevice* { return &Printer(); };
     fonts_->ApplyStoredFonts();
@@ -175,14 +178,22 @@ void CMainFrame::OnPrint() {
         return;
     }
     const bool range = Printer().printRange() == QPrinter::PageRange;
-    CapturePrinter::Print(Printer(), list_->Rows(), *fonts_, range ? Printer().fromPage() : 1,
-                          range ? Printer().toPage() : 0);
+    PrintShown(Printer(), range ? Printer().fromPage() : 1, range ? Printer().toPage() : 0);
+}
+
+void CMainFrame::PrintShown(QPrinter& printer, int fromPage, int toPage) {
+    if (showsFrames_) {
+        FramePrintLayout layout(frames_->Rows());
+        CapturePrinter::Print(printer, layout, *fonts_, fromPage, toPage);
+    } else {
+        CapturePrinter::Print(printer, list_->Rows(), *fonts_, fromPage, toPage);
+    }
 }
 
 void CMainFrame::OnPrintPreview() {
     QPrintPreviewDialog preview(&Printer(), this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* printer) { CapturePrinter::Print(*printer, list_->Rows(), *fonts_); });
+            [this](QPrinter* printer) { PrintShown(*printer); });
     preview.exec();
 }
 
@@ -416,14 +427,32 @@ void CMainFrame::BuildToolBar() {
     connect(Action(kToolbar), &QAction::toggled, toolBar_, &QToolBar::setVisible);
     connect(toolBar_, &QToolBar::visibilityChanged, Action(kToolbar), &QAction::setChecked);
     addToolBar(filterBar_);
+    addToolBar(framesFilterBar_);
+    framesFilterBar_->hide();
     Action(kFilterBar)->setChecked(true);
-    connect(Action(kFilterBar), &QAction::toggled, filterBar_, &QToolBar::setVisible);
-    connect(filterBar_, &QToolBar::visibilityChanged, Action(kFilterBar), &QAction::setChecked);
+    // View > Filter Bar shows or hides the filter bar of the display shown: the capture list's
+    // or the frames view's.
+    connect(Action(kFilterBar), &QAction::toggled, this,
+            [this](bool on) { ActiveFilterBar()->setVisible(on); });
+    for (QToolBar* bar :
+         {static_cast<QToolBar*>(filterBar_), static_cast<QToolBar*>(framesFilterBar_)}) {
+        connect(bar, &QToolBar::visibilityChanged, this, [this, bar](bool visible) {
+            if (bar == ActiveFilterBar()) {
+                Action(kFilterBar)->setChecked(visible);
+            }
+        });
+    }
     connect(filterBar_, &FilterBar::FilterChanged, this, [this](const QString& problem) {
         message_->setText(problem.isEmpty() ? QString("Ready") : problem);
         findBar_->Forget();
         UpdateStatusPanes();
     });
+    connect(framesFilterBar_, &FramesFilterBar::FilterChanged, this,
+            [this](const QString& problem) {
+                message_->setText(problem.isEmpty() ? QString("Ready") : problem);
+                findBar_->Forget();
+                UpdateStatusPanes();
+            });
     // The Time format chosen last time.
     const std::string format = app_.UserProfile().ReadString("Settings", "TimeFormat", "relative");
     SetTimeFormat(format == "delta" ? 1 : format == "wall" ? 2 : 0);
@@ -513,10 +542,17 @@ void CMainFrame::UpdateStatusPanes() {
         records = app_.Document().allRecords.size();
     }
     recordCount_->setText(QString("%1 records").arg(records));
-    const CKorvaneView& rows = list_->Rows();
-    filterPane_->setVisible(rows.Filter().IsActive());
-    filterPane_->setText(
-        QString("showing %1 of %2 rows").arg(rows.RowCount()).arg(rows.TotalRowCount()));
+    if (showsFrames_) {
+        const FrameRows& frames = frames_->Rows();
+        filterPane_->setVisible(frames.Filter().IsActive());
+        filterPane_->setText(
+            QString("showing %1 of %2 frames").arg(frames.RowCount()).arg(frames.TotalRowCount()));
+    } else {
+        const CKorvaneView& rows = list_->Rows();
+        filterPane_->setVisible(rows.Filter().IsActive());
+        filterPane_->setText(
+            QString("showing %1 of %2 rows").arg(rows.RowCount()).arg(rows.TotalRowCount()));
+    }
     std::vector<int> ports;
     for (int channel = 0; channel < 2; ++channel) {
         const int port = core.portNumber[channel];
@@ -526,6 +562,7 @@ void CMainFrame::UpdateStatusPanes() {
         }
     }
     filterBar_->SetPorts(ports);
+    framesFilterBar_->SetPorts(ports);
 }
 
 void CMainFrame::OnGoToTime() {
@@ -575,10 +612,17 @@ void CMainFrame::SetTimeFormat(int format) {
     }
 }
 
+QToolBar* CMainFrame::ActiveFilterBar() const {
+    return showsFrames_ ? static_cast<QToolBar*>(framesFilterBar_) : filterBar_;
+}
+
 void CMainFrame::ShowFrames(bool frames) {
+    const bool barShown = Action(kFilterBar)->isChecked();
     showsFrames_ = frames;
     views_->setCurrentWidget(frames ? static_cast<QWidget*>(frames_) : list_);
-    filterBar_->setEnabled(!frames);
+    filterBar_->setVisible(!frames && barShown);
+    framesFilterBar_->setVisible(frames && barShown);
+    Action(kFilterBar)->setChecked(barShown);
     if (frames) {
         findBar_->hide();
     }
@@ -655,8 +699,8 @@ void CMainFrame::UpdateCommandStates() {
     Action(kAsciiMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kAscii);
     Action(kBinaryMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kBinary);
     Action(kFramesMode)->setChecked(showsFrames_);
-    // Find and Print work on the capture list.
-    for (const int id : {kFind, kFindNext, kFindPrevious, kPrint, kPrintPreview}) {
+    // Find works on the capture list; Print prints the display shown.
+    for (const int id : {kFind, kFindNext, kFindPrevious}) {
         Action(id)->setEnabled(idle && !showsFrames_);
     }
     Action(kSend)->setEnabled(idle && !QStandardPaths::findExecutable("xdg-email").isEmpty());

@@ -18,6 +18,7 @@ namespace korvane {
 class CKorvaneApp;
 class CaptureListView;
 class FilterBar;
+class FramesFilterBar;
 class FindBar;
 class FramesListView;
 class ViewFonts;
@@ -47,6 +48,7 @@ class CMainFrame final : public QMainWindow {
     [[nodiscard]] QLabel* FilterPane() const { return filterPane_; }
     [[nodiscard]] FindBar& Finder() const { return *findBar_; }
     [[nodiscard]] FilterBar& Filters() const { return *filterBar_; }
+    [[nodiscard]] FramesFilterBar& FramesFilters() const { return *framesFilterBar_; }
     void UpdateStatusPanes();
     [[nodiscard]] QLabel* LockPane(int index) const { return lockPanes_[index]; }
     [[nodiscard]] ViewFonts& Fonts() const { return *fonts_; }
@@ -78,6 +80,10 @@ class CMainFrame final : public QMainWindow {
     QString AskSavePath();
     void OnSend();
     void OnPrint();
+    // The filter bar of the display shown.
+    [[nodiscard]] QToolBar* ActiveFilterBar() const;
+    // Prints the rows shown: the frames in the frames view, else the capture list's rows.
+    void PrintShown(QPrinter& printer, int fromPage = 1, int toPage = 0);
     void OnPrintPreview();
     void OnPrintSetup();
     void UpdateRecentFiles();
@@ -114,6 +120,7 @@ class CMainFrame final : public QMainWindow {
     QLabel* filterPane_ = nullptr;
     FindBar* findBar_ = nullptr;
     FilterBar* filterBar_ = nullptr;
+    FramesFilterBar* framesFilterBar_ = nullptr;
     QProgressBar* loadProgress_ = nullptr;
     QPushButton* cancelLoad_ = nullptr;
 };

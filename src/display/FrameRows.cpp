@@ -27,6 +27,31 @@ void FrameRows::SetOptions(const FrameOptions& options) {
     Rebuild();
 }
 
+void FrameRows::SetFilter(const FrameFilter& filter) {
+    filter_ = filter;
+    shown_.clear();
+    judged_ = 0;
+    ++rowsVersion_;
+    (void)Judge(Clock::now() + budget_);
+}
+
+bool FrameRows::Judge(Clock::time_point deadline) {
+    if (!filter_.IsActive()) {
+        judged_ = rows_.size();
+        return false;
+    }
+    for (int done = 0; judged_ < rows_.size(); ++done) {
+        if (done % 256 == 255 && Clock::now() > deadline) {
+            return true;
+        }
+        if (filter_.Passes(rows_[judged_], options_.protocol)) {
+            shown_.push_back(judged_);
+        }
+        ++judged_;
+    }
+    return false;
+}
+
 void FrameRows::SetChannels(const std::array<FrameSplitter::Port, 2>& channels) {
     if (channels[0].number == channels_[0].number && channels[0].line == channels_[0].line &&
         channels[1].number == channels_[1].number && channels[1].line == channels_[1].line) {
@@ -79,6 +104,8 @@ std::array<FrameSplitter::Port, 2> FrameRows::PortsOf(const RecordStore& store) 
 void FrameRows::Rebuild() {
     ++rowsVersion_;
     rows_.clear();
+    shown_.clear();
+    judged_ = 0;
     analyzer_.reset();
     origin_.reset();
     finished_ = false;
@@ -107,6 +134,9 @@ bool FrameRows::Update(std::optional<std::int64_t> now) {
     } catch (const std::bad_alloc&) {
         rows_.clear();  // first of all, so that what follows has memory again
         rows_.shrink_to_fit();
+        shown_.clear();
+        shown_.shrink_to_fit();
+        judged_ = 0;
         analyzer_.reset();
         ++rowsVersion_;
         outOfMemory_ = true;
@@ -143,7 +173,7 @@ bool FrameRows::Read(std::optional<std::int64_t> now) {
         Take(made);
         ++done;
     }
-    if (next_ < end) {
+    if (Judge(start + budget_) || next_ < end) {
         return true;
     }
     if (now) {
@@ -154,7 +184,7 @@ bool FrameRows::Read(std::optional<std::int64_t> now) {
         finished_ = true;
     }
     Take(made);
-    return false;
+    return Judge(start + budget_);
 }
 
 std::string FrameRows::CellText(std::size_t row, int column) const {
@@ -191,22 +221,28 @@ std::optional<std::size_t> FrameRows::FirstRowAtOrAfter(double seconds) const {
         return std::nullopt;
     }
     const std::int64_t origin = origin_.value_or(0);
-    const auto found =
-        std::partition_point(rows_.begin(), rows_.end(), [&](const AnalysedFrame& r) {
-            return static_cast<double>(r.frame.firstTicks - origin) /
-                       static_cast<double>(frequency_) <
-                   seconds;
-        });
-    if (found == rows_.end()) {
+    std::size_t low = 0;
+    std::size_t high = RowCount();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const double at = static_cast<double>(Row(middle).frame.firstTicks - origin) /
+                          static_cast<double>(frequency_);
+        if (at < seconds) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == RowCount()) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(found - rows_.begin());
+    return low;
 }
 
 FrameStatistics FrameRows::Statistics() const {
     FrameStatistics statistics;
-    for (const AnalysedFrame& row : rows_) {
-        statistics.Add(row);
+    for (std::size_t row = 0; row < RowCount(); ++row) {
+        statistics.Add(Row(row));
     }
     return statistics;
 }

@@ -11,6 +11,7 @@
 #include "AnalysedFrame.h"
 #include "CKovBloc.h"
 #include "FrameAnalyzer.h"
+#include "FrameFilter.h"
 #include "FrameOptions.h"
 #include "FrameSplitter.h"
 #include "FrameStatistics.h"
@@ -44,6 +45,10 @@ class FrameRows {
     // How frames are cut and read; a change reads the capture again.
     void SetOptions(const FrameOptions& options);
     [[nodiscard]] const FrameOptions& Options() const { return options_; }
+    // Which frames are shown; a change judges every frame again (a slice per update, as the
+    // capture is read) and makes the rows again.
+    void SetFilter(const FrameFilter& filter);
+    [[nodiscard]] const FrameFilter& Filter() const { return filter_; }
     // The channels' ports as configured (0 for a channel that is off) with their line settings.
     // Where the capture holds ports the channels do not name (a file captured elsewhere), its
     // first two ports are taken instead, the lower one as Channel 1, with the channels' line
@@ -59,9 +64,16 @@ class FrameRows {
     // Reads the whole capture again from its first record.
     void Rebuild();
 
-    [[nodiscard]] std::size_t RowCount() const { return rows_.size(); }
+    // The rows shown: the frames that pass the filter.
+    [[nodiscard]] std::size_t RowCount() const {
+        return filter_.IsActive() ? shown_.size() : rows_.size();
+    }
+    // Every frame read, shown or not.
+    [[nodiscard]] std::size_t TotalRowCount() const { return rows_.size(); }
     // Throws std::out_of_range for a row that does not exist.
-    [[nodiscard]] const AnalysedFrame& Row(std::size_t row) const { return rows_.at(row); }
+    [[nodiscard]] const AnalysedFrame& Row(std::size_t row) const {
+        return rows_.at(filter_.IsActive() ? shown_.at(row) : row);
+    }
     // The cells of frameCells::kHeadings.
     [[nodiscard]] std::string CellText(std::size_t row, int column) const;
     // The row's cells separated by TAB, as `kovtool frames` prints them.
@@ -72,7 +84,7 @@ class FrameRows {
     // The first row whose first byte came at least `seconds` after the capture's first record;
     // none when every row is earlier.
     [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfter(double seconds) const;
-    // The statistics of every row.
+    // The statistics of the rows shown.
     [[nodiscard]] FrameStatistics Statistics() const;
     [[nodiscard]] std::int64_t Frequency() const { return frequency_; }
     // Changes whenever the rows are made again (a new capture, other options or ports).
@@ -91,6 +103,9 @@ class FrameRows {
     // The ports the capture is read with (see SetChannels).
     [[nodiscard]] std::array<FrameSplitter::Port, 2> PortsOf(const RecordStore& store) const;
     void Take(std::vector<AnalysedFrame>& made);
+    // Judges the frames read and not judged yet by the filter, until `deadline`; true when some
+    // are left.
+    bool Judge(std::chrono::steady_clock::time_point deadline);
     bool Read(std::optional<std::int64_t> now);
 
     CKorvaneDoc& doc_;
@@ -105,6 +120,9 @@ class FrameRows {
     std::optional<std::int64_t> origin_;
     std::int64_t frequency_ = 0;
     std::deque<AnalysedFrame> rows_;
+    FrameFilter filter_;
+    std::vector<std::size_t> shown_;  // with a filter: the rows that pass it
+    std::size_t judged_ = 0;          // the frames judged so far
     std::uint64_t rowsVersion_ = 0;
     CKovBloc record_{0};
     std::chrono::microseconds budget_ = kDefaultBudget;

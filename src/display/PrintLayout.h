@@ -1,43 +1,26 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
-#include "PrintSurface.h"
+#include "PagedPrint.h"
 
 namespace korvane {
 
 class CKorvaneView;
 
-// The state of a print job that the layout reads and changes.
-struct PrintInfo {
-    int currentPage = 1;  // counted from 1
-    PrintRect drawRect;   // the area to draw the page in
-    bool continuePrinting = true;
-};
-
-// Lays out and prints the display rows: a header "Quorlen " with a rule, the rows (the port
-// number, and the text in ASCII mode or the hexadecimal dump and the text in binary mode), and a
-// footer " page N" with a rule. Pages are laid out as they are asked for; the job ends at the
-// first page past the last row.
-class PrintLayout {
+// Prints the display rows on pages: the port number, and the text in ASCII mode or the
+// hexadecimal dump and the text in binary mode.
+class PrintLayout final : public PagedPrint {
   public:
     explicit PrintLayout(const CKorvaneView& rows) : rows_(rows) {}
 
-    void OnBeginPrinting();
-    void OnPrepareDC(PrintSurface& surface, PrintInfo& info);
-    void OnPrint(PrintSurface& surface, PrintInfo& info);
-    void OnEndPrinting();
-    // Prints rows from `first` in the rows area; returns the index after the last row printed.
-    std::size_t PrintRows(PrintSurface& surface, std::size_t first, const PrintInfo& info);
-    // Lays out the pages up to the one asked for, drawing nothing; false when it does not exist.
-    bool PaginateTo(PrintSurface& surface, PrintInfo& info);
+    std::size_t PrintRows(PrintSurface& surface, std::size_t first, const PrintInfo& info) override;
 
-    [[nodiscard]] const std::vector<std::size_t>& PageStarts() const { return pageStarts_; }
+  protected:
+    [[nodiscard]] std::size_t RowCount() const override;
 
   private:
     const CKorvaneView& rows_;
-    std::vector<std::size_t> pageStarts_;  // first row of each page laid out
 };
 
 }  // namespace korvane

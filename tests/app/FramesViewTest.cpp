@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -16,7 +17,9 @@
 #include "CMainFrame.h"
 #include "CaptureListView.h"
 #include "CommBits.h"
+#include "FilterBar.h"
 #include "FrameRows.h"
+#include "FramesFilterBar.h"
 #include "FramesListView.h"
 #include "FramesTableModel.h"
 #include "TestRecords.h"
@@ -27,6 +30,9 @@ namespace {
 constexpr int kFramesMode = 32798;
 constexpr int kAsciiMode = 32776;
 constexpr int kCopy = 57634;
+constexpr int kFilterBar = 32797;
+constexpr int kPrint = 57607;
+constexpr int kPrintPreview = 57609;
 
 // 10000 bit/s, 8N1: a character takes exactly 1 ms.
 const LineSettings kLine{10000, 8, 0, 0};
@@ -130,6 +136,57 @@ TEST_F(FramesViewTest, FramesThatComeLaterAppearAndCopyTakesTheSelectedRows) {
     EXPECT_EQ(QApplication::clipboard()->text(),
               "2\t0.012000000\t\t9\t01 03 04 00 01 00 02 2A 32\tunit 1: 0x0001, 0x0002\t\t12.000"
               "\r\n");
+}
+
+TEST_F(FramesViewTest, TheFilterBarOfTheFramesViewFiltersByUnitFunctionAndStatus) {
+    CaptureExchange();
+    frame.show();
+    ASSERT_TRUE(frame.Filters().isVisible());
+    frame.Action(kFramesMode)->trigger();
+    while (frame.Frames().Refresh()) {
+    }
+    // The frames view has a filter bar of its own in place of the capture list's, under the
+    // same View > Filter Bar.
+    FramesFilterBar& bar = frame.FramesFilters();
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_FALSE(frame.Filters().isVisible());
+    EXPECT_TRUE(frame.Action(kFilterBar)->isChecked());
+
+    bar.StatusBox()->setCurrentText("Any fault");
+    ASSERT_EQ(frame.Frames().Model().rowCount(), 2);
+    EXPECT_EQ(Cell(0, 6), "no response");
+    EXPECT_EQ(Cell(1, 6), "exception");
+    frame.UpdateStatusPanes();
+    EXPECT_EQ(frame.FilterPane()->text(), "showing 2 of 5 frames");
+
+    bar.StatusBox()->setCurrentText("Any status");
+    bar.UnitField()->setText("1");
+    emit bar.UnitField()->returnPressed();
+    EXPECT_EQ(frame.Frames().Model().rowCount(), 4);
+    bar.FunctionBox()->setCurrentIndex(bar.FunctionBox()->findData(16));
+    EXPECT_EQ(frame.Frames().Model().rowCount(), 0);
+    bar.FunctionBox()->setCurrentIndex(bar.FunctionBox()->findData(3));
+    EXPECT_EQ(frame.Frames().Model().rowCount(), 4);
+    bar.UnitField()->setText("300");
+    emit bar.UnitField()->returnPressed();
+    EXPECT_EQ(frame.MessageText(), "Filter: a unit is a number from 0 to 255");
+
+    frame.Action(kFilterBar)->trigger();  // hides the frames view's bar
+    EXPECT_FALSE(bar.isVisible());
+    frame.Action(kAsciiMode)->trigger();
+    EXPECT_FALSE(frame.Filters().isVisible());  // the choice holds in the other modes
+    frame.Action(kFilterBar)->trigger();
+    EXPECT_TRUE(frame.Filters().isVisible());
+    EXPECT_FALSE(bar.isVisible());
+}
+
+TEST_F(FramesViewTest, PrintIsOfferedForTheFrames) {
+    CaptureExchange();
+    frame.show();
+    frame.Action(kFramesMode)->trigger();
+    frame.UpdateCommandStates();
+    EXPECT_TRUE(frame.Action(kPrint)->isEnabled());
+    EXPECT_TRUE(frame.Action(kPrintPreview)->isEnabled());
 }
 
 TEST_F(FramesViewTest, TheSettingsComeFromTheProfile) {

@@ -9,6 +9,7 @@
 #include "CKorvaneDoc.h"
 #include "FrameProfile.h"
 #include "FrameRows.h"
+#include "FrameSearch.h"
 #include "MemoryProfile.h"
 #include "TestRecords.h"
 #include "TextColumns.h"
@@ -207,6 +208,125 @@ TEST_F(FrameRowsTest, OtherOptionsOrANewCaptureReadTheCaptureAgain) {
     doc.counterFrequency = 1'000'000;
     ReadAll(std::nullopt);
     EXPECT_EQ(rows.RowCount(), 0u);
+}
+
+// The frames shown by each filter, as rows of kExchange (0 the first request, 4 the exception,
+// 6 the bad CRC).
+TEST_F(FrameRowsTest, TheFilterShowsTheFramesThatPassEveryPartSet) {
+    for (const Timed& record : kExchange) {
+        Capture(record);
+    }
+    ReadAll(std::nullopt);
+    struct Case {
+        const char* what;
+        FrameFilter filter;
+        std::vector<std::size_t> shown;  // rows of the whole list
+    };
+    const auto with = [](auto set) {
+        FrameFilter filter;
+        set(filter);
+        return filter;
+    };
+    const Case cases[] = {
+        {"none", {}, {0, 1, 2, 3, 4, 5, 6}},
+        {"port", with([](FrameFilter& f) { f.port = 2; }), {1, 4, 6}},
+        {"unit", with([](FrameFilter& f) { f.unit = 2; }), {2}},
+        {"function", with([](FrameFilter& f) { f.function = 3; }), {0, 1, 2, 3, 4, 5, 6}},
+        {"other function", with([](FrameFilter& f) { f.function = 16; }), {}},
+        {"sound", with([](FrameFilter& f) { f.status = 0u; }), {0, 1, 3, 5}},
+        {"any fault", with([](FrameFilter& f) { f.status = FrameFilter::kAnyFault; }), {2, 4, 6}},
+        {"no response", with([](FrameFilter& f) { f.status = frameStatus::kNoResponse; }), {2}},
+        {"CRC bad", with([](FrameFilter& f) { f.status = frameStatus::kCheckBad; }), {6}},
+        {"text in the summary, case ignored",
+         with([](FrameFilter& f) { f.text = "illegal DATA"; }),
+         {4}},
+        {"text in the bytes", with([](FrameFilter& f) { f.text = "00 10 00 01"; }), {3}},
+        {"text in the status", with([](FrameFilter& f) { f.text = "expected f9"; }), {6}},
+        {"port and unit",
+         with([](FrameFilter& f) {
+             f.port = 1;
+             f.unit = 1;
+         }),
+         {0, 3, 5}},
+    };
+    const std::vector<std::string> all = Texts();
+    for (const Case& c : cases) {
+        rows.SetFilter(c.filter);
+        ReadAll(std::nullopt);
+        std::vector<std::string> expected;
+        for (const std::size_t row : c.shown) {
+            expected.push_back(all[row]);
+        }
+        EXPECT_EQ(Texts(), expected) << c.what;
+        EXPECT_EQ(rows.TotalRowCount(), 7u) << c.what;
+    }
+}
+
+TEST_F(FrameRowsTest, AFilteredLiveCaptureShowsNewFramesThatPassAndCountsOnlyThem) {
+    FrameFilter faults;
+    faults.status = FrameFilter::kAnyFault;
+    rows.SetFilter(faults);
+    for (std::size_t i = 0; i < 4; ++i) {
+        Capture(kExchange[i]);
+    }
+    ReadAll(std::int64_t{1'900'000});
+    ASSERT_EQ(rows.RowCount(), 1u);  // the unit that never answered
+    EXPECT_EQ(rows.CellText(0, 6), "no response");
+    for (std::size_t i = 4; i < std::size(kExchange); ++i) {
+        Capture(kExchange[i]);
+    }
+    ReadAll(std::nullopt);
+    ASSERT_EQ(rows.RowCount(), 3u);
+    EXPECT_EQ(rows.CellText(1, 6), "exception");
+    EXPECT_EQ(rows.CellText(2, 6), "CRC bad (expected F9 86)");
+    EXPECT_EQ(rows.FirstRowAtOrAfter(1.0), 1u);
+    // The statistics are those of the frames shown: unit 2's unanswered request, unit 1's
+    // exception and bad CRC (both responses), nothing of the sound frames.
+    const FrameStatistics statistics = rows.Statistics();
+    const auto& counted = statistics.ByFunction();
+    ASSERT_EQ(counted.size(), 2u);
+    const auto& unit1 = counted.at({1, 3});
+    EXPECT_EQ(unit1.requests, 0u);
+    EXPECT_EQ(unit1.responses, 2u);
+    EXPECT_EQ(unit1.exceptions, 1u);
+    EXPECT_EQ(unit1.crcErrors, 1u);
+    const auto& unit2 = counted.at({2, 3});
+    EXPECT_EQ(unit2.requests, 1u);
+    EXPECT_EQ(unit2.noResponses, 1u);
+}
+
+TEST_F(FrameRowsTest, FindTakesTextInTheCellsOrBytesAndFollowsNewFrames) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        Capture(kExchange[i]);
+    }
+    ReadAll(std::nullopt);
+    FrameSearch text(rows, "READ holding", false);
+    EXPECT_TRUE(text.Step(std::chrono::seconds(1)));
+    EXPECT_EQ(text.Matches().Rows(), (std::vector<std::size_t>{0, 2, 3, 4}));
+    FrameSearch exact(rows, "READ holding", true);
+    EXPECT_TRUE(exact.Step(std::chrono::seconds(1)));
+    EXPECT_TRUE(exact.Matches().Rows().empty());
+    FrameSearch bytes(rows, *BytePattern::Hex("00 ?? 00 01"));
+    EXPECT_TRUE(bytes.Step(std::chrono::seconds(1)));
+    EXPECT_EQ(bytes.Matches().Rows(), (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(bytes.Matches().After(1), 2u);
+    EXPECT_EQ(bytes.Matches().After(3), std::nullopt);
+    EXPECT_EQ(bytes.Matches().Before(2), std::nullopt);
+    EXPECT_EQ(bytes.Matches().CountBefore(3), 1u);
+
+    Capture(kExchange[5]);
+    Capture(kExchange[6]);
+    ReadAll(std::nullopt);  // the capture read again: the rows were made again
+    EXPECT_FALSE(bytes.Done());
+    EXPECT_TRUE(bytes.Step(std::chrono::seconds(1)));
+    EXPECT_EQ(bytes.Matches().Rows(), (std::vector<std::size_t>{2, 3, 5}));
+    // A filter makes the rows again: the search counts the frames shown (COM1's four).
+    FrameFilter port1;
+    port1.port = 1;
+    rows.SetFilter(port1);
+    ReadAll(std::nullopt);
+    EXPECT_TRUE(bytes.Step(std::chrono::seconds(1)));
+    EXPECT_EQ(bytes.Matches().Rows(), (std::vector<std::size_t>{1, 2, 3}));
 }
 
 TEST(FrameProfile, OptionsAreKeptAndUnreadableEntriesGiveTheDefaults) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "CKorvaneDoc.h"
 #include "CKorvaneView.h"
 #include "CommBits.h"
 #include "CopyText.h"
+#include "FramePrintLayout.h"
+#include "FrameRows.h"
 #include "PrintLayout.h"
 #include "RecordingListControl.h"
 #include "TestRecords.h"
@@ -249,6 +252,69 @@ TEST(CopyTextTest, SelectedRowsInOrderWithTabsAndCrLf) {
                   "\t" + std::string(300, 'x') + "\t\t 2.500000000\r\n" +
                   "6\t (0001)  EV_RXCHAR |\t (   0) " + state + "78 \tx\t\t 3.000000000\r\n");
     EXPECT_EQ(CopyText(view, {}), "");
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The frames view's printout: the headings on top of every page, the frames' cells in columns,
+// none running into the next.
+TEST(FramePrintLayout, EveryPageHasTheHeadingsAndNoCellReachesTheNext) {
+    std::mutex applicationLock;
+    CKorvaneDoc doc{applicationLock};
+    doc.counterFrequency = 1'000'000;
+    FrameRows rows{doc};
+    FrameOptions silence;
+    silence.protocol = FrameOptions::Protocol::Silence;
+    rows.SetOptions(silence);
+    rows.SetChannels({FrameSplitter::Port{1, {9600, 8, 0, 0}}, FrameSplitter::Port{}});
+    for (int i = 0; i < 40; ++i) {
+        doc.AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("0123456789ABCDEF"),
+                                               1'000'000 * (i + 1)));
+    }
+    while (rows.Update(std::nullopt)) {
+    }
+    ASSERT_EQ(rows.RowCount(), 40u);
+
+    RecordingSurface surface;
+    FramePrintLayout layout(rows);
+    layout.OnBeginPrinting();
+    std::vector<std::vector<std::string>> pages;  // the Port cells of each page
+    for (PrintInfo info{1, surface.Printable(), true};; ++info.currentPage) {
+        info.drawRect = surface.Printable();
+        layout.OnPrepareDC(surface, info);
+        if (!info.continuePrinting) {
+            break;
+        }
+        const std::size_t before = surface.cells.size();
+        layout.OnPrint(surface, info);
+        pages.emplace_back();
+        for (std::size_t i = before; i < surface.cells.size(); ++i) {
+            const auto& [cell, text] = surface.cells[i];
+            EXPECT_LE(surface.TextWidth(text), cell.right - cell.left) << text;
+            if (cell.left == 0) {
+                pages.back().push_back(text);
+            }
+        }
+    }
+    layout.OnEndPrinting();
+    // 19 lines in the rows area: the headings and 18 frames.
+    ASSERT_EQ(pages.size(), 3u);
+    const std::size_t frames[] = {18, 18, 4};
+    for (std::size_t page = 0; page < 3; ++page) {
+        ASSERT_EQ(pages[page].size(), frames[page] + 1) << page;
+        EXPECT_EQ(pages[page][0], "Port");
+        EXPECT_EQ(pages[page][1], "1");
+    }
+    // The bytes are cut short where the column ends: 16 bytes need 47 characters.
+    const auto bytes =
+        std::find_if(surface.cells.begin(), surface.cells.end(),
+                     [](const auto& drawn) { return drawn.text.rfind("30 31", 0) == 0; });
+    ASSERT_NE(bytes, surface.cells.end());
+    EXPECT_EQ(bytes->text.substr(bytes->text.size() - 3), "...");
 }
 
 }  // namespace

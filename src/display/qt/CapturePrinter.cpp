@@ -109,12 +109,17 @@ std::unique_ptr<QPrinter> CapturePrinter::DefaultPrinter() {
 
 bool CapturePrinter::Print(QPrinter& printer, const CKorvaneView& rows, ViewFonts& fonts,
                            int fromPage, int toPage) {
+    PrintLayout layout(rows);
+    return Print(printer, layout, fonts, fromPage, toPage);
+}
+
+bool CapturePrinter::Print(QPrinter& printer, PagedPrint& layout, ViewFonts& fonts, int fromPage,
+                           int toPage) {
     QPainter painter;
     if (!painter.begin(&printer)) {
         return false;
     }
     PainterSurface surface(painter, printer, fonts);
-    PrintLayout layout(rows);
     layout.OnBeginPrinting();
     fonts.BeginPrintJob(printer);
     painter.setBackgroundMode(Qt::TransparentMode);

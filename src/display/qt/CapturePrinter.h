@@ -8,6 +8,7 @@ class QPrinter;
 namespace korvane {
 
 class CKorvaneView;
+class PagedPrint;
 class ViewFonts;
 
 // Print jobs of the capture list: the layout's pages painted on a printer (one logical unit per
@@ -23,6 +24,9 @@ class CapturePrinter {
     // cannot be painted on.
     static bool Print(QPrinter& printer, const CKorvaneView& rows, ViewFonts& fonts,
                       int fromPage = 1, int toPage = 0);
+    // The same for any printout's layout (the frames view's, say).
+    static bool Print(QPrinter& printer, PagedPrint& layout, ViewFonts& fonts, int fromPage = 1,
+                      int toPage = 0);
 
     // Writes the printout as a PDF file.
     // A failure (with `error` saying why) leaves nothing at `path`: a file there stays as it was.
