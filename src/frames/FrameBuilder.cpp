@@ -4,26 +4,65 @@
 
 namespace korvane {
 
+void FrameBuilder::Add(const StreamByte& byte) {
+    if (runs_.empty() || byte.silenceTicks != 0 || runs_.back().record != byte.record ||
+        runs_.back().lineErrors != byte.lineErrors ||
+        runs_.back().offset + (values_.size() - runs_.back().start) != byte.offset) {
+        runs_.push_back(
+            {values_.size(), byte.record, byte.offset, byte.lineErrors, byte.silenceTicks});
+    }
+    values_.push_back(byte.value);
+    ticks_.push_back(byte.ticks);
+}
+
+void FrameBuilder::Add(const ByteRun& run) {
+    if (run.count == 0) {
+        return;
+    }
+    runs_.push_back({values_.size(), run.record, 0, run.lineErrors, run.silenceTicks});
+    values_.insert(values_.end(), run.values, run.values + run.count);
+    ticks_.insert(ticks_.end(), run.ticks, run.ticks + run.count);
+}
+
 Frame FrameBuilder::Take(std::size_t count) {
-    count = std::min(count, bytes_.size());
+    count = std::min(count, values_.size());
     Frame frame;
     if (count == 0) {
         return frame;
     }
-    const StreamByte& first = bytes_.front();
-    const StreamByte& last = bytes_[count - 1];
-    frame.firstRecord = first.record;
-    frame.firstOffset = first.offset;
-    frame.lastRecord = last.record;
-    frame.firstTicks = first.ticks;
-    frame.lastTicks = last.ticks;
-    frame.silenceTicks = first.silenceTicks;
-    frame.bytes.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        frame.bytes.push_back(bytes_[i].value);
-        frame.lineErrors |= bytes_[i].lineErrors;
+    frame.firstRecord = runs_.front().record;
+    frame.firstOffset = runs_.front().offset;
+    frame.firstTicks = ticks_.front();
+    frame.lastTicks = ticks_[count - 1];
+    frame.silenceTicks = runs_.front().silenceTicks;
+    frame.bytes.assign(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(count));
+    std::size_t run = 0;
+    for (; run < runs_.size() && runs_[run].start < count; ++run) {
+        frame.lineErrors |= runs_[run].lineErrors;
+        frame.lastRecord = runs_[run].record;
     }
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (count == values_.size()) {
+        values_.clear();
+        ticks_.clear();
+        runs_.clear();
+        return frame;
+    }
+    const auto taken = static_cast<std::ptrdiff_t>(count);
+    values_.erase(values_.begin(), values_.begin() + taken);
+    ticks_.erase(ticks_.begin(), ticks_.begin() + taken);
+    // The first byte kept begins a run, or the run the frame ended in goes on with it.
+    std::size_t firstKept = run;
+    if (run == runs_.size() || runs_[run].start != count) {
+        firstKept = run - 1;
+        Run& rest = runs_[firstKept];
+        rest.offset += static_cast<std::uint32_t>(count - rest.start);
+        rest.start = count;
+        rest.silenceTicks = 0;  // bytes of one record follow each other without a pause
+    }
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(firstKept));
+    for (Run& left : runs_) {
+        left.start -= count;
+    }
     return frame;
 }
 

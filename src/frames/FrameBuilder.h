@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Frame.h"
@@ -7,22 +8,36 @@
 
 namespace korvane {
 
-// The frame a framer is filling: its bytes and where and when they came from.
+// The frame a framer is filling: its bytes and where and when they came from. The bytes of one
+// record share their record, line errors and the silence before them (one run each), so that a
+// byte costs its value and its time only.
 class FrameBuilder {
   public:
-    [[nodiscard]] bool Empty() const { return bytes_.empty(); }
-    [[nodiscard]] std::size_t Size() const { return bytes_.size(); }
+    [[nodiscard]] bool Empty() const { return values_.empty(); }
+    [[nodiscard]] std::size_t Size() const { return values_.size(); }
     [[nodiscard]] std::int64_t FirstTicks() const {
-        return bytes_.empty() ? Framer::kNothingPending : bytes_.front().ticks;
+        return ticks_.empty() ? Framer::kNothingPending : ticks_.front();
     }
-    [[nodiscard]] const std::vector<StreamByte>& Bytes() const { return bytes_; }
-    void Add(const StreamByte& byte) { bytes_.push_back(byte); }
+    // The bytes' values, in order.
+    [[nodiscard]] const std::vector<std::uint8_t>& Values() const { return values_; }
+    void Add(const StreamByte& byte);
+    void Add(const ByteRun& run);
     // The first `count` bytes as a frame (they leave the builder).
     [[nodiscard]] Frame Take(std::size_t count);
-    [[nodiscard]] Frame TakeAll() { return Take(bytes_.size()); }
+    [[nodiscard]] Frame TakeAll() { return Take(values_.size()); }
 
   private:
-    std::vector<StreamByte> bytes_;
+    // Bytes that came one after the other from one record.
+    struct Run {
+        std::size_t start = 0;  // the index of its first byte
+        std::uint64_t record = 0;
+        std::uint32_t offset = 0;  // of its first byte in the record
+        std::uint32_t lineErrors = 0;
+        std::int64_t silenceTicks = 0;  // before its first byte
+    };
+    std::vector<std::uint8_t> values_;
+    std::vector<std::int64_t> ticks_;
+    std::vector<Run> runs_;
 };
 
 }  // namespace korvane

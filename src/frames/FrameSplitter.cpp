@@ -75,11 +75,11 @@ int FrameSplitter::LaneOf(std::int32_t port) const {
 }
 
 void FrameSplitter::Collect(int lane, std::vector<Frame>& made) {
+    std::deque<Frame>& ready = ready_[static_cast<std::size_t>(lane)];
     for (Frame& frame : made) {
         frame.port = lanes_[static_cast<std::size_t>(lane)].port;
         frame.channel = lane;
-        ready_.push_back(std::move(frame));
-        std::push_heap(ready_.begin(), ready_.end(), Later{});
+        ready.push_back(std::move(frame));
     }
     made.clear();
 }
@@ -90,10 +90,20 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<Frame>& out) {
             horizon = std::min(horizon, lane.framer->PendingSince());
         }
     }
-    while (!ready_.empty() && ready_.front().firstTicks <= horizon) {
-        std::pop_heap(ready_.begin(), ready_.end(), Later{});
-        out.push_back(std::move(ready_.back()));  // moved, never copied
-        ready_.pop_back();
+    // A lane's frames come in the order their first bytes came: the two lanes are merged.
+    for (;;) {
+        std::deque<Frame>* earliest = nullptr;
+        for (std::deque<Frame>& ready : ready_) {
+            if (!ready.empty() && ready.front().firstTicks <= horizon &&
+                (earliest == nullptr || ready.front().firstTicks < earliest->front().firstTicks)) {
+                earliest = &ready;
+            }
+        }
+        if (earliest == nullptr) {
+            break;
+        }
+        out.push_back(std::move(earliest->front()));  // moved, never copied
+        earliest->pop_front();
     }
 }
 
@@ -103,22 +113,27 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record, std::vecto
     if (laneIndex >= 0 && record.data && record.length > 0) {
         Lane& lane = lanes_[static_cast<std::size_t>(laneIndex)];
         const std::int64_t n = record.length;
+        ticks_.resize(record.length);
+        ByteRun run;
+        run.values = record.data.get();
+        run.ticks = ticks_.data();
+        run.count = record.length;
+        run.record = number;
+        run.lineErrors = record.errorMask;
         for (std::uint32_t i = 0; i < record.length; ++i) {
-            StreamByte byte;
-            byte.value = record.data[i];
-            byte.ticks = record.startTicks - (n - 1 - i) * lane.characterTicks;
+            std::int64_t ticks = record.startTicks - (n - 1 - i) * lane.characterTicks;
             // Bytes of one port arrive one after the other: never before the one before.
             if (lane.lastByteTicks >= 0) {
-                byte.ticks = std::max(byte.ticks, lane.lastByteTicks + (i == 0 ? 0 : 1));
-                byte.silenceTicks = std::max<std::int64_t>(
-                    0, byte.ticks - lane.lastByteTicks - lane.characterTicks);
+                ticks = std::max(ticks, lane.lastByteTicks + (i == 0 ? 0 : 1));
+                if (i == 0) {
+                    run.silenceTicks =
+                        std::max<std::int64_t>(0, ticks - lane.lastByteTicks - lane.characterTicks);
+                }
             }
-            byte.record = number;
-            byte.offset = i;
-            byte.lineErrors = record.errorMask;
-            lane.lastByteTicks = byte.ticks;
-            lane.framer->Add(byte, made_);
+            ticks_[i] = ticks;
+            lane.lastByteTicks = ticks;
         }
+        lane.framer->AddRun(run, made_);
         Collect(laneIndex, made_);
     }
     // Frames of the other ports that this record's time shows silent long enough end now.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -49,11 +50,6 @@ class FrameSplitter {
         std::int64_t lastByteTicks = -1;
         std::unique_ptr<Framer> framer;
     };
-    struct Later {
-        bool operator()(const Frame& a, const Frame& b) const {
-            return a.firstTicks > b.firstTicks;
-        }
-    };
     [[nodiscard]] int LaneOf(std::int32_t port) const;
     void Collect(int lane, std::vector<Frame>& made);
     void Release(std::int64_t horizon, std::vector<Frame>& out);
@@ -61,9 +57,10 @@ class FrameSplitter {
     std::array<Lane, 2> lanes_;
     std::int64_t latestStamp_ = 0;
     std::int64_t longestRecordTicks_ = 0;
-    // Frames made and not handed over yet, a heap with the earliest on top.
-    std::vector<Frame> ready_;
+    // Frames made and not handed over yet, each lane's in the order their first bytes came.
+    std::array<std::deque<Frame>, 2> ready_;
     std::vector<Frame> made_;
+    std::vector<std::int64_t> ticks_;  // of the bytes of the record being read
 };
 
 }  // namespace korvane

@@ -18,6 +18,22 @@ struct StreamByte {
     std::uint32_t lineErrors = 0;
 };
 
+// The bytes of one record in a port's stream: their values and when each arrived, and the
+// silence before the first (inside a record there is none).
+struct ByteRun {
+    const std::uint8_t* values = nullptr;
+    const std::int64_t* ticks = nullptr;
+    std::uint32_t count = 0;
+    std::int64_t silenceTicks = -1;  // before the first byte; negative for the port's first byte
+    std::uint64_t record = 0;
+    std::uint32_t lineErrors = 0;
+
+    [[nodiscard]] StreamByte Byte(std::uint32_t index) const {
+        return {values[index], ticks[index], index == 0 ? silenceTicks : 0,
+                record,        index,        lineErrors};
+    }
+};
+
 // Cuts one port's byte stream into frames by a protocol's rules. Bytes come one at a time, in
 // order; a framer hands over every frame it is sure of and keeps the rest until more bytes (or
 // the end of the stream) tell. One framer per port and protocol.
@@ -26,6 +42,13 @@ class Framer {
     virtual ~Framer() = default;
     // The next byte; frames it completes go to `out`.
     virtual void Add(const StreamByte& byte, std::vector<Frame>& out) = 0;
+    // The next record's bytes, as if they came one at a time; a framer that can take them at
+    // once does.
+    virtual void AddRun(const ByteRun& run, std::vector<Frame>& out) {
+        for (std::uint32_t index = 0; index < run.count; ++index) {
+            Add(run.Byte(index), out);
+        }
+    }
     // The line has been silent for `silence` ticks since the last byte (the end of the capture,
     // or a live capture that has seen nothing for a while): frames that this ends go to `out`.
     virtual void Silence(std::int64_t silence, std::vector<Frame>& out) = 0;

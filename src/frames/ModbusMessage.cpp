@@ -108,7 +108,8 @@ ModbusMessage ModbusMessage::Read(const std::vector<std::uint8_t>& bytes, FrameR
     }
     if (bytes.size() >= 4) {
         message.crcExpected = Crc16Modbus(bytes.data(), bytes.size() - 2);
-        message.crcGood = HasGoodCrc(bytes.data(), bytes.size());
+        message.crcGood = bytes[bytes.size() - 2] == (message.crcExpected & 0xFF) &&
+                          bytes[bytes.size() - 1] == (message.crcExpected >> 8);
     }
     const std::size_t n = bytes.size();
     if (message.exception) {

@@ -71,8 +71,8 @@ int ModbusRtuFramer::ResponseLength(const std::uint8_t* bytes, std::size_t count
 }
 
 std::size_t ModbusRtuFramer::SoundFrameAt(std::size_t start, FrameRole& role) const {
-    const std::uint8_t* bytes = values_.data() + start;
-    const std::size_t count = values_.size() - start;
+    const std::uint8_t* bytes = buffer_.Values().data() + start;
+    const std::size_t count = buffer_.Size() - start;
     auto fits = [&](int length) {
         return length >= 4 && static_cast<std::size_t>(length) <= count &&
                HasGoodCrc(bytes, static_cast<std::size_t>(length));
@@ -96,7 +96,6 @@ std::size_t ModbusRtuFramer::SoundFrameAt(std::size_t start, FrameRole& role) co
 
 void ModbusRtuFramer::Emit(std::size_t count, FrameRole role, bool sound, std::vector<Frame>& out) {
     Frame frame = buffer_.Take(count);
-    values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(count));
     if (role == FrameRole::Unknown) {
         role = carries_ == Carries::Requests    ? FrameRole::Request
                : carries_ == Carries::Responses ? FrameRole::Response
@@ -114,8 +113,8 @@ void ModbusRtuFramer::Emit(std::size_t count, FrameRole role, bool sound, std::v
 }
 
 int ModbusRtuFramer::AnnouncedLength() const {
-    const std::uint8_t* bytes = values_.data();
-    const std::size_t count = values_.size();
+    const std::uint8_t* bytes = buffer_.Values().data();
+    const std::size_t count = buffer_.Size();
     const bool response =
         carries_ == Carries::Responses || (carries_ == Carries::Both && expectResponse_);
     const int length = response ? ResponseLength(bytes, count) : RequestLength(bytes, count);
@@ -123,7 +122,7 @@ int ModbusRtuFramer::AnnouncedLength() const {
 }
 
 void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
-    while (!values_.empty()) {
+    while (!buffer_.Empty()) {
         FrameRole role = FrameRole::Unknown;
         if (const std::size_t length = SoundFrameAt(0, role); length != 0) {
             Emit(length, role, true, out);
@@ -133,14 +132,14 @@ void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
         // does not hold (a changed byte): nothing inside it is looked for.
         const int announced = AnnouncedLength();
         if (until != Until::MoreBytes && announced > 0 &&
-            static_cast<std::size_t>(announced) == values_.size()) {
-            Emit(values_.size(), FrameRole::Unknown, false, out);
+            static_cast<std::size_t>(announced) == buffer_.Size()) {
+            Emit(buffer_.Size(), FrameRole::Unknown, false, out);
             continue;
         }
         // Not a sound frame here, at least not yet: a sound one further on ends what comes
         // before it.
         std::size_t next = 0;
-        for (std::size_t start = 1; start + 4 <= values_.size() && next == 0; ++start) {
+        for (std::size_t start = 1; start + 4 <= buffer_.Size() && next == 0; ++start) {
             FrameRole ignored = FrameRole::Unknown;
             if (SoundFrameAt(start, ignored) != 0) {
                 next = start;
@@ -150,31 +149,49 @@ void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
             Emit(next, FrameRole::Unknown, false, out);
             continue;
         }
-        if (until == Until::MoreBytes && values_.size() < kLongest) {
+        if (until == Until::MoreBytes && buffer_.Size() < kLongest) {
             return;  // more bytes may make it whole
         }
         if (until == Until::Silence) {
-            if (announced > 0 && static_cast<std::size_t>(announced) > values_.size() &&
+            if (announced > 0 && static_cast<std::size_t>(announced) > buffer_.Size() &&
                 announced <= static_cast<int>(kLongest)) {
                 return;  // short of what it announces: the rest may come in the next batch
             }
         }
-        Emit(until == Until::MoreBytes ? kLongest : values_.size(), FrameRole::Unknown, false, out);
+        Emit(until == Until::MoreBytes ? kLongest : buffer_.Size(), FrameRole::Unknown, false, out);
     }
 }
 
 void ModbusRtuFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
-    if (!values_.empty() && byte.silenceTicks >= gapTicks_) {
+    if (!buffer_.Empty() && byte.silenceTicks >= gapTicks_) {
         Resolve(Until::Silence, out);
     }
     buffer_.Add(byte);
-    values_.push_back(byte.value);
     FrameRole role = FrameRole::Unknown;
     const std::size_t length = SoundFrameAt(0, role);
-    if (length == values_.size()) {
+    if (length == buffer_.Size()) {
         Emit(length, role, true, out);  // whole by its own content: no need to wait for silence
-    } else if (values_.size() >= kLongest) {
+    } else if (buffer_.Size() >= kLongest) {
         Resolve(Until::MoreBytes, out);
+    }
+}
+
+void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
+    // One byte at a time, a frame goes as soon as its last byte came; where the line carries
+    // both directions (two candidate lengths) or the buffer may overflow, that order matters.
+    if (carries_ == Carries::Both || buffer_.Size() + run.count >= kLongest) {
+        Framer::AddRun(run, out);
+        return;
+    }
+    if (!buffer_.Empty() && run.silenceTicks >= gapTicks_) {
+        Resolve(Until::Silence, out);
+    }
+    buffer_.Add(run);
+    // Every frame whole by its own content goes: with one direction on the port a frame has one
+    // length, and it would have gone when its last byte came.
+    FrameRole role = FrameRole::Unknown;
+    while (const std::size_t length = SoundFrameAt(0, role)) {
+        Emit(length, role, true, out);
     }
 }
 

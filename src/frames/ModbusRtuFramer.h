@@ -19,6 +19,8 @@ class ModbusRtuFramer final : public Framer {
     ModbusRtuFramer(std::int64_t gapTicks, Carries carries)
         : gapTicks_(gapTicks), carries_(carries) {}
     void Add(const StreamByte& byte, std::vector<Frame>& out) override;
+    // A port that carries only requests or only responses takes a record's bytes at once.
+    void AddRun(const ByteRun& run, std::vector<Frame>& out) override;
     void Silence(std::int64_t silence, std::vector<Frame>& out) override;
     void Finish(std::vector<Frame>& out) override;
     [[nodiscard]] std::int64_t PendingSince() const override { return buffer_.FirstTicks(); }
@@ -44,8 +46,7 @@ class ModbusRtuFramer final : public Framer {
     std::int64_t gapTicks_;
     Carries carries_;
     FrameBuilder buffer_;
-    std::vector<std::uint8_t> values_;  // the buffer's byte values, for the length and CRC checks
-    bool expectResponse_ = false;       // two-wire: the turn after a request
+    bool expectResponse_ = false;  // two-wire: the turn after a request
 };
 
 }  // namespace korvane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "AnalysedFrame.h"
@@ -30,7 +29,7 @@ class ModbusTransactions {
 
     std::int64_t timeoutTicks_;
     // The request waiting for its response (first), and the frames that came after it.
-    std::deque<AnalysedFrame> held_;
+    std::vector<AnalysedFrame> held_;  // emptied, never shrunk: no allocation per transaction
     bool waiting_ = false;
 };
 

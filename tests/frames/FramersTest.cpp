@@ -223,3 +223,53 @@ TEST(TextFraming, LinesSentencesAndSilence) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Where each frame's bytes came from: the records of two frames in one record and of one frame
+// split over three, with a line error in one record only.
+TEST(FramePlaces, EachFrameKnowsItsRecordsPlaceTimesAndLineErrors) {
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    records.push_back(At(1, 10'000, "01 03 00 00 00 02 C4 0B 01 03 00 00 00 01 84 0A"));
+    records.push_back(At(1, 500'000, "01 03"));
+    records.push_back(At(1, 501'000, "00 00"));
+    records.back()->errorMask = 0x08;  // a framing error
+    records.push_back(At(1, 504'000, "00 02 C4 0B"));
+    std::array<FrameSplitter::Port, 2> ports{};
+    ports[0] = {1, {10000, 8, 0, 0}};  // a character takes 1 ms
+    FrameOptions options;
+    FrameSplitter splitter(options, ports, kFrequency);
+    std::vector<Frame> frames;
+    for (std::uint64_t number = 0; number < records.size(); ++number) {
+        splitter.Add(number + 100, *records[number], frames);
+    }
+    splitter.Finish(frames);
+    ASSERT_EQ(frames.size(), 3u);
+    struct Place {
+        std::uint64_t firstRecord, lastRecord;
+        std::uint32_t firstOffset;
+        std::int64_t firstTicks, lastTicks, silenceTicks;
+        std::uint32_t lineErrors;
+    };
+    // 16 bytes stamped at 10 ms: the first came 15 ms earlier. The split frame's bytes come at
+    // 499 and 500 ms, 500 and 501 ms, 501 ms (never before the one before) to 504 ms.
+    const Place expected[] = {
+        {100, 100, 0, -5'000, 2'000, -1, 0},
+        {100, 100, 8, 3'000, 10'000, 0, 0},
+        {101, 103, 0, 499'000, 504'000, 488'000, 0x08},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Frame& frame = frames[i];
+        EXPECT_EQ(frame.firstRecord, expected[i].firstRecord) << i;
+        EXPECT_EQ(frame.lastRecord, expected[i].lastRecord) << i;
+        EXPECT_EQ(frame.firstOffset, expected[i].firstOffset) << i;
+        EXPECT_EQ(frame.firstTicks, expected[i].firstTicks) << i;
+        EXPECT_EQ(frame.lastTicks, expected[i].lastTicks) << i;
+        EXPECT_EQ(frame.silenceTicks, expected[i].silenceTicks) << i;
+        EXPECT_EQ(frame.lineErrors, expected[i].lineErrors) << i;
+    }
+}
+
+}  // namespace
+}  // namespace korvane
