@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
@@ -14,6 +15,7 @@
 #include "CommBits.h"
 #include "FileImage.h"
 #include "KovtoolRun.h"
+#include "PseudoTerminal.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
 
@@ -44,6 +46,11 @@ std::string RunProgram(const std::filesystem::path& scratch, const std::string& 
     const int status = child.Wait(60s);
     EXPECT_EQ(test::DescribeStatus(status), "exit 0") << child.Stderr();
     return child.Stdout();
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+    const auto bytes = test::ReadFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -134,22 +141,23 @@ TEST_F(KovtoolExport, PcapngHasOnePacketPerRecordThatTsharkReads) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
-    EXPECT_EQ(Fields(dir / "every.pcapng",
-                     {"frame.interface_id", "frame.interface_name", "frame.time_epoch",
-                      "rtacser.timestamp", "rtacser.eventtype", "rtacser.cts", "rtacser.dcd",
-                      "rtacser.dsr", "rtacser.ring", "frame.packet_flags_direction", "data.data"}),
-              (std::vector<std::string>{
-                  "0|COM3|1700000000.500001000|1700000000.500001000|0x01|0|0|0|0|0x00000002|01030000",
-                  "1|COM5|1700000000.750000000|1700000000.750000000|0x02|0|0|0|0|0x00000001|018302",
-                  "1|COM5|1700000000.800000000|1700000000.800000000|0x00|1|1|1|0|0x00000001|",
-                  "1|COM5|1700000000.900000007|1700000000.900000000|0x02|1|1|1|0|0x00000001|41",
-                  "0|COM3|1700000001.500000000|1700000001.500000000|0x07|0|0|0|0|0x00000002|",
-                  "0|COM3|1700000001.501000000|1700000001.501000000|0x08|0|0|0|0|0x00000002|",
-                  "0|COM3|1700000001.502000000|1700000001.502000000|0x09|0|0|0|0|0x00000002|",
-                  "0|COM3|1700000001.503000000|1700000001.503000000|0x0a|0|0|0|0|0x00000002|",
-                  "1|COM5|1700000002.500000000|1700000002.500000000|0x05|1|1|1|0|0x00000001|",
-                  "1|COM5|1700000003.000000000|1700000003.000000000|0x00|0|0|0|1|0x00000001|",
-              }));
+    EXPECT_EQ(
+        Fields(dir / "every.pcapng",
+               {"frame.interface_id", "frame.interface_name", "frame.time_epoch",
+                "rtacser.timestamp", "rtacser.eventtype", "rtacser.cts", "rtacser.dcd",
+                "rtacser.dsr", "rtacser.ring", "frame.packet_flags_direction", "data.data"}),
+        (std::vector<std::string>{
+            "0|COM3|1700000000.500001000|1700000000.500001000|0x01|0|0|0|0|0x00000002|01030000",
+            "1|COM5|1700000000.750000000|1700000000.750000000|0x02|0|0|0|0|0x00000001|018302",
+            "1|COM5|1700000000.800000000|1700000000.800000000|0x00|1|1|1|0|0x00000001|",
+            "1|COM5|1700000000.900000007|1700000000.900000000|0x02|1|1|1|0|0x00000001|41",
+            "0|COM3|1700000001.500000000|1700000001.500000000|0x07|0|0|0|0|0x00000002|",
+            "0|COM3|1700000001.501000000|1700000001.501000000|0x08|0|0|0|0|0x00000002|",
+            "0|COM3|1700000001.502000000|1700000001.502000000|0x09|0|0|0|0|0x00000002|",
+            "0|COM3|1700000001.503000000|1700000001.503000000|0x0a|0|0|0|0|0x00000002|",
+            "1|COM5|1700000002.500000000|1700000002.500000000|0x05|1|1|1|0|0x00000001|",
+            "1|COM5|1700000003.000000000|1700000003.000000000|0x00|0|0|0|1|0x00000001|",
+        }));
 }
 
 // With Channel 2 as the master its bytes are sent and Channel 1's received; a capture that does
@@ -169,6 +177,45 @@ TEST_F(KovtoolExport, MasterChannelAndCaptureWithoutStartTime) {
     EXPECT_EQ(packets[1], "0.249999000|0x01|0x00000002");
     EXPECT_EQ(packets[3], "0.399999007|0x01|0x00000002");
     EXPECT_EQ(packets[9], "2.499999000|0x00|0x00000002");
+}
+
+// `kovtool capture --format pcapng -o -` streams: tshark reading the pipe shows bytes written to
+// the port while the capture still runs (nothing ends it but the test); then tshark goes away and
+// the capture ends by itself, cleanly.
+TEST_F(KovtoolExport, LiveStreamReachesTsharkWhileCapturingAndEndsWithItsReader) {
+    test::PseudoTerminal port;
+    const std::string pipeline = "{ " + std::string(KOVTOOL_PROGRAM) +
+                                 " capture --port1 4 --port2 0 --device 4=" + port.SlavePath() +
+                                 " --no-detect --format pcapng -o - 2>" +
+                                 (dir / "capture-err.txt").string() + "; echo $? >" +
+                                 (dir / "capture-status.txt").string() + "; } | " + tshark +
+                                 " -l -r - -T fields -e frame.interface_name -e rtacser.eventtype"
+                                 " -e data.data";
+    std::filesystem::create_directories(dir / "pipeline");
+    test::ChildOptions piped;
+    piped.pipeOutput = true;
+    test::ChildProcess run("/bin/sh", {"-c", pipeline}, dir / "pipeline", piped);
+    // The capture is on once its first line is on standard error.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (Slurp(dir / "capture-err.txt").find("streaming") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(port.WriteAll("hi", 2));
+    EXPECT_EQ(run.ReadLines(1), "COM4 " + port.SlavePath() + "\t0x01\t6869\n");
+    run.CloseOutput();  // tshark's output: tshark ends at a line it cannot print
+    // More bytes until tshark has tried to print one of them and gone, and the capture's next
+    // write found no reader.
+    int status = -1;
+    for (int i = 0; i < 200 && status == -1; ++i) {
+        ASSERT_TRUE(port.WriteAll("more", 4));
+        status = run.Wait(100ms);
+    }
+    EXPECT_NE(status, -1);
+    EXPECT_EQ(Slurp(dir / "capture-status.txt"), "0\n") << "kovtool's exit status";
+    EXPECT_NE(Slurp(dir / "capture-err.txt").find("standard output is closed; the capture ends"),
+              std::string::npos)
+        << Slurp(dir / "capture-err.txt");
 }
 
 // A field with a comma, a double quote or a space at an end is quoted, so that Python's csv
