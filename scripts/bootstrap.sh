@@ -12,7 +12,7 @@ packages="
   dbus xdg-utils poppler-utils fonts-dejavu-core locales
   libx11-dev xvfb xauth
   appstream desktop-file-utils dpkg-dev man-db lintian
-  python3 mbpoll libmodbus5
+  python3 mbpoll libmodbus5 tshark
 "
 
 missing=""
@@ -36,6 +36,8 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# tshark's package asks whether non-root users may capture; they may not (no set-user-ID dumpcap).
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $as_root debconf-set-selections
 $as_root apt-get update
 # shellcheck disable=SC2086
 $as_root apt-get install -y --no-install-recommends $missing

@@ -120,31 +120,56 @@ std::string CellText(const CKovBloc& row, int column, const CKorvaneDoc& doc) {
     }
 }
 
+void AppendCellText(std::string& text, const CKovBloc& row, int column, const CKorvaneDoc& doc,
+                    TextEncoding encoding, TimeFormat format,
+                    std::optional<std::int64_t> previousTicks) {
+    switch (column) {
+        case kPort: {
+            char port[12];
+            const auto [end, error] = std::to_chars(port, port + sizeof port, row.port);
+            (void)error;  // any 32-bit number fits
+            text.append(port, end);
+            break;
+        }
+        case kEvent:
+            row.AppendEventText(text);
+            break;
+        case kError:
+            row.AppendErrorText(text);
+            break;
+        case kState:
+            row.AppendStateText(text);
+            break;
+        case kHexa:
+            row.AppendHexText(text);
+            break;
+        case kText:
+            if (encoding == TextEncoding::kUtf8) {
+                text += LocaleToUtf8(row.GetAsciiText());
+            } else {
+                row.AppendAsciiText(text);
+            }
+            break;
+        case kWarning:
+            text += row.warning;
+            break;
+        case kTime:
+            AppendTimeText(text, row, doc, format, previousTicks);
+            break;
+        default:
+            break;
+    }
+}
+
 void AppendRowText(std::string& text, const CKovBloc& row, const CKorvaneDoc& doc,
                    TextEncoding encoding, TimeFormat format,
                    std::optional<std::int64_t> previousTicks) {
-    char port[12];
-    const auto [end, error] = std::to_chars(port, port + sizeof port, row.port);
-    (void)error;  // any 32-bit number fits
-    text.append(port, end);
-    text += '\t';
-    row.AppendEventText(text);
-    text += '\t';
-    row.AppendErrorText(text);
-    text += '\t';
-    row.AppendStateText(text);
-    text += '\t';
-    row.AppendHexText(text);
-    text += '\t';
-    if (encoding == TextEncoding::kUtf8) {
-        text += LocaleToUtf8(row.GetAsciiText());
-    } else {
-        row.AppendAsciiText(text);
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column != 0) {
+            text += '\t';
+        }
+        AppendCellText(text, row, column, doc, encoding, format, previousTicks);
     }
-    text += '\t';
-    text += row.warning;
-    text += '\t';
-    AppendTimeText(text, row, doc, format, previousTicks);
 }
 
 std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc, TextEncoding encoding) {

@@ -39,6 +39,11 @@ void AppendWallClockText(std::string& text, std::int64_t unixNanoseconds);
 // file), or converted to UTF-8 (for the clipboard). The other cells are the same either way.
 enum class TextEncoding { kAsCaptured, kUtf8 };
 
+// One cell appended to `text`, as AppendRowText makes it; nothing for an unknown column.
+void AppendCellText(std::string& text, const CKovBloc& row, int column, const CKorvaneDoc& doc,
+                    TextEncoding encoding, TimeFormat format,
+                    std::optional<std::int64_t> previousTicks = std::nullopt);
+
 // The eight cells in column order, a TAB before every cell but the first, no line end.
 [[nodiscard]] std::string RowText(const CKovBloc& row, const CKorvaneDoc& doc,
                                   TextEncoding encoding = TextEncoding::kAsCaptured);

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,16 +13,20 @@
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
+#include "CaptureFileStreamWriter.h"
 #include "CaptureOptions.h"
 #include "CaptureRecorder.h"
 #include "CaptureSession.h"
 #include "ChannelSettings.h"
 #include "DemoLink.h"
+#include "DescriptorSink.h"
 #include "FileSaving.h"
 #include "InterruptWatch.h"
 #include "Kovtool.h"
+#include "PcapngExport.h"
 #include "RowCells.h"
 #include "SystemPortServices.h"
+#include "TickCounter.h"
 #include "ToolSupport.h"
 
 namespace korvane::kovtool {
@@ -55,6 +62,13 @@ constexpr const char* kHelp =
     "                       under the same name and captures on (the capture then ends only\n"
     "                       with the duration or an interrupt)\n"
     "  -o FILE.kov          where to save the capture\n"
+    "  -o -                 write the capture to standard output as it is captured (flushed\n"
+    "                       every 50 ms), in the form of an interrupted capture that 'kovtool\n"
+    "                       recover' reads; nothing is saved elsewhere. The capture ends when\n"
+    "                       the reader goes away.\n"
+    "  --format pcapng      with -o -: the stream is pcapng for Wireshark (as 'kovtool export'\n"
+    "                       writes it): 'ssh HOST kovtool capture ... --format pcapng -o - |\n"
+    "                       wireshark -k -i -' shows a remote line live\n"
     "\n"
     "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the capture\n"
     "could only be saved elsewhere (the file is named on standard error), 2 for wrong arguments\n"
@@ -65,6 +79,61 @@ class DiscardBuffer final : public std::streambuf {
   protected:
     int overflow(int c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The capture as a stream on standard output, in Korvane's own form or as pcapng.
+class OutputStream {
+  public:
+    OutputStream(const CaptureOptions& options, const ApplicationCore& core, const CKorvaneDoc& doc)
+        : sink_(STDOUT_FILENO) {
+        if (options.format == "pcapng") {
+            PcapngExport::Setup setup;
+            for (int channel = 0; channel < kChannelCount; ++channel) {
+                const ChannelConfig& config =
+                    core.CurrentConfiguration().channels[static_cast<std::size_t>(channel)];
+                PcapngExport::Channel& into = setup.channels[static_cast<std::size_t>(channel)];
+                into.port = config.enabled ? config.portNumber : 0;
+                into.device = config.device;
+                into.line = config.line;
+            }
+            setup.frequency = doc.counterFrequency;
+            setup.startTime = WallClock::Now(CurrentTickCounter().Now());
+            pcapng_.emplace(sink_, setup);
+        } else {
+            native_.emplace(sink_, core, doc.counterFrequency);
+        }
+        sink_.Flush();  // a reader sees the interfaces at once
+    }
+    // Writes the records that arrived since the last call. Throws CaptureFileError.
+    void WriteNew(CKorvaneDoc& doc) {
+        RecordRange arrived;
+        {
+            const std::lock_guard lock(doc.documentLock);
+            arrived = doc.transientRecords;
+            doc.transientRecords.clear();
+        }
+        const RecordStore& store = doc.allRecords.Store();
+        for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
+            store.CopyInto(number, record_);
+            if (pcapng_) {
+                pcapng_->Add(number, record_);
+            } else {
+                native_->Add(record_);
+            }
+        }
+        sink_.Flush();
+    }
+    [[nodiscard]] bool ReaderGone() const { return sink_.ReaderGone(); }
+    // A write failed for another reason than a reader that went away.
+    [[nodiscard]] bool Failed() const { return failed_; }
+    void MarkFailed() { failed_ = true; }
+
+  private:
+    bool failed_ = false;
+    DescriptorSink sink_;
+    std::optional<PcapngExport> pcapng_;
+    std::optional<CaptureFileStreamWriter> native_;
+    CKovBloc record_{0};
 };
 
 // Prints the records that arrived since the last call; false once the output is closed.
@@ -87,6 +156,23 @@ bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
     return static_cast<bool>(out);
 }
 
+// Writes what arrived to the stream; false when the stream ended (said on `err`).
+bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, std::ostream& err) {
+    try {
+        stream.WriteNew(doc);
+        return true;
+    } catch (const CaptureFileError& error) {
+        if (stream.ReaderGone()) {
+            err << "kovtool capture: standard output is closed; the capture ends\n";
+        } else {
+            err << "kovtool capture: cannot write to standard output: " << error.detail()
+                << "; the capture ends\n";
+            stream.MarkFailed();
+        }
+        return false;
+    }
+}
+
 }  // namespace
 
 int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -103,6 +189,9 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     // be replaced, so it is refused.
     std::string notAFile;
     try {
+        if (options.Streams()) {
+            throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0);  // no file to check
+        }
         const std::filesystem::path resolved = fileSaving::ResolveTarget(options.output);
         std::error_code fileError;
         const auto status = std::filesystem::status(resolved, fileError);
@@ -115,6 +204,10 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
     } catch (const CaptureFileError& error) {
         notAFile = error.detail();
+    }
+    if (options.Streams()) {
+        // A reader that goes away ends the stream with EPIPE, not with a signal.
+        std::signal(SIGPIPE, SIG_IGN);
     }
     if (!notAFile.empty()) {
         err << "kovtool capture: cannot write " << options.output << ": " << notAFile << "\n";
@@ -160,13 +253,18 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     plan.target = options.output;
     plan.rotateBytes = options.rotateBytes;
     plan.rotateAge = options.rotateAge;
+    std::optional<OutputStream> stream;
     try {
-        session.StartOutput(plan);
+        if (options.Streams()) {
+            stream.emplace(options, core, doc);
+        } else {
+            session.StartOutput(plan);
+        }
     } catch (const CaptureFileError& error) {
         err << kSays << "cannot write " << options.output << ": " << error.detail() << "\n";
         return kUsage;
     }
-    if (const unsigned first = session.Recorder()->FirstPartIndex(); first > 1) {
+    if (const unsigned first = stream ? 1 : session.Recorder()->FirstPartIndex(); first > 1) {
         err << kSays << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
             << " are there already; the parts go on from "
             << CaptureRecorder::PartName(plan.target, first).string() << "\n";
@@ -186,7 +284,11 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         session.EndRecording();
         return kFailure;
     }
-    err << kSays << "recording to " << session.RecordingFile().string() << "\n";
+    if (stream) {
+        err << kSays << "streaming to standard output\n";
+    } else {
+        err << kSays << "recording to " << session.RecordingFile().string() << "\n";
+    }
 
     // Standard output keeps this buffer until after the program's static objects are gone (the
     // library flushes it at exit), so it is never destroyed.
@@ -195,12 +297,17 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(50);
     bool toldProblem = false;
+    bool streamEnded = false;
     for (;;) {
         if (interrupts.Interrupted(tick)) {
             break;
         }
         if (options.duration &&
             std::chrono::duration<double>(Clock::now() - start).count() >= *options.duration) {
+            break;
+        }
+        if (stream && !WriteStream(*stream, doc, err)) {
+            streamEnded = true;
             break;
         }
         if (options.live && !PrintNewRecords(doc, out)) {
@@ -214,7 +321,7 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
                 toldProblem = true;
             }
         }
-        for (const auto& report : session.Poll(options.live)) {
+        for (const auto& report : session.Poll(options.live || stream)) {
             err << kSays << report.text << "\n";
         }
         if (!session.AnyCapturing()) {
@@ -228,6 +335,14 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (options.live) {
         (void)PrintNewRecords(doc, out);
+    }
+    if (stream) {
+        // The records of the last moments; a stream that failed (not a reader that went away)
+        // is a failure.
+        if (!streamEnded) {
+            (void)WriteStream(*stream, doc, err);
+        }
+        return stream->Failed() ? kFailure : kSuccess;
     }
     const CaptureSession::Outcome outcome = session.FinishOutput();
     for (const std::string& message : outcome.messages) {

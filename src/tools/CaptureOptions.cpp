@@ -132,6 +132,12 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
                 return arg + " needs a file name";
             }
             options.output = *text;
+        } else if (arg == "--format") {
+            const auto text = value();
+            if (!text || (*text != "kov" && *text != "pcapng")) {
+                return "--format takes kov or pcapng";
+            }
+            options.format = *text;
         } else if (arg == "--no-detect") {
             options.detect = false;
         } else if (arg == "--no-sync") {
@@ -152,6 +158,15 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
     }
     if (options.output.empty()) {
         return "no output file given (-o FILE.kov)";
+    }
+    if (options.format == "pcapng" && !options.Streams()) {
+        return "--format pcapng writes to standard output (-o -)";
+    }
+    if (options.Streams() && options.live) {
+        return "--live and -o - both write to standard output";
+    }
+    if (options.Streams() && (options.rotateBytes != 0 || options.rotateAge.count() != 0)) {
+        return "a stream to standard output does not rotate";
     }
     if (options.ports[0] == 0 && options.ports[1] == 0) {
         return "both channels are disabled";

@@ -25,6 +25,9 @@ struct CaptureOptions {
     bool live = false;
     bool resume = true;
     std::string output;
+    // "kov" (Korvane's own) or "pcapng"; a stream to standard output with output "-".
+    std::string format = "kov";
+    [[nodiscard]] bool Streams() const { return output == "-"; }
     std::uint64_t rotateBytes = 0;
     std::chrono::milliseconds rotateAge{0};
 

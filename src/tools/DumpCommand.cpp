@@ -1,3 +1,4 @@
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "CKorvaneView.h"
 #include "CaptureFileError.h"
 #include "CaptureFileStream.h"
+#include "Csv.h"
+#include "DisplayColumns.h"
 #include "Kovtool.h"
 #include "RowBuilder.h"
 #include "RowCells.h"
@@ -23,7 +26,8 @@ namespace {
 constexpr const char* kHelp =
     "Usage: kovtool dump [--mode expert|ascii|binary] [--ascii-bloc N] [--binary-bloc N]\n"
     "                    [--port N] [--kind data|errors|modem] [--match TEXT] [--match-hex HEX]\n"
-    "                    [--ignore-case] [--time relative|delta|wall] FILE.kov\n"
+    "                    [--ignore-case] [--time relative|delta|wall] [--format text|csv]\n"
+    "                    FILE.kov\n"
     "\n"
     "Prints every display row of the capture, one line per row, with the eight cells Port,\n"
     "Event, Error, State, Hexa, Text, Warning and Time separated by TAB, as Copy puts them on\n"
@@ -47,6 +51,10 @@ constexpr const char* kHelp =
     "  --time delta      Time in seconds since the row printed before\n"
     "  --time wall       Time as the date and time of day (local time) to the microsecond;\n"
     "                    empty for a capture that does not say when it started\n"
+    "  --format text     the cells separated by TAB (the default)\n"
+    "  --format csv      comma-separated values (RFC 4180, UTF-8, CR LF): a header row with\n"
+    "                    the column names, then one row per display row; the bytes in hex\n"
+    "                    (Hexa) and as text (Text) in columns of their own\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
 
@@ -54,8 +62,17 @@ constexpr const char* kHelp =
 class PrintingSink final : public RowSink {
   public:
     PrintingSink(std::ostream& out, const CKorvaneDoc& doc, const RowFilter& filter,
-                 rowCells::TimeFormat time)
-        : out_(out), doc_(doc), filter_(filter), time_(time) {}
+                 rowCells::TimeFormat time, bool csv)
+        : out_(out), doc_(doc), filter_(filter), time_(time), csv_(csv) {}
+    // The CSV header row: the column names.
+    void PrintHeader() {
+        line_.clear();
+        for (std::size_t column = 0; column < kDisplayColumns.size(); ++column) {
+            cells_[column] = kDisplayColumns[column].title;
+        }
+        csv::AppendRow(line_, cells_);
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
     [[nodiscard]] const CKovBloc* LastRow() const override { return open_.get(); }
     [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override { return std::move(open_); }
     void PutRow(std::unique_ptr<CKovBloc> row) override {
@@ -67,9 +84,19 @@ class PrintingSink final : public RowSink {
     void Flush() {
         if (open_ && filter_.Passes(*open_)) {
             line_.clear();
-            rowCells::AppendRowText(line_, *open_, doc_, rowCells::TextEncoding::kAsCaptured, time_,
-                                    previousTicks_);
-            line_ += '\n';
+            if (csv_) {
+                for (int column = 0; column < rowCells::kColumnCount; ++column) {
+                    std::string& cell = cells_[static_cast<std::size_t>(column)];
+                    cell.clear();
+                    rowCells::AppendCellText(cell, *open_, column, doc_,
+                                             rowCells::TextEncoding::kUtf8, time_, previousTicks_);
+                }
+                csv::AppendRow(line_, cells_);
+            } else {
+                rowCells::AppendRowText(line_, *open_, doc_, rowCells::TextEncoding::kAsCaptured,
+                                        time_, previousTicks_);
+                line_ += '\n';
+            }
             out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
             previousTicks_ = open_->startTicks;
         }
@@ -81,9 +108,11 @@ class PrintingSink final : public RowSink {
     const CKorvaneDoc& doc_;
     const RowFilter& filter_;
     rowCells::TimeFormat time_;
-    std::optional<std::int64_t> previousTicks_;  // the row printed last
-    std::unique_ptr<CKovBloc> open_;             // the last row, which the next record may join
-    std::string line_;                           // one buffer for every line
+    bool csv_;
+    std::array<std::string, rowCells::kColumnCount> cells_;  // one buffer per cell
+    std::optional<std::int64_t> previousTicks_;              // the row printed last
+    std::unique_ptr<CKovBloc> open_;  // the last row, which the next record may join
+    std::string line_;                // one buffer for every line
 };
 
 }  // namespace
@@ -100,6 +129,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::optional<std::string> matchText;
     bool ignoreCase = false;
     rowCells::TimeFormat time = rowCells::TimeFormat::kRelative;
+    bool asCsv = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--ignore-case") {
@@ -107,13 +137,22 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             continue;
         }
         if (arg == "--mode" || arg == "--ascii-bloc" || arg == "--binary-bloc" || arg == "--port" ||
-            arg == "--kind" || arg == "--match" || arg == "--match-hex" || arg == "--time") {
+            arg == "--kind" || arg == "--match" || arg == "--match-hex" || arg == "--time" ||
+            arg == "--format") {
             if (i + 1 == args.size()) {
                 return UsageError(err, "dump", arg + " needs a value");
             }
             const std::string& value = args[++i];
             if (arg == "--mode") {
                 mode = value;
+                continue;
+            }
+            if (arg == "--format") {
+                if (value != "text" && value != "csv") {
+                    return UsageError(err, "dump",
+                                      "unknown format '" + value + "' (expected: text, csv)");
+                }
+                asCsv = value == "csv";
                 continue;
             }
             if (arg == "--kind") {
@@ -230,7 +269,10 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (origin) {
         doc.SetTimeOrigin(*origin);
     }
-    PrintingSink sink(out, doc, filter, time);
+    PrintingSink sink(out, doc, filter, time, asCsv);
+    if (asCsv) {
+        sink.PrintHeader();
+    }
     RowBuilder builder(sink);
     builder.SetRules(rules);
     try {

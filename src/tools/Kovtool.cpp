@@ -21,6 +21,7 @@ constexpr const char* kUsageText =
     "  recover  turn what an interrupted capture left into a capture file\n"
     "  frames   print a capture's frames (Modbus RTU, NMEA 0183, text lines, silence)\n"
     "  stats    print a capture's Modbus transactions and traffic in figures\n"
+    "  export   write a capture as pcapng (for Wireshark) or CSV\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this text\n"
@@ -61,6 +62,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (command == "frames") {
         return RunFrames(rest, out, err);
+    }
+    if (command == "export") {
+        return RunExport(rest, out, err);
     }
     if (command == "stats") {
         return RunStats(rest, out, err);

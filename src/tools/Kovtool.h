@@ -21,6 +21,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
 int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunFrames(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::kovtool

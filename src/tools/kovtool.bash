@@ -6,12 +6,18 @@ _kovtool() {
     prev=${COMP_WORDS[COMP_CWORD-1]}
     command=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "dump info convert capture recover frames stats --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "dump info convert capture recover frames stats export --help --version" -- "$cur"))
         return
     fi
     case "$command:$prev" in
         dump:--mode) COMPREPLY=($(compgen -W "expert ascii binary" -- "$cur")); return ;;
         dump:--kind) COMPREPLY=($(compgen -W "data errors modem" -- "$cur")); return ;;
+        dump:--format) COMPREPLY=($(compgen -W "text csv" -- "$cur")); return ;;
+        export:--format) COMPREPLY=($(compgen -W "pcapng csv" -- "$cur")); return ;;
+        capture:--format) COMPREPLY=($(compgen -W "kov pcapng" -- "$cur")); return ;;
+        export:--protocol) COMPREPLY=($(compgen -W "modbus-rtu nmea lines silence" -- "$cur")); return ;;
+        export:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
+        export:--gap | export:--gap-chars | export:--timeout) return ;;
         dump:--time) COMPREPLY=($(compgen -W "relative delta wall" -- "$cur")); return ;;
         dump:--ascii-bloc | dump:--binary-bloc | dump:--port | dump:--match | dump:--match-hex)
             return ;;
@@ -28,10 +34,13 @@ _kovtool() {
     case "$command" in
         dump)
             options="--mode --ascii-bloc --binary-bloc --port --kind --match --match-hex
-                     --ignore-case --time --help" ;;
+                     --ignore-case --time --format --help" ;;
+        export)
+            options="--format -o --protocol --gap --gap-chars --master --timeout --mode --ascii-bloc
+                     --binary-bloc --port --kind --match --match-hex --ignore-case --time --help" ;;
         capture)
             options="--port1 --port2 --device --line --no-detect --no-sync --dsr --cts
-                     --duration --rotate-size --rotate-time --demo --live --no-resume -o --help" ;;
+                     --duration --rotate-size --rotate-time --demo --live --no-resume --format -o --help" ;;
         recover) options="-o --help" ;;
         frames | stats) options="--protocol --gap --gap-chars --master --timeout --help" ;;
         info | convert) options="--help" ;;

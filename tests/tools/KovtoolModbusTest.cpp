@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -321,6 +322,52 @@ TEST(KovtoolModbus, MbpollPollingALibmodbusSlaveThroughATap) {
         const auto rows =
             ReadFrames(Kovtool(dir / "wireframes", {"frames", wireFile.string()}), 500);
         EXPECT_EQ(rows, ExpectedExchange("3", "3"));
+    }
+    if (const std::string tshark = FindProgram("tshark"); tshark.empty()) {
+        std::cout << "tshark is not installed (scripts/bootstrap.sh installs it): the export of "
+                     "the exchange is not read back\n";
+    } else {
+        SCOPED_TRACE("the tap's frames exported as pcapng, read by tshark as Modbus RTU");
+        const auto pcapng = dir / "tap.pcapng";
+        (void)Kovtool(dir / "export", {"export", "--format", "pcapng", "--protocol", "modbus-rtu",
+                                       tapFile.string(), "-o", pcapng.string()});
+        Program read(
+            dir / "tshark", tshark,
+            {"-r", pcapng.string(),   "-d", "rtacser.data,mbrtu", "-T", "fields",
+             "-E", "separator=|",     "-e", "frame.number",       "-e", "frame.interface_name",
+             "-e", "mbrtu.unit_id",   "-e", "modbus.func_code",   "-e", "modbus.request_frame",
+             "-e", "frame.protocols", "-e", "_ws.col.Info"});
+        ASSERT_EQ(test::DescribeStatus(read->Wait(60s)), "exit 0") << read->Stderr();
+        std::vector<std::string> packets;
+        for (const std::string& line : Split(read->Stdout(), '\n')) {
+            auto cells = Split(line, '|');
+            cells.resize(7);
+            if (cells[2].empty()) {
+                continue;  // not a frame: the ports' loss as the tap went away
+            }
+            // The Info column starts with what the decoder made of the frame.
+            const std::string kind = cells[6].substr(0, cells[6].find(':'));
+            packets.push_back(cells[0] + " " + cells[1] + " unit " + cells[2] + " function " +
+                              cells[3] + " request " + cells[4] + " " + kind);
+        }
+        // Debian 12's tshark pairs each response with its query by unit and function. It cannot
+        // tell a Write Single Register query from its response (the same eight bytes) and
+        // names both "unknown"; it reads the exception response as one, unpaired.
+        EXPECT_EQ(packets, (std::vector<std::string>{
+                               "1 COM1 unit 1 function 3 request     Query",
+                               "2 COM2 unit 1 function 3 request 1 Response",
+                               "3 COM1 unit 2 function 3 request     Query",
+                               "4 COM1 unit 1 function 3 request     Query",
+                               "5 COM2 unit 1 function 3 request  Response",
+                               "6 COM1 unit 1 function 4 request     Query",
+                               "7 COM2 unit 1 function 4 request 6 Response",
+                               "8 COM1 unit 1 function 6 request   unknown",
+                               "9 COM2 unit 1 function 6 request   unknown",
+                               "10 COM1 unit 1 function 3 request     Query",
+                               "11 COM2 unit 1 function 3 request 10 Response",
+                               "12 COM1 unit 1 function 1 request     Query",
+                               "13 COM2 unit 1 function 1 request 12 Response",
+                           }));
     }
     {
         SCOPED_TRACE("stats of the two-channel tap");

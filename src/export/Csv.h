@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Rows of comma-separated values as RFC 4180 has them: a field that holds a comma, a double
+// quote, a line end or a space at either end is quoted (its double quotes doubled), every row
+// ends with CR LF. The text goes into `out`, which the caller writes where it wants.
+namespace csv {
+
+void AppendField(std::string& out, std::string_view field);
+void AppendRow(std::string& out, std::span<const std::string> fields);
+
+}  // namespace csv
+}  // namespace korvane

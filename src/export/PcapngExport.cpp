@@ -1,0 +1,162 @@
+#include "PcapngExport.h"
+
+#include "CKovBloc.h"
+#include "FrameAnalyzer.h"
+#include "RtacSerial.h"
+
+namespace korvane {
+
+namespace {
+
+// Packets without bytes that wait for frames beyond this many are written at once: a capture of
+// modem changes and no data keeps memory bounded (its order is kept all the same, no frame being
+// due before them).
+constexpr std::size_t kWaitingLimit = 4096;
+
+[[nodiscard]] bool IsData(std::uint8_t event) {
+    return event == rtacSerial::eventType::kDataTxStart ||
+           event == rtacSerial::eventType::kDataRxStart;
+}
+
+}  // namespace
+
+PcapngExport::PcapngExport(ByteSink& sink, const Setup& setup)
+    : writer_(sink, "Korvane"), setup_(setup), clock_(setup.startTime) {
+    for (int channel = 0; channel < 2; ++channel) {
+        const Channel& on = setup_.channels[static_cast<std::size_t>(channel)];
+        if (on.port == 0) {
+            continue;
+        }
+        const std::string description = "Channel " + std::to_string(channel + 1) +
+                                        (channel == setup_.masterChannel ? " (master)" : "");
+        (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(on.port, on.device),
+                                   description);
+        interfaces_.push_back({on.port, channel, 0});
+    }
+    if (setup_.frames) {
+        std::array<FrameSplitter::Port, 2> ports{};
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            ports[channel].number = setup_.channels[channel].port;
+            ports[channel].line = setup_.channels[channel].line;
+        }
+        FrameOptions options = *setup_.frames;
+        options.masterChannel = setup_.masterChannel;
+        analyzer_ = std::make_unique<FrameAnalyzer>(options, ports, setup_.frequency);
+    }
+}
+
+PcapngExport::~PcapngExport() = default;
+
+std::string PcapngExport::InterfaceName(std::int32_t port, const std::string& device) {
+    std::string name = "COM" + std::to_string(port);
+    if (!device.empty()) {
+        name += ' ';
+        name += device;
+    }
+    return name;
+}
+
+void PcapngExport::Add(std::uint64_t number, const CKovBloc& record) {
+    if (!clock_) {
+        clock_ = WallClock{0, record.startTicks};
+    }
+    const std::size_t interface = InterfaceOf(record.port);
+    Interface& at = interfaces_[interface];
+    if (rtacSerial::TellsModemLines(record)) {
+        at.lines = rtacSerial::ControlLines(record.modemStatus);
+    }
+    const std::uint8_t event = rtacSerial::EventOf(record, at.channel == setup_.masterChannel);
+    if (!analyzer_) {
+        Write(interface, record.startTicks, event, at.lines, record.data.get(),
+              record.HasBytes() ? record.length : 0);
+        return;
+    }
+    // The bytes go out in frames; what else the record tells waits for the frames before it.
+    if (!IsData(event)) {
+        waiting_.push_back({record.startTicks, interface, event, at.lines});
+    }
+    analyzer_->Add(number, record, frames_);
+    WriteFrames();
+    if (waiting_.size() > kWaitingLimit) {
+        const Waiting oldest = waiting_.front();
+        waiting_.pop_front();
+        Write(oldest.interface, oldest.ticks, oldest.event, oldest.lines, nullptr, 0);
+    }
+}
+
+void PcapngExport::Idle(std::int64_t now) {
+    if (analyzer_) {
+        analyzer_->Idle(now, frames_);
+        WriteFrames();
+    }
+}
+
+void PcapngExport::Finish() {
+    if (analyzer_) {
+        analyzer_->Finish(frames_);
+        WriteFrames();
+        WriteWaiting(std::nullopt);
+    }
+}
+
+std::size_t PcapngExport::InterfaceOf(std::int32_t port) {
+    for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+        if (interfaces_[i].port == port) {
+            return i;
+        }
+    }
+    // A port of neither channel (a capture file's third port) gets an interface of its own.
+    (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(port, {}), {});
+    interfaces_.push_back({port, -1, 0});
+    return interfaces_.size() - 1;
+}
+
+std::uint64_t PcapngExport::Nanoseconds(std::int64_t ticks) const {
+    if (!clock_) {
+        return 0;
+    }
+    const auto at = clock_->UnixNanosecondsAt(ticks, setup_.frequency);
+    return at && *at > 0 ? static_cast<std::uint64_t>(*at) : 0;
+}
+
+PcapngWriter::Direction PcapngExport::DirectionOf(std::size_t interface) const {
+    const int channel = interfaces_[interface].channel;
+    if (channel < 0) {
+        return PcapngWriter::Direction::Unknown;
+    }
+    return channel == setup_.masterChannel ? PcapngWriter::Direction::Outbound
+                                           : PcapngWriter::Direction::Inbound;
+}
+
+void PcapngExport::Write(std::size_t interface, std::int64_t ticks, std::uint8_t event,
+                         std::uint8_t lines, const std::uint8_t* bytes, std::size_t count) {
+    const std::uint64_t nanoseconds = Nanoseconds(ticks);
+    rtacSerial::Packet(packet_, nanoseconds, event, lines, bytes, count);
+    writer_.WritePacket(static_cast<std::uint32_t>(interface), nanoseconds, DirectionOf(interface),
+                        packet_);
+    ++packets_;
+}
+
+void PcapngExport::WriteFrames() {
+    for (const AnalysedFrame& analysed : frames_) {
+        const Frame& frame = analysed.frame;
+        WriteWaiting(frame.firstTicks);
+        const std::size_t interface = InterfaceOf(frame.port);
+        const bool fromMaster = frame.channel == setup_.masterChannel;
+        Write(
+            interface, frame.firstTicks,
+            fromMaster ? rtacSerial::eventType::kDataTxStart : rtacSerial::eventType::kDataRxStart,
+            interfaces_[interface].lines, frame.bytes.data(), frame.bytes.size());
+    }
+    frames_.clear();
+}
+
+void PcapngExport::WriteWaiting(std::optional<std::int64_t> upTo) {
+    while (!waiting_.empty() && (!upTo || waiting_.front().ticks <= *upTo)) {
+        const Waiting next = waiting_.front();
+        waiting_.pop_front();
+        Write(next.interface, next.ticks, next.event, next.lines, nullptr, 0);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FrameOptions.h"
+#include "LineSettings.h"
+#include "PcapngWriter.h"
+#include "WallClock.h"
+
+namespace korvane {
+
+class ByteSink;
+class CKovBloc;
+class FrameAnalyzer;
+struct AnalysedFrame;
+
+// A capture as a pcapng stream for Wireshark, link type 250 (RTAC serial): one interface per
+// channel, one packet per record (or, with a protocol, per frame and per record that is no
+// received data), written as they come so that a live capture or a file of any size streams
+// through with bounded memory.
+//
+// Times are the capture's wall-clock times; a capture that does not say when it started starts at
+// 0 (its first record). Received bytes are data events: the master's channel as "TX start" and
+// outbound, the other as "RX start" and inbound.
+class PcapngExport {
+  public:
+    struct Channel {
+        std::int32_t port = 0;  // 0: the channel is off
+        std::string device;     // the device path, when known
+        LineSettings line;
+    };
+    struct Setup {
+        std::array<Channel, 2> channels;
+        int masterChannel = 0;  // 0 for Channel 1, 1 for Channel 2
+        std::int64_t frequency = 0;
+        std::optional<WallClock> startTime;
+        // Each frame of this protocol is one packet.
+        std::optional<FrameOptions> frames;
+    };
+
+    // Writes the section header and one interface per channel that is on.
+    PcapngExport(ByteSink& sink, const Setup& setup);
+    ~PcapngExport();
+    PcapngExport(const PcapngExport&) = delete;
+    PcapngExport& operator=(const PcapngExport&) = delete;
+
+    // The capture's next record, numbered `number` in the capture's order.
+    void Add(std::uint64_t number, const CKovBloc& record);
+    // A live capture received nothing until `now` (ticks): frames that this ends go out.
+    void Idle(std::int64_t now);
+    // The capture ends: every frame still open goes out.
+    void Finish();
+
+    [[nodiscard]] std::uint64_t PacketCount() const { return packets_; }
+    // "COM3 /dev/ttyUSB0": the interface name of a port.
+    [[nodiscard]] static std::string InterfaceName(std::int32_t port, const std::string& device);
+
+  private:
+    struct Interface {
+        std::int32_t port = 0;
+        int channel = -1;  // -1: a port of neither channel
+        std::uint8_t lines = 0;
+    };
+    // A packet without bytes waiting for the frames before it.
+    struct Waiting {
+        std::int64_t ticks = 0;
+        std::size_t interface = 0;
+        std::uint8_t event = 0;
+        std::uint8_t lines = 0;
+    };
+
+    [[nodiscard]] std::size_t InterfaceOf(std::int32_t port);
+    [[nodiscard]] std::uint64_t Nanoseconds(std::int64_t ticks) const;
+    [[nodiscard]] PcapngWriter::Direction DirectionOf(std::size_t interface) const;
+    void Write(std::size_t interface, std::int64_t ticks, std::uint8_t event, std::uint8_t lines,
+               const std::uint8_t* bytes, std::size_t count);
+    void WriteFrames();
+    void WriteWaiting(std::optional<std::int64_t> upTo);
+
+    PcapngWriter writer_;
+    Setup setup_;
+    std::vector<Interface> interfaces_;
+    std::optional<WallClock> clock_;  // the start time, or the first record's ticks as 0
+    std::unique_ptr<FrameAnalyzer> analyzer_;
+    std::vector<AnalysedFrame> frames_;
+    std::deque<Waiting> waiting_;
+    std::vector<std::uint8_t> packet_;
+    std::uint64_t packets_ = 0;
+};
+
+}  // namespace korvane

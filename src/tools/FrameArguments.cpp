@@ -1,0 +1,117 @@
+#include "FrameArguments.h"
+
+#include <cstdlib>
+
+#include "CaptureFileStream.h"
+
+namespace korvane::kovtool {
+
+const char* const FrameArguments::kHelp =
+    "  --protocol NAME   how frames are cut: modbus-rtu (the default: by function code and\n"
+    "                    CRC, 3.5 character times of silence as a hint), nmea (NMEA 0183\n"
+    "                    sentences, checksums checked), lines (text lines ended by CR, LF or\n"
+    "                    CR LF) or silence (any binary protocol: a frame ends at a gap)\n"
+    "  --gap MS          the silence that ends a frame, in milliseconds (silence; for\n"
+    "                    modbus-rtu instead of 3.5 character times)\n"
+    "  --gap-chars N     the same in character times of the port's line settings\n"
+    "  --master 1|2      the channel of the Modbus master (default 1): its frames are\n"
+    "                    requests, the other channel's responses; a capture of one port (a\n"
+    "                    two-wire line) tells them apart by content and turn\n"
+    "  --timeout MS      a request with no response within this time is \"no response\"\n"
+    "                    (default 1000)\n"
+    "\n"
+    "Channel 1 is the lower COM number of the two ports that speak first in the capture.\n";
+
+std::optional<std::string> FrameArguments::Parse(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 == args.size()) {
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        auto number = [&](double& into) -> bool {
+            const auto text = value();
+            if (!text || text->empty()) {
+                return false;
+            }
+            char* end = nullptr;
+            into = std::strtod(text->c_str(), &end);
+            return *end == '\0' && into >= 0 && into < 1e9;
+        };
+        double n = 0;
+        if (arg == "--protocol") {
+            const auto name = value();
+            const auto protocol = name ? FrameOptions::ProtocolNamed(*name) : std::nullopt;
+            if (!protocol) {
+                return "--protocol takes modbus-rtu, nmea, lines or silence";
+            }
+            options.protocol = *protocol;
+            protocolChosen = true;
+        } else if (arg == "--gap") {
+            if (!number(n)) {
+                return "--gap takes milliseconds";
+            }
+            options.gapMicroseconds = static_cast<std::int64_t>(n * 1000.0);
+        } else if (arg == "--gap-chars") {
+            if (!number(n) || n <= 0) {
+                return "--gap-chars takes a number of character times";
+            }
+            options.gapCharacters = n;
+        } else if (arg == "--master") {
+            const auto text = value();
+            if (!text || (*text != "1" && *text != "2")) {
+                return "--master takes 1 or 2";
+            }
+            options.masterChannel = *text == "1" ? 0 : 1;
+        } else if (arg == "--timeout") {
+            if (!number(n) || n <= 0) {
+                return "--timeout takes milliseconds";
+            }
+            options.timeoutMicroseconds = static_cast<std::int64_t>(n * 1000.0);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            return "only one file at a time";
+        }
+    }
+    if (file.empty()) {
+        return "no capture file given";
+    }
+    return std::nullopt;
+}
+
+CapturePorts CapturePorts::Scan(const std::filesystem::path& file) {
+    constexpr std::uint64_t kLookAhead = 65536;
+    CapturePorts found;
+    CaptureFileStream scan(file);
+    CKovBloc record(0);
+    for (std::uint64_t n = 0; n < kLookAhead && found.ports.size() < 2 && scan.NextInto(record);
+         ++n) {
+        if (n == 0) {
+            found.origin = record.startTicks;
+        }
+        if (record.length > 0) {
+            found.ports.insert(record.port);
+        }
+    }
+    return found;
+}
+
+std::array<FrameSplitter::Port, 2> CapturePorts::Plan(const CaptureFileHeader& header) const {
+    std::array<FrameSplitter::Port, 2> plan{};
+    std::size_t index = 0;
+    for (const std::int32_t port : ports) {
+        plan[index].number = port;
+        if (header.lineSettings) {
+            plan[index].line = (*header.lineSettings)[index];
+        }
+        ++index;
+    }
+    return plan;
+}
+
+}  // namespace korvane::kovtool

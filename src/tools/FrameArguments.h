@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FrameOptions.h"
+#include "FrameSplitter.h"
+
+namespace korvane {
+struct CaptureFileHeader;
+}
+
+namespace korvane::kovtool {
+
+// The options of the commands that cut a capture into frames (frames, stats, export): the
+// protocol and its settings, and the capture file.
+struct FrameArguments {
+    FrameOptions options;
+    std::string file;
+    bool protocolChosen = false;  // --protocol was given
+
+    // Reads the arguments; what is wrong with them, if anything.
+    [[nodiscard]] std::optional<std::string> Parse(const std::vector<std::string>& args);
+
+    // The options' lines of the commands' help texts.
+    static const char* const kHelp;
+};
+
+// The ports of a capture's two channels, as its first records show them: the first two ports that
+// received bytes, the lower COM number being Channel 1's. A look at a bounded start of the file,
+// so that the capture is read about once.
+struct CapturePorts {
+    std::set<std::int32_t> ports;
+    std::int64_t origin = 0;  // the first record's ticks
+
+    // Throws CaptureFileError.
+    [[nodiscard]] static CapturePorts Scan(const std::filesystem::path& file);
+    // The ports with the line settings of their channels in the header.
+    [[nodiscard]] std::array<FrameSplitter::Port, 2> Plan(const CaptureFileHeader& header) const;
+};
+
+}  // namespace korvane::kovtool

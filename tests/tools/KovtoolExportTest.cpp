@@ -1,0 +1,275 @@
+// kovtool export and dump --format csv, read back by the programs that are meant to read them:
+// Debian's tshark for pcapng, Python's csv module for CSV.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "CKorvaneDoc.h"
+#include "CaptureFile.h"
+#include "ChildProcess.h"
+#include "CommBits.h"
+#include "FileImage.h"
+#include "KovtoolRun.h"
+#include "PseudoTerminal.h"
+#include "StoredLineSettings.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's full path from PATH, or "" when it is not installed.
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
+// Standard output of a program that is to succeed.
+std::string RunProgram(const std::filesystem::path& scratch, const std::string& program,
+                       const std::vector<std::string>& args) {
+    std::filesystem::create_directories(scratch);
+    test::ChildProcess child(program, args, scratch);
+    const int status = child.Wait(60s);
+    EXPECT_EQ(test::DescribeStatus(status), "exit 0") << child.Stderr();
+    return child.Stdout();
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+    const auto bytes = test::ReadFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A record of `port` at `ticks` (a 1 GHz counter).
+std::unique_ptr<CKovBloc> Record(std::int32_t port, std::int64_t ticks, std::uint32_t events,
+                                 const std::string& hex = {}) {
+    return test::MakeRecord(port, events, test::Hex(hex), ticks);
+}
+
+// A capture of COM3 (Channel 1) and COM5 (Channel 2) that started at 1700000000.5 s since 1970,
+// when the counter read 10 s. Every kind of record the capture threads make.
+void WriteEveryKind(const std::filesystem::path& file, bool withStartTime) {
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    doc.counterFrequency = 1'000'000'000;
+    if (withStartTime) {
+        doc.wallClock = WallClock{1'700'000'000'500'000'000, 10'000'000'000};
+    }
+    doc.AddCapturedRecord(Record(3, 10'000'001'000, event::kRxChar, "01 03 00 00"));
+    doc.AddCapturedRecord(Record(5, 10'250'000'000, event::kRxChar, "01 83 02"));
+    auto modem = Record(5, 10'300'000'000, event::kCts | event::kRlsd);
+    modem->modemStatus = modemLine::kCtsOn | modemLine::kRlsdOn | modemLine::kDsrOn;
+    doc.AddCapturedRecord(std::move(modem));
+    doc.AddCapturedRecord(Record(5, 10'400'000'007, event::kRxChar, "41"));
+    const std::uint32_t errors[] = {lineError::kFrame, lineError::kRxParity, lineError::kBreak,
+                                    lineError::kOverrun};
+    std::int64_t ticks = 11'000'000'000;
+    for (const std::uint32_t error : errors) {
+        auto record = Record(3, ticks, event::kErr);
+        record->errorMask = error;
+        doc.AddCapturedRecord(std::move(record));
+        ticks += 1'000'000;
+    }
+    auto lost = Record(5, 12'000'000'000, 0);
+    lost->errorMask = lineError::kIoe;
+    lost->warning = "Port lost: No such device";
+    doc.AddCapturedRecord(std::move(lost));
+    auto ring = Record(5, 12'500'000'000, event::kRing);
+    ring->modemStatus = modemLine::kRingOn;
+    doc.AddCapturedRecord(std::move(ring));
+    if (!withStartTime) {
+        doc.wallClock.reset();  // the first record set it
+    }
+    StoredLineSettings lines;
+    (void)CaptureFile::Save(file, doc, lines);
+}
+
+class KovtoolExport : public testing::Test {
+  protected:
+    void SetUp() override {
+        tshark = FindProgram("tshark");
+        if (tshark.empty()) {
+            GTEST_SKIP() << "tshark is not installed (scripts/bootstrap.sh installs it)";
+        }
+    }
+    // tshark's fields of every packet, separated by '|'.
+    std::vector<std::string> Fields(const std::filesystem::path& file,
+                                    const std::vector<std::string>& fields,
+                                    const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args{"-r", file.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {"-T", "fields", "-E", "separator=|"});
+        for (const std::string& field : fields) {
+            args.insert(args.end(), {"-e", field});
+        }
+        return Lines(RunProgram(dir / ("tshark" + std::to_string(++runs)), tshark, args));
+    }
+
+    test::TempDir dir;
+    std::string tshark;
+    int runs = 0;
+};
+
+// Every record is one packet on its channel's interface: the time to the microsecond, the event
+// of its kind, the modem lines as they stand, its bytes, and the direction of its channel.
+TEST_F(KovtoolExport, PcapngHasOnePacketPerRecordThatTsharkReads) {
+    WriteEveryKind(dir / "every.kov", true);
+    const auto r = test::RunKovtool({"export", "--format", "pcapng", (dir / "every.kov").string(),
+                                     "-o", (dir / "every.pcapng").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    EXPECT_EQ(
+        Fields(dir / "every.pcapng",
+               {"frame.interface_id", "frame.interface_name", "frame.time_epoch",
+                "rtacser.timestamp", "rtacser.eventtype", "rtacser.cts", "rtacser.dcd",
+                "rtacser.dsr", "rtacser.ring", "frame.packet_flags_direction", "data.data"}),
+        (std::vector<std::string>{
+            "0|COM3|1700000000.500001000|1700000000.500001000|0x01|0|0|0|0|0x00000002|01030000",
+            "1|COM5|1700000000.750000000|1700000000.750000000|0x02|0|0|0|0|0x00000001|018302",
+            "1|COM5|1700000000.800000000|1700000000.800000000|0x00|1|1|1|0|0x00000001|",
+            "1|COM5|1700000000.900000007|1700000000.900000000|0x02|1|1|1|0|0x00000001|41",
+            "0|COM3|1700000001.500000000|1700000001.500000000|0x07|0|0|0|0|0x00000002|",
+            "0|COM3|1700000001.501000000|1700000001.501000000|0x08|0|0|0|0|0x00000002|",
+            "0|COM3|1700000001.502000000|1700000001.502000000|0x09|0|0|0|0|0x00000002|",
+            "0|COM3|1700000001.503000000|1700000001.503000000|0x0a|0|0|0|0|0x00000002|",
+            "1|COM5|1700000002.500000000|1700000002.500000000|0x05|1|1|1|0|0x00000001|",
+            "1|COM5|1700000003.000000000|1700000003.000000000|0x00|0|0|0|1|0x00000001|",
+        }));
+}
+
+// With Channel 2 as the master its bytes are sent and Channel 1's received; a capture that does
+// not say when it started starts at 0, and export says so.
+TEST_F(KovtoolExport, MasterChannelAndCaptureWithoutStartTime) {
+    WriteEveryKind(dir / "nostart.kov", false);
+    const auto r =
+        test::RunKovtool({"export", "--format", "pcapng", "--master", "2",
+                          (dir / "nostart.kov").string(), "-o", (dir / "nostart.pcapng").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("does not say when it started; its times start at 0"), std::string::npos)
+        << r.err;
+    const auto packets = Fields(dir / "nostart.pcapng", {"frame.time_epoch", "rtacser.eventtype",
+                                                         "frame.packet_flags_direction"});
+    ASSERT_EQ(packets.size(), 10U);
+    EXPECT_EQ(packets[0], "0.000000000|0x02|0x00000001");
+    EXPECT_EQ(packets[1], "0.249999000|0x01|0x00000002");
+    EXPECT_EQ(packets[3], "0.399999007|0x01|0x00000002");
+    EXPECT_EQ(packets[9], "2.499999000|0x00|0x00000002");
+}
+
+// `kovtool capture --format pcapng -o -` streams: tshark reading the pipe shows bytes written to
+// the port while the capture still runs (nothing ends it but the test); then tshark goes away and
+// the capture ends by itself, cleanly.
+TEST_F(KovtoolExport, LiveStreamReachesTsharkWhileCapturingAndEndsWithItsReader) {
+    test::PseudoTerminal port;
+    const std::string pipeline = "{ " + std::string(KOVTOOL_PROGRAM) +
+                                 " capture --port1 4 --port2 0 --device 4=" + port.SlavePath() +
+                                 " --no-detect --format pcapng -o - 2>" +
+                                 (dir / "capture-err.txt").string() + "; echo $? >" +
+                                 (dir / "capture-status.txt").string() + "; } | " + tshark +
+                                 " -l -r - -T fields -e frame.interface_name -e rtacser.eventtype"
+                                 " -e data.data";
+    std::filesystem::create_directories(dir / "pipeline");
+    test::ChildOptions piped;
+    piped.pipeOutput = true;
+    test::ChildProcess run("/bin/sh", {"-c", pipeline}, dir / "pipeline", piped);
+    // The capture is on once its first line is on standard error.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (Slurp(dir / "capture-err.txt").find("streaming") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(port.WriteAll("hi", 2));
+    EXPECT_EQ(run.ReadLines(1), "COM4 " + port.SlavePath() + "\t0x01\t6869\n");
+    run.CloseOutput();  // tshark's output: tshark ends at a line it cannot print
+    // More bytes until tshark has tried to print one of them and gone, and the capture's next
+    // write found no reader.
+    int status = -1;
+    for (int i = 0; i < 200 && status == -1; ++i) {
+        ASSERT_TRUE(port.WriteAll("more", 4));
+        status = run.Wait(100ms);
+    }
+    EXPECT_NE(status, -1);
+    EXPECT_EQ(Slurp(dir / "capture-status.txt"), "0\n") << "kovtool's exit status";
+    EXPECT_NE(Slurp(dir / "capture-err.txt").find("standard output is closed; the capture ends"),
+              std::string::npos)
+        << Slurp(dir / "capture-err.txt");
+}
+
+// A field with a comma, a double quote or a space at an end is quoted, so that Python's csv
+// module (as LibreOffice Calc) finds every cell in its column.
+TEST(KovtoolCsv, DumpAndExportWriteRowsThatPythonsCsvModuleReads) {
+    const std::string python = FindProgram("python3");
+    if (python.empty()) {
+        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap.sh installs it)";
+    }
+    test::TempDir dir;
+    {
+        std::mutex lock;
+        CKorvaneDoc doc(lock);
+        doc.counterFrequency = 1'000'000'000;
+        auto first = Record(1, 10'000'000'000, event::kRxChar, "61 2C 22 62 0D");
+        first->warning = "x, \"y\"";
+        doc.AddCapturedRecord(std::move(first));
+        doc.AddCapturedRecord(Record(2, 10'250'000'000, event::kRxChar, "4F 4B"));
+        StoredLineSettings lines;
+        (void)CaptureFile::Save(dir / "quotes.kov", doc, lines);
+    }
+    const std::string capture = (dir / "quotes.kov").string();
+    const std::string reader =
+        "import csv, json, sys\n"
+        "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))\n";
+    auto parsed = [&](const std::filesystem::path& file) {
+        return RunProgram(dir / ("python-" + file.filename().string()), python,
+                          {"-c", reader, file.string()});
+    };
+    const std::string header =
+        "[\"Port\", \"Event\", \"Error\", \"State\", \"Hexa\", \"Text\", \"Warning\", \"Time\"]";
+    const std::string row1 =
+        "[\"1\", \" (0001)  EV_RXCHAR |\", \" (   0) \", \"cdbr|cdrxyet 0 0 \", \"61 2C 22 62 0D "
+        "\", "
+        "\"a,\\\"b.\", \"x, \\\"y\\\"\", \" 0.000000000\"]";
+    const std::string row2 =
+        "[\"2\", \" (0001)  EV_RXCHAR |\", \" (   0) \", \"cdbr|cdrxyet 0 0 \", \"4F 4B \", "
+        "\"OK\", \"\", \" 0.250000000\"]";
+
+    const auto dumped = test::RunKovtool({"dump", "--format", "csv", capture});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    test::WriteFile(dir / "dump.csv", test::Bytes(dumped.out));
+    EXPECT_EQ(parsed(dir / "dump.csv"), "[" + header + ", " + row1 + ", " + row2 + "]\n");
+    EXPECT_NE(dumped.out.find("\r\n"), std::string::npos) << "rows end with CR LF";
+
+    // export writes the same rows to a file, with dump's filter and time options.
+    const auto exported = test::RunKovtool({"export", "--format", "csv", "--port", "2", "--time",
+                                            "delta", capture, "-o", (dir / "out.csv").string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string row2Delta =
+        "[\"2\", \" (0001)  EV_RXCHAR |\", \" (   0) \", \"cdbr|cdrxyet 0 0 \", \"4F 4B \", "
+        "\"OK\", \"\", \" 0.000000000\"]";
+    EXPECT_EQ(parsed(dir / "out.csv"), "[" + header + ", " + row2Delta + "]\n");
+}
+
+}  // namespace
+}  // namespace korvane
