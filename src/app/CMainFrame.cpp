@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -47,6 +48,7 @@
 #include "ProgramIcon.h"
 #include "TextColumns.h"
 #include "TickCounter.h"
+#include "TimeEntry.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 
@@ -567,22 +569,44 @@ void CMainFrame::UpdateStatusPanes() {
 
 void CMainFrame::OnGoToTime() {
     bool ok = false;
-    const double seconds = QInputDialog::getDouble(
-        this, "Go to Time", "Seconds since the capture's first record:", 0, 0, 1e12, 6, &ok);
+    if (showsFrames_) {
+        const double seconds = QInputDialog::getDouble(
+            this, "Go to Time", "Seconds since the capture's first record:", 0, 0, 1e12, 6, &ok);
+        if (!ok) {
+            return;
+        }
+        const std::optional<std::size_t> row = frames_->Rows().FirstRowAtOrAfter(seconds);
+        if (!row) {
+            message_->setText("No row shown is at or after that time");
+            return;
+        }
+        frames_->GoToRow(*row, QAbstractItemView::PositionAtTop);
+        message_->setText("Ready");  // no word of an earlier time left standing
+        return;
+    }
+    // The form the Time column shows is offered first; every form is taken.
+    const bool wall = list_->Rows().TimeFormat() == rowCells::TimeFormat::kWall;
+    const QString prompt = wall ? "Date and time of day (2026-12-16 17:59:36.5), a time of day "
+                                  "(17:59:36) or seconds since the capture's first record:"
+                                : "Seconds since the capture's first record, or a date and time "
+                                  "of day (2026-12-16 17:59:36.5) or a time of day (17:59:36):";
+    const QString text =
+        QInputDialog::getText(this, "Go to Time", prompt, QLineEdit::Normal, goToTimeText_, &ok);
     if (!ok) {
         return;
     }
-    const std::optional<std::size_t> row = showsFrames_ ? frames_->Rows().FirstRowAtOrAfter(seconds)
-                                                        : list_->Rows().FirstRowAtOrAfter(seconds);
+    goToTimeText_ = text;
+    GoToTime(text.toStdString());
+}
+
+void CMainFrame::GoToTime(const std::string& text) {
+    std::string error;
+    const std::optional<std::size_t> row = TimeEntry::FindRow(list_->Rows(), text, error);
     if (!row) {
-        message_->setText("No row shown is at or after that time");
+        message_->setText(QString::fromStdString(error));
         return;
     }
-    if (showsFrames_) {
-        frames_->GoToRow(*row, QAbstractItemView::PositionAtTop);
-    } else {
-        list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
-    }
+    list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
     message_->setText("Ready");  // no word of an earlier time left standing
 }
 
@@ -602,13 +626,23 @@ void CMainFrame::SetTimeFormat(int format) {
     Action(kTimeRelative + static_cast<int>(chosen))->setChecked(true);
     const char* names[] = {"relative", "delta", "wall"};
     app_.UserProfile().WriteString("Settings", "TimeFormat", names[static_cast<int>(chosen)]);
+    SayIfStartUnknown();
+}
+
+void CMainFrame::SayIfStartUnknown() {
+    if (list_->Rows().TimeFormat() != rowCells::TimeFormat::kWall || message_ == nullptr) {
+        return;
+    }
     bool unknownStart = false;
     {
         const std::lock_guard lock(app_.Document().documentLock);
         unknownStart = !app_.Document().wallClock && !app_.Document().allRecords.empty();
     }
-    if (chosen == rowCells::TimeFormat::kWall && unknownStart && message_ != nullptr) {
-        message_->setText("This capture does not say when it started: the Time column stays empty");
+    if (unknownStart) {
+        const QString text(
+            "This capture does not say when it started: the Time column stays empty");
+        message_->setText(text);
+        message_->setToolTip(text);  // whole, however narrow the window
     }
 }
 
@@ -717,6 +751,7 @@ void CMainFrame::OnDocumentChanged() {
     findBar_->Forget();
     UpdateRecentFiles();
     UpdateCommandStates();
+    SayIfStartUnknown();  // a file just opened while the Time column shows dates
 }
 
 void CMainFrame::UpdateRecentFiles() {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <map>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QMenu;
@@ -58,6 +59,9 @@ class CMainFrame final : public QMainWindow {
     // Enables the commands by their rules and checks the active mode.
     void UpdateCommandStates();
     bool OpenFile(const QString& path);
+    // Goes to the first row at or after the time `text` gives, in any form the Time column shows
+    // (Go to Time); the message line says why not.
+    void GoToTime(const std::string& text);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +69,7 @@ class CMainFrame final : public QMainWindow {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    QString goToTimeText_;  // what Go to Time was given last
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
                         const QString& tip = {});
     void BuildMenus();
@@ -89,6 +94,9 @@ class CMainFrame final : public QMainWindow {
     void UpdateRecentFiles();
     void UpdateLockPanes();
     void OnGoToTime();
+    // While the Time column shows the date and time of day, says at once when the capture does
+    // not say when it started (the column stays empty).
+    void SayIfStartUnknown();
     // Shows the Time column in `format` and keeps the choice in the profile.
     void SetTimeFormat(int format);
     // Shows the frames view (or the capture list in its mode).

@@ -1,5 +1,6 @@
 #include "CKorvaneView.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -96,7 +97,8 @@ const CKovBloc* CKorvaneView::LastRow() const {
 std::unique_ptr<CKovBloc> CKorvaneView::TakeLastRow() {
     cachedRow_.reset();
     std::unique_ptr<CKovBloc> last = rows_.TakeLast();
-    if (filter_.IsActive()) {
+    if (filterRun_) {
+        filterRun_->TakeBackLast();
         // The row before is the last one again: its place among the shown rows is open again.
         lastShown_ = !shown_.empty() && !rows_.empty() && shown_.back() == rows_.size() - 1;
         if (lastShown_) {
@@ -113,7 +115,10 @@ void CKorvaneView::PutRow(std::unique_ptr<CKovBloc> row) {
         if (lastShown_ && !rows_.empty()) {
             shown_.push_back(static_cast<std::uint32_t>(rows_.size() - 1));
         }
-        lastShown_ = filter_.Passes(*row);
+        lastShown_ = filterRun_->Put(rows_.size(), *row, revealed_);
+        for (const std::size_t index : revealed_) {
+            Reveal(index);
+        }
     }
     rows_.Put(std::move(row));
     control_.SetItemCount(RowCount(), ListControl::kNoInvalidateAll | ListControl::kNoScroll);
@@ -137,6 +142,21 @@ std::size_t CKorvaneView::RowIndex(std::size_t row) const {
         return rows_.size() - 1;
     }
     return rows_.size();  // no such row: At() says so
+}
+
+void CKorvaneView::Reveal(std::size_t index) {
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), index);
+    if (at != shown_.end() && *at == index) {
+        return;
+    }
+    const auto position = static_cast<std::size_t>(at - shown_.begin());
+    shown_.insert(at, static_cast<std::uint32_t>(index));
+    cachedRow_.reset();
+    // The rows shown from `position` on read differently now: the list repaints them (it shows
+    // one row more at the end).
+    control_.SetItemCount(position, ListControl::kNoInvalidateAll | ListControl::kNoScroll);
+    control_.SetItemCount(RowCount(), ListControl::kNoInvalidateAll | ListControl::kNoScroll);
+    ++rowsVersion_;  // the rows after it moved down: a search starts again
 }
 
 void CKorvaneView::SetFilter(const RowFilter& filter) {
@@ -180,6 +200,23 @@ std::optional<std::size_t> CKorvaneView::FirstRowAtOrAfter(double seconds) const
     return low;
 }
 
+std::optional<std::size_t> CKorvaneView::FirstRowAtOrAfterTicks(double ticks) const {
+    std::size_t low = 0;
+    std::size_t high = RowCount();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (static_cast<double>(RowAt(middle).startTicks) < ticks) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == RowCount()) {
+        return std::nullopt;
+    }
+    return low;
+}
+
 std::string CKorvaneView::RowText(std::size_t row, rowCells::TextEncoding encoding) const {
     std::string text;
     rowCells::AppendRowText(
@@ -195,6 +232,10 @@ void CKorvaneView::ClearDisplay(bool alsoPending) {
     control_.SetItemCount(0, ListControl::kNoInvalidateAll);
     shown_.clear();
     lastShown_ = false;
+    filterRun_.reset();
+    if (filter_.IsActive()) {
+        filterRun_.emplace(filter_, displayMode_ != kExpert);
+    }
     ++rowsVersion_;
     if (alsoPending) {
         DropPending();

@@ -15,6 +15,7 @@
 #include "RowCells.h"
 #include "RowDisposal.h"
 #include "RowFilter.h"
+#include "RowFilterRun.h"
 
 namespace korvane {
 
@@ -82,11 +83,14 @@ class CKorvaneView final : private RowSink {
     // How the Time cell shows a row's time.
     void SetTimeFormat(rowCells::TimeFormat format);
     [[nodiscard]] rowCells::TimeFormat TimeFormat() const { return timeFormat_; }
-    // Changes whenever the rows are made again (cleared, a mode or filter change, a rebuild).
+    // Changes whenever the rows are made again (cleared, a mode or filter change, a rebuild) and
+    // when the filter shows a row before the last one (a match across rows ended later).
     [[nodiscard]] std::uint64_t RowsVersion() const { return rowsVersion_; }
     // The first row shown whose time since the capture's first record is at least `seconds`
     // (rows are in the order of capture); none when every row is earlier.
     [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfter(double seconds) const;
+    // The first row shown that starts at or after `ticks` of the capture's counter.
+    [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfterTicks(double ticks) const;
     [[nodiscard]] Rgb GetRowTextColour(std::size_t row) const;
 
     // Live update (the application's refresh timer and Force Update).
@@ -151,6 +155,8 @@ class CKorvaneView final : private RowSink {
     [[nodiscard]] bool RowsFollowCapture() const;
     // The row painted last, made into a record once for all its cells.
     [[nodiscard]] const CKovBloc& CachedRow(std::size_t row) const;
+    // Shows row `index` (not the last one), hidden so far.
+    void Reveal(std::size_t index);
     // Where shown row `row` is among all rows.
     [[nodiscard]] std::size_t RowIndex(std::size_t row) const;
     // The startTicks of the row shown before `row`; none for the first.
@@ -169,6 +175,8 @@ class CKorvaneView final : private RowSink {
     mutable std::unique_ptr<CKovBloc> cachedRow_;
     mutable std::size_t cachedIndex_ = 0;
     RowFilter filter_;
+    std::optional<RowFilterRun> filterRun_;  // the filter applied to the rows as they come
+    std::vector<std::size_t> revealed_;      // scratch: earlier rows a new row shows
     // While a filter is set: the rows before the last one that it lets through, and whether it
     // lets the last row through (which may still change).
     std::deque<std::uint32_t> shown_;

@@ -20,6 +20,14 @@ inline constexpr std::array<DisplayColumn, 8> kDisplayColumns = {{{"Port", 50},
                                                                   {"Warning", 150},
                                                                   {"Time", 100}}};
 
+// The widest texts the Time and Warning cells hold: a time since the first record with six
+// integer digits, the date and time of day, and the longest warning the capture writes (a lost
+// port whose device was closed; a line error of unknown kind with the settings detection tried).
+inline constexpr std::array<const char*, 2> kWidestTimeTexts = {" 000000.000000000",
+                                                                "0000-00-00 00:00:00.000000"};
+inline constexpr std::array<const char*, 2> kWidestWarnings = {"Port lost: the device was closed",
+                                                               "Unknown Error4000000 8-M-2"};
+
 struct Rgb {
     std::uint8_t red;
     std::uint8_t green;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BytePattern.h"
+#include "RowMatcher.h"
 
 namespace korvane {
 
@@ -14,7 +15,8 @@ class CKorvaneView;
 // Finds the rows shown whose bytes hold a pattern, a slice at a time, so that a search of a
 // million rows never holds up the window. In ASCII and binary modes a match may start in one row
 // and go on into the next rows of the same port (they are one stream of that port, cut for
-// showing); the match belongs to the row where it starts. New rows are searched as they come;
+// showing), however many rows of other ports lie between; the match belongs to the row where it
+// starts. New rows are searched as they come;
 // when the rows are made again (a mode or filter change), the search starts again.
 class RowSearch {
   public:
@@ -25,25 +27,27 @@ class RowSearch {
     [[nodiscard]] bool Done() const;
     // The rows where a match starts, in order.
     [[nodiscard]] const std::vector<std::size_t>& Matches() const { return matches_; }
-    // The first match after `row` (after none: the first of all), and the last one before it.
+    // The first match after `row` (after none: the first of all) among the rows searched, and the
+    // last one before it.
     [[nodiscard]] std::optional<std::size_t> After(std::optional<std::size_t> row) const;
     [[nodiscard]] std::optional<std::size_t> Before(std::size_t row) const;
-    // How many rows have been searched (from the first on).
-    [[nodiscard]] std::size_t SearchedRows() const { return next_; }
+    // How many rows have been searched (from the first on) so far that every match starting in
+    // them is known (a match that began may still end in rows to come).
+    [[nodiscard]] std::size_t SearchedRows() const;
     // How many matches lie before `row`: "n of N" shows this plus one.
     [[nodiscard]] std::size_t MatchesBefore(std::size_t row) const;
 
   private:
-    [[nodiscard]] bool StartsMatch(std::size_t row) const;
     // Starts again when the rows were made again; searches the last row again when rows came
     // after it (it may have changed).
     void FollowRows();
 
     const CKorvaneView& view_;
     BytePattern pattern_;
-    bool acrossRows_ = false;
+    RowMatcher matcher_;
     std::vector<std::size_t> matches_;
-    std::size_t next_ = 0;  // the first row not searched yet
+    std::vector<std::size_t> touched_;  // scratch
+    std::size_t next_ = 0;              // the first row not searched yet
     std::uint64_t rowsVersion_ = 0;
 };
 

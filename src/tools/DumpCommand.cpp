@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "CKorvaneDoc.h"
@@ -17,6 +20,7 @@
 #include "RowBuilder.h"
 #include "RowCells.h"
 #include "RowFilter.h"
+#include "RowFilterRun.h"
 #include "ToolSupport.h"
 
 namespace korvane::kovtool {
@@ -40,11 +44,13 @@ constexpr const char* kHelp =
     "  --mode binary     received characters, joined per port, cut at the binary bloc length\n"
     "  --ascii-bloc N    bytes per row in ASCII mode (default 48; 0 or below never cuts)\n"
     "  --binary-bloc N   bytes per row in binary mode (default 16; 0 or below never cuts)\n"
-    "  --port N          only the rows of COM port N\n"
+    "  --port N          only the rows of COM port N (one of the capture's ports; given once)\n"
     "  --kind KINDS      only rows of these kinds, separated by commas: data (received bytes),\n"
     "                    errors (line errors and warnings), modem (modem line changes)\n"
-    "  --match TEXT      only rows whose Text cell holds TEXT\n"
-    "  --match-hex HEX   only rows whose bytes hold HEX, such as \"0D 0A\" or \"7E ?? 01\"\n"
+    "  --match TEXT      only rows that a match of TEXT in the Text cells touches; in ASCII and\n"
+    "                    binary modes a match may go on into the port's next rows, as Find\n"
+    "                    counts it (an empty TEXT matches every row)\n"
+    "  --match-hex HEX   the same for the bytes HEX, such as \"0D 0A\" or \"7E ?? 01\"\n"
     "                    (?? stands for any byte)\n"
     "  --ignore-case     --match ignores the case of letters\n"
     "  --time relative   Time in seconds since the capture's first record (the default)\n"
@@ -58,12 +64,13 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
 
-// Prints each row as soon as no later record can change it: every row but the last one.
+// Prints each row once no later record can change it and the filter's answer for it is final:
+// a row that a match across rows may still show waits, and the shown rows after it with it.
 class PrintingSink final : public RowSink {
   public:
     PrintingSink(std::ostream& out, const CKorvaneDoc& doc, const RowFilter& filter,
-                 rowCells::TimeFormat time, bool csv)
-        : out_(out), doc_(doc), filter_(filter), time_(time), csv_(csv) {}
+                 bool acrossRows, rowCells::TimeFormat time, bool csv)
+        : out_(out), doc_(doc), filter_(filter, acrossRows), time_(time), csv_(csv) {}
     // The CSV header row: the column names.
     void PrintHeader() {
         line_.clear();
@@ -76,43 +83,86 @@ class PrintingSink final : public RowSink {
     [[nodiscard]] const CKovBloc* LastRow() const override { return open_.get(); }
     [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override { return std::move(open_); }
     void PutRow(std::unique_ptr<CKovBloc> row) override {
-        Flush();
+        Close();
         open_ = std::move(row);
     }
     // Never called after the first pass's last clearing record; rows before it are not fed.
     void ClearRows() override { open_.reset(); }
+    // The capture ended: every row is final.
     void Flush() {
-        if (open_ && filter_.Passes(*open_)) {
+        Close();
+        while (!held_.empty()) {
+            PrintFront();
+        }
+    }
+
+  private:
+    struct Held {
+        std::size_t number = 0;
+        std::unique_ptr<CKovBloc> row;
+        bool shown = false;
+    };
+
+    // The open row can no longer change: the filter judges it.
+    void Close() {
+        if (!open_) {
+            return;
+        }
+        const std::size_t number = next_++;
+        const bool shown = filter_.Put(number, *open_, revealed_);
+        for (const std::size_t earlier : revealed_) {
+            const auto found =
+                std::lower_bound(held_.begin(), held_.end(), earlier,
+                                 [](const Held& held, std::size_t n) { return held.number < n; });
+            if (found != held_.end() && found->number == earlier) {
+                found->shown = true;
+            }
+        }
+        if (shown || filter_.MayShowLater(*open_, number)) {
+            held_.push_back(Held{number, std::move(open_), shown});
+        }
+        open_.reset();
+        const std::optional<std::size_t> oldest = filter_.OldestOpen();
+        while (!held_.empty() &&
+               (held_.front().shown || !oldest || held_.front().number < *oldest)) {
+            PrintFront();
+        }
+    }
+    void PrintFront() {
+        const Held& held = held_.front();
+        if (held.shown) {
             line_.clear();
             if (csv_) {
                 for (int column = 0; column < rowCells::kColumnCount; ++column) {
                     std::string& cell = cells_[static_cast<std::size_t>(column)];
                     cell.clear();
-                    rowCells::AppendCellText(cell, *open_, column, doc_,
+                    rowCells::AppendCellText(cell, *held.row, column, doc_,
                                              rowCells::TextEncoding::kUtf8, time_, previousTicks_);
                 }
                 csv::AppendRow(line_, cells_);
             } else {
-                rowCells::AppendRowText(line_, *open_, doc_, rowCells::TextEncoding::kAsCaptured,
+                rowCells::AppendRowText(line_, *held.row, doc_, rowCells::TextEncoding::kAsCaptured,
                                         time_, previousTicks_);
                 line_ += '\n';
             }
             out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-            previousTicks_ = open_->startTicks;
+            previousTicks_ = held.row->startTicks;
         }
-        open_.reset();
+        held_.pop_front();
     }
 
-  private:
     std::ostream& out_;
     const CKorvaneDoc& doc_;
-    const RowFilter& filter_;
+    RowFilterRun filter_;
     rowCells::TimeFormat time_;
     bool csv_;
     std::array<std::string, rowCells::kColumnCount> cells_;  // one buffer per cell
     std::optional<std::int64_t> previousTicks_;              // the row printed last
-    std::unique_ptr<CKovBloc> open_;  // the last row, which the next record may join
-    std::string line_;                // one buffer for every line
+    std::unique_ptr<CKovBloc> open_;     // the last row, which the next record may join
+    std::deque<Held> held_;              // closed rows waiting to be printed, in order
+    std::vector<std::size_t> revealed_;  // scratch
+    std::size_t next_ = 0;               // the number of the next row closed
+    std::string line_;                   // one buffer for every line
 };
 
 }  // namespace
@@ -197,6 +247,10 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                 return UsageError(err, "dump", arg + " needs a whole number");
             }
             if (arg == "--port") {
+                if (filter.port) {
+                    return UsageError(err, "dump",
+                                      "--port given twice: give one port, or none for every port");
+                }
                 filter.port = static_cast<std::int32_t>(length);
                 continue;
             }
@@ -219,7 +273,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (matchText && filter.pattern) {
         return UsageError(err, "dump", "--match and --match-hex cannot be given together");
     }
-    if (matchText) {
+    if (matchText && !matchText->empty()) {  // an empty text matches every row, as in the list
         filter.pattern = BytePattern::Text(*matchText, ignoreCase);
     }
 
@@ -236,6 +290,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::optional<WallClock> startTime;
     std::optional<std::int64_t> origin;
     std::optional<std::uint64_t> lastClear;
+    std::set<std::int32_t> ports;  // the ports of the records
     try {
         CaptureFileStream stream(path);
         frequency = stream.CounterFrequency();
@@ -245,6 +300,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             if (!origin) {
                 origin = record.startTicks;
             }
+            ports.insert(record.port);
             if (RowBuilder::ClearsRows(record, rules)) {
                 lastClear = index;
             }
@@ -257,6 +313,16 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kFailure;
     }
     WarnIfFrequencyDamaged(path, frequency, err);
+    if (filter.port && !ports.empty() && ports.count(*filter.port) == 0) {
+        std::string held;
+        for (const std::int32_t port : ports) {
+            held += (held.empty() ? "" : ", ") + std::to_string(port);
+        }
+        return UsageError(err, "dump",
+                          "--port " + std::to_string(*filter.port) + ": " + path +
+                              " holds rows of port" + (ports.size() > 1 ? "s " : " ") + held +
+                              " only");
+    }
 
     std::mutex applicationLock;
     CKorvaneDoc doc(applicationLock);
@@ -269,7 +335,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (origin) {
         doc.SetTimeOrigin(*origin);
     }
-    PrintingSink sink(out, doc, filter, time, asCsv);
+    PrintingSink sink(out, doc, filter, shown != CKorvaneView::kExpert, time, asCsv);
     if (asCsv) {
         sink.PrintHeader();
     }

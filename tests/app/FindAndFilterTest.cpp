@@ -7,17 +7,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <mutex>
 
 #include "AppTestSupport.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
 #include "CMainFrame.h"
+#include "CaptureFileWriter.h"
 #include "CaptureListView.h"
 #include "CommBits.h"
+#include "FileImage.h"
 #include "FilterBar.h"
 #include "FindBar.h"
 #include "RowFilter.h"
+#include "StoredLineSettings.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -123,6 +129,61 @@ TEST_F(FindAndFilter, NextAndPreviousGoRoundTheMatchesOfTheRowsShown) {
     EXPECT_EQ(frame.Finder().StatusText(), "not found");
 }
 
+// Find Previous with Shift still held (Shift+F3) and after going round moves the one selected
+// row; it never selects the rows between.
+TEST_F(FindAndFilter, FindMovesASingleSelectionWhileShiftIsHeld) {
+    Capture(40, 99);
+    frame.Finder().Open();
+    frame.Finder().TextField()->setText("data 3");
+    frame.Finder().FindNext();
+    WaitWhileSearching();
+    ASSERT_EQ(CurrentRow(), 3);
+    QTest::keyPress(&frame.List(), Qt::Key_Shift, Qt::ShiftModifier);  // held down
+    ASSERT_EQ(QGuiApplication::keyboardModifiers(), Qt::ShiftModifier);
+    frame.Finder().FindPrevious();
+    WaitWhileSearching();
+    EXPECT_EQ(CurrentRow(), 39);
+    EXPECT_EQ(frame.List().SelectedRows(), (std::vector<std::size_t>{39}));
+    frame.Finder().FindPrevious();
+    WaitWhileSearching();
+    EXPECT_EQ(CurrentRow(), 38);
+    EXPECT_EQ(frame.List().SelectedRows(), (std::vector<std::size_t>{38}));
+    QTest::keyRelease(&frame.List(), Qt::Key_Shift);
+}
+
+// Copy of a very large selection runs between the window's events with a progress dialog; Cancel
+// leaves the clipboard as it was; let run, it copies every row.
+TEST_F(FindAndFilter, CopyOfAVeryLargeSelectionShowsProgressAndCanBeCancelled) {
+    const std::size_t count = CaptureListView::kCopyAtOnce + 5'000;
+    Capture(count, 99);
+    frame.List().selectAll();
+    QApplication::clipboard()->setText("before");
+    frame.List().Copy();
+    ASSERT_TRUE(frame.List().IsCopying());  // Copy returned before the rows were copied
+    ASSERT_NE(frame.List().CopyProgress(), nullptr);
+    EXPECT_TRUE(frame.List().CopyProgress()->isVisible());
+    // Cancelled before the window's next events, which may well copy everything on a fast
+    // machine.
+    auto* cancel = frame.List().CopyProgress()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_FALSE(frame.List().IsCopying());
+    for (int i = 0; i < 100; ++i) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+
+    frame.List().Copy();
+    for (int i = 0; i < 1'000'000 && frame.List().IsCopying(); ++i) {
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(frame.List().IsCopying());
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_EQ(text.count("\r\n"), static_cast<qsizetype>(count));
+    EXPECT_TRUE(text.startsWith("1\t"));
+    EXPECT_NE(text.indexOf(QString("data %1\t").arg(count - 1)), -1);
+}
+
 // The filter bar shows rows by port, kind and bytes; the status bar counts them; Copy copies the
 // rows shown; clearing the filter shows every row again.
 TEST_F(FindAndFilter, FilterBarShowsTheRowsAskedAndTheStatusBarCountsThem) {
@@ -162,6 +223,26 @@ TEST_F(FindAndFilter, FilterBarShowsTheRowsAskedAndTheStatusBarCountsThem) {
     EXPECT_EQ(frame.List().Rows().RowCount(), 7u);
     EXPECT_FALSE(frame.FilterPane()->isVisible());
     EXPECT_EQ(app.Document().allRecords.size(), 7u);  // the capture never changed
+}
+
+// A capture file that does not say when it started, opened while the Time column shows the date
+// and time of day, says so as it opens (the column stays empty).
+TEST_F(FindAndFilter, AFileWithoutItsStartOpenedInTheDateFormatSaysSoAtOnce) {
+    frame.Action(32796)->trigger();  // Date and Time of Day
+    ASSERT_EQ(frame.List().Rows().TimeFormat(), rowCells::TimeFormat::kWall);
+    std::mutex otherLock;
+    CKorvaneDoc written(otherLock);
+    written.counterFrequency = 1'000'000'000;
+    written.AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("x"), 5));
+    written.wallClock.reset();  // as a capture from before the start was kept
+    StoredLineSettings lines;
+    test::MemorySink sink;
+    (void)CaptureFileWriter::Write(written, lines, sink);
+    test::TempDir dir;
+    test::WriteFile(dir / "nostart.kov", sink.bytes);
+    ASSERT_TRUE(frame.OpenFile(QString::fromStdString((dir / "nostart.kov").string())));
+    const QString said = "This capture does not say when it started: the Time column stays empty";
+    EXPECT_EQ(frame.MessageText(), said);
 }
 
 TEST_F(FindAndFilter, TimeFormatIsChosenFromTheViewMenuAndKept) {

@@ -16,6 +16,7 @@
 #include "RowFilter.h"
 #include "RowSearch.h"
 #include "TestRecords.h"
+#include "TimeEntry.h"
 
 namespace korvane {
 namespace {
@@ -215,6 +216,21 @@ TEST_F(FilteredView, FindGoesAcrossRowsOfTheSamePort) {
          {{1, "ABCD"}, {2, "zz"}, {1, "EF"}},
          "44 45",
          {0}},
+        {"twenty rows of the other port between",
+         CKorvaneView::kAscii,
+         48,
+         {{1, "HEL"},   {2, "$1\n"},  {2, "$2\n"},  {2, "$3\n"},    {2, "$4\n"},  {2, "$5\n"},
+          {2, "$6\n"},  {2, "$7\n"},  {2, "$8\n"},  {2, "$9\n"},    {2, "$10\n"}, {2, "$11\n"},
+          {2, "$12\n"}, {2, "$13\n"}, {2, "$14\n"}, {2, "$15\n"},   {2, "$16\n"}, {2, "$17\n"},
+          {2, "$18\n"}, {2, "$19\n"}, {2, "$20\n"}, {1, "LO WORLD"}},
+         "48 45 4C 4C 4F",
+         {0}},
+        {"a match that starts later ends first",
+         CKorvaneView::kBinary,
+         2,
+         {{1, "AB"}, {2, "AB"}, {2, "C"}, {1, "C"}},
+         "41 42 43",
+         {0, 1}},
         {"records of two ports", CKorvaneView::kBinary, 4, {{1, "ABCD"}, {2, "EF"}}, "44 45", {}},
         {"expert rows stay apart",
          CKorvaneView::kExpert,
@@ -243,6 +259,41 @@ TEST_F(FilteredView, FindGoesAcrossRowsOfTheSamePort) {
         }
         EXPECT_EQ(search.Matches(), c.matches);
     }
+}
+
+// The filter by bytes keeps every row that a match Find counts touches, a match that goes on
+// across rows of one port included, also when it ends only in a row that comes later.
+TEST_F(FilteredView, FilterKeepsEveryRowAMatchAcrossRowsTouches) {
+    view.SetBinaryBlocLength(4);
+    view.OnBinaryMode();
+    RowFilter matching;
+    matching.pattern = BytePattern::Text("$GPGGA", false);
+    view.SetFilter(matching);
+    view.FinishReplay();
+    Capture(1, "xx$GP");  // the first row of a port is never cut
+    for (int i = 0; i < 20; ++i) {
+        Capture(2, "RMC,");
+    }
+    EXPECT_EQ(view.RowCount(), 0u);
+    Capture(1, "GGA,1");  // "GGA,", "1"
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"xx$GP", "GGA,"}));
+    EXPECT_EQ(control.ItemCount(), 2u);
+    RowSearch search(view, BytePattern::Text("$GPGGA", false));
+    EXPECT_TRUE(search.Step(std::chrono::seconds(1)));
+    EXPECT_EQ(search.Matches(), (std::vector<std::size_t>{0}));
+
+    // A match across rows in the ASCII mode: the line end, "OK" and the next line end.
+    doc.DeleteContents();
+    view.OnAsciiMode();
+    matching.pattern = *BytePattern::Hex("0D 0A 4F 4B 0D 0A");
+    view.SetFilter(matching);
+    view.FinishReplay();
+    Capture(1, "AT\r\n");
+    Capture(1, "OK\r");
+    Capture(2, "noise");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{}));
+    Capture(1, "\nnext");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"AT..", "OK.", "."}));
 }
 
 TEST_F(FilteredView, FindNextAndPreviousGoRoundTheMatchesAndFollowNewRows) {
@@ -281,6 +332,47 @@ TEST_F(FilteredView, GoToTimeFindsTheFirstRowAtOrAfterIt) {
     EXPECT_EQ(view.FirstRowAtOrAfter(1.0), 1u);
     EXPECT_EQ(view.FirstRowAtOrAfter(2.5), 3u);
     EXPECT_EQ(view.FirstRowAtOrAfter(2.6), std::nullopt);
+}
+
+// Go to Time takes the forms the Time column shows: seconds since the first record, the date and
+// time of day, the time of day alone; a date needs a capture that says when it started.
+TEST_F(FilteredView, GoToTimeTakesTheFormsTheTimeColumnShows) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    view.OnExpertMode();
+    view.FinishReplay();
+    doc.counterFrequency = 1'000'000'000;
+    for (const std::int64_t ticks : {5'000'000'000, 6'000'000'000, 7'500'000'000}) {
+        Capture(1, "x", ticks);
+    }
+    struct Case {
+        std::string text;
+        std::optional<std::size_t> row;
+    };
+    const std::vector<Case> withStart = {
+        {"0.5", 1},
+        {" 2.5 ", 2},
+        {"2023-11-14 22:13:20", 0},
+        {"2023-11-14 22:13:20.000001", 1},
+        {"2023-11-14 22:13:21.5", 2},
+        {"22:13:21", 1},
+        {"22:13", 0},
+        {"2023-11-14 22:13:22.6", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"22:61:00", std::nullopt},
+    };
+    std::string error;
+    doc.wallClock.reset();  // a capture from a file that did not keep its start
+    EXPECT_EQ(TimeEntry::FindRow(view, "2023-11-14 22:13:20", error), std::nullopt);
+    EXPECT_EQ(error,
+              "The capture does not say when it started: give seconds since the first record");
+    doc.wallClock = WallClock{1'700'000'000'000'000'000, 5'000'000'000};  // 22:13:20 at the first
+    for (const Case& c : withStart) {
+        SCOPED_TRACE(c.text);
+        error.clear();
+        EXPECT_EQ(TimeEntry::FindRow(view, c.text, error), c.row);
+        EXPECT_EQ(error.empty(), c.row.has_value());
+    }
 }
 
 TEST_F(FilteredView, TimeCellSinceStartSincePreviousRowShownOrByTheCalendar) {

@@ -2,10 +2,16 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <sstream>
 
+#include "CKorvaneDoc.h"
+#include "CaptureFileWriter.h"
+#include "CommBits.h"
 #include "FileImage.h"
 #include "KovtoolRun.h"
+#include "StoredLineSettings.h"
+#include "TestRecords.h"
 
 namespace korvane {
 namespace {
@@ -29,6 +35,22 @@ FileImage SmallCapture() {
     image.HexBytes("01 80").U32(2).U32(4).Text("OK\r\n").U32(0).U32(4).U32(0).U32(0x0001).U32(0);
     image.U8(0).U32(0x30).U64(7'250'000'000);
     return image;
+}
+
+// A capture of received bytes, one record for each (port, text), a microsecond apart.
+std::vector<std::uint8_t> TextCapture(
+    const std::vector<std::pair<std::int32_t, std::string>>& records) {
+    std::mutex applicationLock;
+    CKorvaneDoc doc(applicationLock);
+    std::int64_t ticks = 1'000;
+    for (const auto& [port, text] : records) {
+        doc.AddCapturedRecord(test::MakeRecord(port, event::kRxChar, test::Bytes(text), ticks));
+        ticks += 1'000;
+    }
+    StoredLineSettings lines;
+    test::MemorySink sink;
+    (void)CaptureFileWriter::Write(doc, lines, sink);
+    return sink.bytes;
 }
 
 // The cells of each line that dump printed, split at TAB.
@@ -279,7 +301,7 @@ TEST_F(KovtoolTest, DumpFiltersByPortKindAndBytes) {
     };
     const std::vector<Case> cases = {
         {{"--port", "2"}, {"2"}},
-        {{"--port", "3"}, {}},
+        {{"--match", ""}, {"1", "2"}},  // an empty text matches every row, as in the window
         {{"--kind", "errors"}, {"1"}},
         {{"--kind", "data"}, {"2"}},
         {{"--kind", "modem"}, {}},
@@ -304,6 +326,63 @@ TEST_F(KovtoolTest, DumpFiltersByPortKindAndBytes) {
         }
         EXPECT_EQ(ports, c.ports);
     }
+}
+
+// A match that runs across rows of one port prints every row it touches, however many rows of
+// the other port lie between, and each row once, in order.
+TEST_F(KovtoolTest, DumpMatchKeepsEveryRowThatAMatchAcrossRowsTouches) {
+    std::vector<std::pair<std::int32_t, std::string>> records = {{1, "xx$GP"}};
+    for (int i = 0; i < 20; ++i) {
+        records.emplace_back(2, "$GPRMC\r\n");
+    }
+    records.emplace_back(1, "GGA,1\r\nOK\r");
+    records.emplace_back(2, "none");
+    records.emplace_back(1, "\nno");
+    const std::string path = Write("nmea.kov", TextCapture(records));
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> texts;  // the Text cell of each row printed
+    };
+    const std::vector<Case> cases = {
+        {{"--mode", "binary", "--binary-bloc", "4", "--match", "$GPGGA"}, {"xx$GP", "GGA,"}},
+        {{"--mode", "ascii", "--match", "$GPGGA"}, {"xx$GP", "GGA,1.."}},
+        {{"--mode", "ascii", "--match-hex", "0D 0A 4F 4B 0D 0A"},
+         {
+             "GGA,1..",
+             "OK.",
+             ".",
+         }},
+        {{"--mode", "ascii", "--match-hex", "0D 0A 4F 4B 0D 0A", "--port", "2"}, {}},
+        {{"--mode", "expert", "--match", "$GPGGA"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"dump"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path);
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const Result r = Kovtool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> texts;
+        for (const auto& cells : DumpRows(r.out)) {
+            texts.push_back(cells.at(5));
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+// A port the capture has no record of, or a second --port, is refused with a reason.
+TEST_F(KovtoolTest, DumpRefusesAPortTheCaptureDoesNotHold) {
+    const std::string path = Write("small.kov", SmallCapture().bytes());
+    const Result absent = Kovtool({"dump", "--port", "3", path});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_EQ(absent.out, "");
+    EXPECT_NE(absent.err.find("--port 3: " + path + " holds rows of ports 1, 2 only"),
+              std::string::npos)
+        << absent.err;
+    const Result twice = Kovtool({"dump", "--port", "1", "--port", "2", path});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.out, "");
+    EXPECT_NE(twice.err.find("--port given twice"), std::string::npos) << twice.err;
 }
 
 TEST_F(KovtoolTest, DumpTimeSinceStartSincePreviousRowOrByTheCalendar) {

@@ -127,20 +127,26 @@ void CListViewEx::RepaintSelection(QFocusEvent*) {
 }
 
 std::vector<std::size_t> CListViewEx::SelectedRows() const {
+    // By the selection's ranges (rows are selected whole): a million rows cost no index each.
     std::vector<std::size_t> rows;
     if (selectionModel() != nullptr) {
-        for (const QModelIndex& index : selectionModel()->selectedRows()) {
-            rows.push_back(static_cast<std::size_t>(index.row()));
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                rows.push_back(static_cast<std::size_t>(row));
+            }
         }
     }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
 void CListViewEx::GoToRow(std::size_t row, ScrollHint hint) {
+    // The selection moves whatever keys are held: Shift still down after Shift+F3 must not
+    // extend it (the view's own commands would take the keyboard's modifiers into account).
     const QModelIndex index = model()->index(static_cast<int>(row), 0);
-    setCurrentIndex(index);
-    selectRow(static_cast<int>(row));
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index, hint);
 }
 

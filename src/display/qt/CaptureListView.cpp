@@ -14,6 +14,8 @@
 #include "CaptureTableModel.h"
 #include "CopyText.h"
 #include "DisplayColumns.h"
+#include "RowCells.h"
+#include "SlicedCopy.h"
 
 namespace korvane {
 
@@ -22,6 +24,9 @@ CaptureListView::CaptureListView(CKorvaneDoc& doc, QWidget* parent) : CListViewE
     setModel(model_);
     control_ = new CaptureListControl(*this, *model_, [this](int id) { rows_->OnTimer(id); });
     rows_ = std::make_unique<CKorvaneView>(doc, *control_);
+    copyStepper_ = new QTimer(this);
+    copyStepper_->setInterval(0);
+    connect(copyStepper_, &QTimer::timeout, this, &CaptureListView::CopyStep);
     model_->SetRows(rows_.get());
     SetShowSelectionAlways(true);
     for (const DisplayColumn& column : kDisplayColumns) {
@@ -39,12 +44,29 @@ double CaptureListView::FontScale() const {
     return reference > 0 && list > 0 ? static_cast<double>(list) / reference : 1.0;
 }
 
+int CaptureListView::FittingWidth(int column) const {
+    // The cell keeps a margin of 12 pixels before it shortens a text.
+    constexpr int kMargin = 12;
+    int widest = 0;
+    if (column == rowCells::kTime) {
+        for (const char* text : kWidestTimeTexts) {
+            widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromLatin1(text)));
+        }
+    } else if (column == rowCells::kWarning) {
+        for (const char* text : kWidestWarnings) {
+            widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromLatin1(text)));
+        }
+    }
+    return widest == 0 ? 0 : widest + kMargin;
+}
+
 void CaptureListView::ShowColumnWidths() {
     const double scale = FontScale();
     showingWidths_ = true;
     for (std::size_t column = 0; column < widths_.size(); ++column) {
+        const int scaled = static_cast<int>(std::lround(widths_[column] * scale));
         setColumnWidth(static_cast<int>(column),
-                       std::max(1, static_cast<int>(std::lround(widths_[column] * scale))));
+                       std::max({1, scaled, FittingWidth(static_cast<int>(column))}));
     }
     showingWidths_ = false;
 }
@@ -81,6 +103,7 @@ void CaptureListView::changeEvent(QEvent* event) {
 }
 
 CaptureListView::~CaptureListView() {
+    EndCopy();
     // The rows and pending copies go before the widget's own parts.
     rows_->ClearDisplay(true);
 }
@@ -97,13 +120,64 @@ QColor CaptureListView::GetRowTextColour(int row) const {
 
 namespace korvane {
 
+namespace {
+constexpr std::chrono::milliseconds kCopySlice{20};  // copying between the window's events
+constexpr int kProgressSteps = 1000;
+}  // namespace
+
 void CaptureListView::Copy() {
-    const std::vector<std::size_t> rows = SelectedRows();
+    if (copy_) {
+        return;  // one copy at a time
+    }
+    std::vector<std::size_t> rows = SelectedRows();
     if (rows.empty()) {
         return;
     }
-    QGuiApplication::clipboard()->setText(
-        QString::fromStdString(CopyText(*rows_, rows, rowCells::TextEncoding::kUtf8)));
+    if (rows.size() <= kCopyAtOnce) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(
+            CopyText(*rows_, std::move(rows), rowCells::TextEncoding::kUtf8)));
+        return;
+    }
+    copy_ = std::make_unique<SlicedCopy>(*rows_, std::move(rows), rowCells::TextEncoding::kUtf8);
+    copyProgress_ = new QProgressDialog(
+        QString("Copying %L1 rows to the clipboard...").arg(copy_->RowsToCopy()), "Cancel", 0,
+        kProgressSteps, this);
+    copyProgress_->setWindowTitle("Copy");
+    copyProgress_->setWindowModality(Qt::WindowModal);
+    copyProgress_->setMinimumDuration(0);
+    copyProgress_->setAutoClose(false);
+    copyProgress_->setAutoReset(false);
+    connect(copyProgress_, &QProgressDialog::canceled, this, &CaptureListView::EndCopy);
+    copyProgress_->setValue(0);
+    copyProgress_->show();
+    copyStepper_->start();
+}
+
+void CaptureListView::CopyStep() {
+    if (!copy_) {
+        copyStepper_->stop();
+        return;
+    }
+    if (!copy_->Step(kCopySlice)) {
+        copyProgress_->setValue(static_cast<int>(static_cast<double>(copy_->CopiedRows()) *
+                                                 kProgressSteps / copy_->RowsToCopy()));
+        return;
+    }
+    if (!copy_->Failed()) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(copy_->TakeText()));
+    }
+    EndCopy();
+}
+
+void CaptureListView::EndCopy() {
+    copyStepper_->stop();
+    copy_.reset();
+    if (copyProgress_ != nullptr) {
+        copyProgress_->disconnect(this);
+        copyProgress_->deleteLater();
+        copyProgress_->hide();
+        copyProgress_ = nullptr;
+    }
 }
 
 }  // namespace korvane

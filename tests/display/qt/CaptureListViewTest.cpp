@@ -63,12 +63,14 @@ TEST_F(CaptureListViewTest, ModelStaysConsistentThroughUpdatesJoinsClearsAndRebu
 
 TEST_F(CaptureListViewTest, ColumnsTitlesWidthsAndCellTexts) {
     const char* titles[] = {"Port", "Event", "Error", "State", "Hexa", "Text", "Warning", "Time"};
-    const int widths[] = {50, 80, 80, 80, 150, 150, 150, 100};
+    const int widths[] = {50, 80, 80, 80, 150, 150};
     ASSERT_EQ(view.Model().columnCount(), 8);
     for (int column = 0; column < 8; ++column) {
         EXPECT_EQ(view.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
                   titles[column]);
-        EXPECT_EQ(view.columnWidth(column), widths[column]);
+        if (column < 6) {
+            EXPECT_EQ(view.columnWidth(column), widths[column]);
+        }
     }
     view.Rows().OnExpertMode();
     Capture(1, 1);
@@ -89,6 +91,7 @@ TEST_F(CaptureListViewTest, SelectedRowIsHighlightedOutToTheRightEdge) {
     view.Rows().OnExpertMode();
     Capture(5);
     view.Rows().OnUpdate();
+    view.resize(1300, 300);  // wider than the columns
     view.show();
     view.selectRow(1);
     QApplication::processEvents();
@@ -146,16 +149,16 @@ namespace korvane {
 namespace {
 
 // With a list font twice the application's, the columns are twice as wide, so that a Time cell
-// and the bytes of a Hexa cell fit as they do at the application's font; a width the user dragged follows later font changes the same way and is
-// what is kept.
+// and the bytes of a Hexa cell fit as they do at the application's font; a width the user dragged
+// follows later font changes the same way and is what is kept.
 TEST_F(CaptureListViewTest, ColumnWidthsGrowWithTheListFontAndKeepWhatTheUserDragged) {
     QFont large = QApplication::font();
     large.setPointSizeF(large.pointSizeF() * 2);
     view.setFont(large);
     const QFontMetrics metrics(large);
     EXPECT_GE(view.columnWidth(7), metrics.horizontalAdvance("   3.928217847") + 12);
-    const int widths[] = {50, 80, 80, 80, 150, 150, 150, 100};
-    for (int column = 0; column < 8; ++column) {
+    const int widths[] = {50, 80, 80, 80, 150, 150};
+    for (int column = 0; column < 6; ++column) {
         EXPECT_NEAR(view.columnWidth(column), 2 * widths[column], widths[column] / 5) << column;
     }
     view.horizontalHeader()->resizeSection(4, 600);  // as a drag on the header does
@@ -163,9 +166,28 @@ TEST_F(CaptureListViewTest, ColumnWidthsGrowWithTheListFontAndKeepWhatTheUserDra
     view.setFont(QApplication::font());
     EXPECT_NEAR(view.columnWidth(4), 300, 30);
     EXPECT_EQ(view.columnWidth(5), 150);
-    view.SetColumnWidths({0, 0, 0, 0, 0, 0, 0, 120});  // 0 keeps the width
-    EXPECT_EQ(view.columnWidth(7), 120);
+    view.SetColumnWidths({0, 0, 0, 0, 0, 120, 0, 0});  // 0 keeps the width
+    EXPECT_EQ(view.columnWidth(5), 120);
     EXPECT_NEAR(view.columnWidth(4), 300, 30);
+}
+
+// The Time cell holds six integer digits of seconds and the date and time of day, the Warning
+// cell the longest warning the capture writes, whole (the cell keeps a 12-pixel margin), at the
+// application's font and at a larger list font, also after a narrower width was stored.
+TEST_F(CaptureListViewTest, TimeAndWarningColumnsFitTheirWidestTexts) {
+    QFont large = QApplication::font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    for (const QFont& font : {QApplication::font(), large}) {
+        view.setFont(font);
+        view.SetColumnWidths({0, 0, 0, 0, 0, 0, 40, 40});
+        const QFontMetrics metrics(font);
+        EXPECT_GE(view.columnWidth(7), metrics.horizontalAdvance(" 146537.858000000") + 12);
+        EXPECT_GE(view.columnWidth(7),
+                  metrics.horizontalAdvance("2026-12-16 17:59:36.123456") + 12);
+        EXPECT_GE(view.columnWidth(6),
+                  metrics.horizontalAdvance("Port lost: the device was closed") + 12);
+    }
+    view.setFont(QApplication::font());
 }
 
 }  // namespace
