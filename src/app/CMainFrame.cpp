@@ -496,6 +496,14 @@ void CMainFrame::BuildStatusBar() {
         lockPanes_[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addPermanentWidget(lockPanes_[i]);
     }
+    // A prompt is shown where the message pane was: while it shows, the channel panes keep only
+    // their state, so that the prompt has the room it needs.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& prompt) {
+        for (StatusPane* pane : channelStates_) {
+            pane->setMaximumWidth(prompt.isEmpty() ? QWIDGETSIZE_MAX
+                                                   : pane->minimumSizeHint().width());
+        }
+    });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);

@@ -111,6 +111,17 @@ TEST(StatusLines, ReadableAtTenTwentyFourPixelsWithStableDeviceNames) {
     ExpectReadableIn(waiting, frame);
     ExpectReadableIn(capturing, frame);
     EXPECT_TRUE(frame.grab().save(QString(KORVANE_TEST_OUTPUT) + "/korvane-status-1024.png"));
+    // A toolbar's prompt takes the message pane's place with the room it needs; the panes keep
+    // their state meanwhile.
+    QStatusTipEvent prompt("Quit the application; prompts to save documents");
+    QApplication::sendEvent(&frame, &prompt);
+    QApplication::processEvents();
+    EXPECT_GE(waiting->mapTo(frame.statusBar(), QPoint(0, 0)).x(),
+              frame.statusBar()->fontMetrics().horizontalAdvance(prompt.tip()));
+    EXPECT_TRUE(waiting->text().startsWith("COM1: waiting for the device, "));
+    ExpectReadableIn(waiting, frame);
+    QStatusTipEvent none("");
+    QApplication::sendEvent(&frame, &none);
 
     test::PseudoTerminal back;  // plugged in again under the same name
     std::filesystem::remove(first);
@@ -137,6 +148,9 @@ TEST_F(Commands, NoticesNeverCoverThePrompts) {
     QApplication::processEvents();
     EXPECT_EQ(frame.statusBar()->currentMessage(), "Open Communication Ports");
     EXPECT_TRUE(frame.NoticePane(0)->isVisible());
+    // The prompt has the room it needs before the first pane that stays.
+    const int room = frame.ChannelStatePane(0)->mapTo(frame.statusBar(), QPoint(0, 0)).x();
+    EXPECT_GE(room, frame.statusBar()->fontMetrics().horizontalAdvance("Open Communication Ports"));
     // No red of a notice in the status bar.
     const QImage bar = frame.statusBar()->grab().toImage();
     int red = 0;
