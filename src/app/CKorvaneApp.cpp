@@ -77,6 +77,30 @@ CKorvaneApp::~CKorvaneApp() {
 
 void CKorvaneApp::StopChannels() {
     session_.StopChannels();
+    // Closed ports wait for nothing and capture nothing: every notice has ended.
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        EndChannelNotice(channel);
+    }
+}
+
+void CKorvaneApp::EndChannelNotice(int channel) {
+    auto& notice = notices_[static_cast<std::size_t>(channel)];
+    if (notice) {
+        notice.reset();
+        emit ChannelNotice(channel, {}, false);
+    }
+}
+
+void CKorvaneApp::EndStaleNotices() {
+    using Kind = CaptureSession::ChannelReport::Kind;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const auto& notice = notices_[static_cast<std::size_t>(channel)];
+        const CKorvaneDevice& device = core_.Device(channel);
+        if ((notice == Kind::Waiting && !device.WaitingForDevice()) ||
+            (notice == Kind::Back && (!device.IsCapturing() || device.WaitingForDevice()))) {
+            EndChannelNotice(channel);
+        }
+    }
 }
 
 void CKorvaneApp::ReadProfile() {
@@ -134,7 +158,9 @@ bool CKorvaneApp::OnOpenPorts() {
             }
         }
         if (good) {
-            emit ChannelNotice({});
+            for (int channel = 0; channel < kChannelCount; ++channel) {
+                EndChannelNotice(channel);
+            }
             StartRecording();
             (void)session_.StartChannels();
             if (!refreshTimer_.isActive()) {
@@ -177,7 +203,9 @@ void CKorvaneApp::CloseLostChannels() {
     const auto reports = session_.Poll(true);
     bool closed = false;
     for (const CaptureSession::ChannelReport& report : reports) {
-        emit ChannelNotice(QString::fromStdString(report.text));
+        notices_[static_cast<std::size_t>(report.channel)] = report.kind;
+        emit ChannelNotice(report.channel, QString::fromStdString(report.notice),
+                           report.kind != CaptureSession::ChannelReport::Kind::Back);
         closed |= report.kind == CaptureSession::ChannelReport::Kind::Lost ||
                   report.kind == CaptureSession::ChannelReport::Kind::Failed;
     }
@@ -191,6 +219,7 @@ void CKorvaneApp::CloseLostChannels() {
 
 void CKorvaneApp::OnForceUpdate() {
     CloseLostChannels();
+    EndStaleNotices();
     if (const auto problem = session_.RecordingProblem()) {
         SetRecordingProblem(QString::fromStdString(*problem));
     }
@@ -277,6 +306,14 @@ void CKorvaneApp::EndRecordingIfDone() {
 }
 
 void CKorvaneApp::ClearCapture() {
+    // A stopped channel's notice was news of the capture that goes.
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const auto& notice = notices_[static_cast<std::size_t>(channel)];
+        if (notice == CaptureSession::ChannelReport::Kind::Lost ||
+            notice == CaptureSession::ChannelReport::Kind::Failed) {
+            EndChannelNotice(channel);
+        }
+    }
     const auto problem = session_.ClearCapture(recordingDirectory);
     emit StatusMessage(kReady);
     SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
@@ -357,6 +394,9 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         return false;
     }
     EndRecording();
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        EndChannelNotice(channel);  // news of the capture that went
+    }
     session_.MarkSaved(session_.RecordCount());
     session_.MarkLoaded(true);
     TakeName(path);

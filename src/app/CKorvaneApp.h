@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
@@ -141,8 +142,9 @@ class CKorvaneApp final : public QObject {
     void TitleChanged();     // saved under a name
     void StatesChanged();
     void RecordingStateChanged(const QString& problem);
-    // A channel's port was lost while capturing (empty: nothing to report).
-    void ChannelNotice(const QString& text);
+    // What a channel's notice says now, for a status line: trouble (a port lost, a capture
+    // stopped) or news (a port back); empty once what it said has ended.
+    void ChannelNotice(int channel, const QString& text, bool trouble);
 
   private:
     // The document is now the file at `path`: its name, first of the recent files.
@@ -166,6 +168,11 @@ class CKorvaneApp final : public QObject {
     void SetRecordingProblem(const QString& problem);
     // Says at once what happened to the channels (a lost port, one back, one stopped).
     void CloseLostChannels();
+    // A channel's notice ends: what it said no longer holds.
+    void EndChannelNotice(int channel);
+    // Ends the notices whose news has ended: a wait once the device is back or the port closed,
+    // a return once the channel no longer captures.
+    void EndStaleNotices();
 
     Profile& profile_;
     UserPrompts& prompts_;
@@ -180,6 +187,8 @@ class CKorvaneApp final : public QObject {
     ReadProgress* loading_ = nullptr;  // the reading under way, if any
     bool demoRun_ = false;
     QString recordingProblem_;
+    // What each channel's notice tells, while it shows.
+    std::array<std::optional<CaptureSession::ChannelReport::Kind>, 2> notices_{};
 };
 
 }  // namespace korvane

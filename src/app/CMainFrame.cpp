@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,9 +20,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -46,6 +49,7 @@
 #include "LockKeys.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
+#include "StatusPane.h"
 #include "TextColumns.h"
 #include "TickCounter.h"
 #include "TimeEntry.h"
@@ -113,6 +117,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     findBar_ = new FindBar(*list_, central);
     column->addWidget(views_, 1);
     column->addWidget(findBar_);
+    BuildNoticeStrip(column);
     setCentralWidget(central);
     filterBar_ = new FilterBar(*list_, this);
     framesFilterBar_ = new FramesFilterBar(*frames_, this);
@@ -140,14 +145,12 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     connect(&app_, &CKorvaneApp::StatusMessage, this,
             [this](const QString& text) { message_->setText(text); });
     connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
-    connect(&app_, &CKorvaneApp::ChannelNotice, this, [this](const QString& text) {
-        channelPane_->setText(text);
-        channelPane_->setVisible(!text.isEmpty());
-    });
-    connect(&app_, &CKorvaneApp::RecordingStateChanged, this, [this](const QString& problem) {
-        recordingPane_->setText(problem);
-        recordingPane_->setVisible(!problem.isEmpty());
-    });
+    connect(&app_, &CKorvaneApp::ChannelNotice, this,
+            [this](int channel, const QString& text, bool trouble) {
+                ShowNotice(notices_[channel], text, trouble);
+            });
+    connect(&app_, &CKorvaneApp::RecordingStateChanged, this,
+            [this](const QString& problem) { ShowNotice(recordingPane_, problem, true); });
     connect(&app_, &CKorvaneApp::DocumentChanged, this, &CMainFrame::OnDocumentChanged);
     connect(&app_, &CKorvaneApp::TitleChanged, this, [this] {
         setWindowTitle(app_.Title());
@@ -460,19 +463,37 @@ void CMainFrame::BuildToolBar() {
     SetTimeFormat(format == "delta" ? 1 : format == "wall" ? 2 : 0);
 }
 
+void CMainFrame::BuildNoticeStrip(QLayout* column) {
+    noticeStrip_ = new QWidget;
+    auto* lines = new QVBoxLayout(noticeStrip_);
+    lines->setContentsMargins(4, 2, 4, 2);
+    lines->setSpacing(0);
+    for (StatusPane*& pane : notices_) {
+        pane = new StatusPane;
+        lines->addWidget(pane);
+    }
+    recordingPane_ = new StatusPane;
+    lines->addWidget(recordingPane_);
+    for (StatusPane* pane : {notices_[0], notices_[1], recordingPane_}) {
+        pane->setVisible(false);
+    }
+    noticeStrip_->setVisible(false);
+    column->addWidget(noticeStrip_);
+}
+
+void CMainFrame::ShowNotice(StatusPane* pane, const QString& text, bool trouble) {
+    pane->setStyleSheet(trouble ? "QLabel { color: #b00000; font-weight: bold; }"
+                                : "QLabel { color: #006400; font-weight: bold; }");
+    pane->SetFullText(text);
+    pane->setVisible(!text.isEmpty());
+    noticeStrip_->setVisible(!notices_[0]->FullText().isEmpty() ||
+                             !notices_[1]->FullText().isEmpty() ||
+                             !recordingPane_->FullText().isEmpty());
+}
+
 void CMainFrame::BuildStatusBar() {
     message_ = new QLabel("Ready");
     statusBar()->addWidget(message_, 1);
-    // Shown once a channel's port was lost, until the ports are opened again.
-    channelPane_ = new QLabel;
-    channelPane_->setStyleSheet("QLabel { color: #b00000; font-weight: bold; }");
-    channelPane_->setVisible(false);
-    statusBar()->addWidget(channelPane_);
-    // Shown only while the capture is not safely on disk.
-    recordingPane_ = new QLabel;
-    recordingPane_->setStyleSheet("QLabel { color: #b00000; font-weight: bold; }");
-    recordingPane_->setVisible(false);
-    statusBar()->addWidget(recordingPane_);
     // Shown while a capture file is read.
     loadProgress_ = new QProgressBar;
     loadProgress_->setRange(0, 100);
@@ -490,8 +511,8 @@ void CMainFrame::BuildStatusBar() {
             loadProgress_->setValue(percent);
         }
     });
-    for (QLabel*& pane : channelStates_) {
-        pane = new QLabel;
+    for (StatusPane*& pane : channelStates_) {
+        pane = new StatusPane;
         statusBar()->addPermanentWidget(pane);
     }
     filterPane_ = new QLabel;
@@ -506,6 +527,14 @@ void CMainFrame::BuildStatusBar() {
         lockPanes_[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addPermanentWidget(lockPanes_[i]);
     }
+    // A prompt is shown where the message pane was: while it shows, the channel panes keep only
+    // their state, so that the prompt has the room it needs.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& prompt) {
+        for (StatusPane* pane : channelStates_) {
+            pane->setMaximumWidth(prompt.isEmpty() ? QWIDGETSIZE_MAX
+                                                   : pane->minimumSizeHint().width());
+        }
+    });
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
@@ -524,7 +553,7 @@ void CMainFrame::UpdateStatusPanes() {
     ApplicationCore& core = app_.Core();
     for (int channel = 0; channel < 2; ++channel) {
         const CKorvaneDevice& device = core.Device(channel);
-        QLabel* pane = channelStates_[channel];
+        StatusPane* pane = channelStates_[channel];
         pane->setVisible(core.enabled[static_cast<std::size_t>(channel)]);
         const QString state = device.WaitingForDevice() ? "waiting for the device"
                               : device.IsCapturing()    ? "capturing"
@@ -532,11 +561,13 @@ void CMainFrame::UpdateStatusPanes() {
                                                         : "closed";
         const std::string path =
             device.IsOpen() ? device.DevicePath() : core.ResolveDevice(core.portNumber[channel]);
-        pane->setText(QString("COM%1 %2 %3: %4")
-                          .arg(core.portNumber[channel])
-                          .arg(QString::fromStdString(path),
-                               QString::fromStdString(FormatSettings(device.GetLineSettings())),
-                               state));
+        // The state first; the device's path gives way when the pane is narrow.
+        const QString lead =
+            QString("COM%1: %2, %3, ")
+                .arg(core.portNumber[channel])
+                .arg(state, QString::fromStdString(FormatSettings(device.GetLineSettings())));
+        pane->SetShortestText(lead + QChar(0x2026));
+        pane->SetFullText(lead + QString::fromStdString(path));
     }
     std::size_t records = 0;
     {
@@ -848,13 +879,56 @@ void CMainFrame::RestoreGeometry() {
     }
     list_->SetColumnWidths(widths);
     const std::string saved = app_.UserProfile().ReadString("Window", "Geometry", "");
-    if (!saved.empty() &&
-        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)))) {
+    if (saved.empty() ||
+        !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)))) {
+        // The first start: 1100 by 650 where the screen has room.
+        resize(1100, 650);
+    }
+    FitIntoScreen();
+}
+
+void CMainFrame::FitIntoScreen() {
+    // The screen the window is on, else the one its middle is over, else the first.
+    const QScreen* shown = QGuiApplication::screenAt(geometry().center());
+    if (shown == nullptr) {
+        shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    }
+    if (shown == nullptr) {
         return;
     }
-    // The first start: 1100 by 650 where the screen has room, never more than it has.
-    const QRect room = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1100, 650);
-    resize(std::min(1100, room.width()), std::min(650, room.height()));
+    const QRect room = shown->availableGeometry();
+    // The window manager's frame is known once the window is shown; until then a title bar and
+    // a border are kept spare.
+    QMargins frame(geometry().left() - frameGeometry().left(),
+                   geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(),
+                   frameGeometry().bottom() - geometry().bottom());
+    if (!isVisible() || frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
+                         border);
+    }
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
+    const int width = std::max(std::min(this->width(), room.width() - frame.left() - frame.right()),
+                               least.width());
+    const int height = std::max(
+        std::min(this->height(), room.height() - frame.top() - frame.bottom()), least.height());
+    resize(width, height);
+    // The frame's top left corner: inside the room, and the whole window with it where it fits.
+    const int outerWidth = width + frame.left() + frame.right();
+    const int outerHeight = height + frame.top() + frame.bottom();
+    const int x = std::max(room.left(), std::min(pos().x(), room.right() + 1 - outerWidth));
+    const int y = std::max(room.top(), std::min(pos().y(), room.bottom() + 1 - outerHeight));
+    move(x, y);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fittedShown_) {
+        // Now with the frame the window manager gave it.
+        fittedShown_ = true;
+        FitIntoScreen();
+    }
 }
 
 void CMainFrame::SaveGeometry() {

@@ -22,6 +22,7 @@ class FilterBar;
 class FramesFilterBar;
 class FindBar;
 class FramesListView;
+class StatusPane;
 class ViewFonts;
 
 // The main window: the capture list with the menu bar, the toolbar, the status bar (message pane,
@@ -40,10 +41,15 @@ class CMainFrame final : public QMainWindow {
     [[nodiscard]] FramesListView& Frames() const { return *frames_; }
     [[nodiscard]] bool ShowsFrames() const { return showsFrames_; }
     [[nodiscard]] QString MessageText() const;
-    [[nodiscard]] QLabel* RecordingPane() const { return recordingPane_; }
-    [[nodiscard]] QLabel* ChannelPane() const { return channelPane_; }
-    // Each channel's COM number, device, line settings and state, and the capture's record count.
-    [[nodiscard]] QLabel* ChannelStatePane(int channel) const { return channelStates_[channel]; }
+    // The notices above the status bar, each on a line of its own, so that the status bar's
+    // prompts never meet them: why the capture is not safely on disk, and what happened to each
+    // channel's port while it lasts.
+    [[nodiscard]] StatusPane* RecordingPane() const { return recordingPane_; }
+    [[nodiscard]] StatusPane* NoticePane(int channel) const { return notices_[channel]; }
+    // Each channel's COM number, state, line settings and device, and the capture's record count.
+    [[nodiscard]] StatusPane* ChannelStatePane(int channel) const {
+        return channelStates_[channel];
+    }
     [[nodiscard]] QLabel* RecordCountPane() const { return recordCount_; }
     // "showing n of N rows" while a filter hides rows.
     [[nodiscard]] QLabel* FilterPane() const { return filterPane_; }
@@ -67,6 +73,7 @@ class CMainFrame final : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QString goToTimeText_;  // what Go to Time was given last
@@ -75,11 +82,17 @@ class CMainFrame final : public QMainWindow {
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    // The notice strip: its lines under the list, shown while one of them has something to say.
+    void BuildNoticeStrip(QLayout* column);
+    void ShowNotice(StatusPane* pane, const QString& text, bool trouble);
     void OnDocumentChanged();
     void OnSave();
     void OnSaveAs();
     // The window's size and position from the profile, or a first size that fits the screen.
     void RestoreGeometry();
+    // Makes the window, with its frame, fit the available part of its screen: smaller where it
+    // is larger, moved where it reaches past an edge.
+    void FitIntoScreen();
     void SaveGeometry();
     // The Save As dialog; empty when cancelled.
     QString AskSavePath();
@@ -112,6 +125,7 @@ class CMainFrame final : public QMainWindow {
     FramesListView* frames_;
     QStackedWidget* views_;
     bool showsFrames_ = false;
+    bool fittedShown_ = false;  // fitted into the screen with the window manager's frame
     std::unique_ptr<ViewFonts> fonts_;
     std::unique_ptr<QPrinter> printer_;
     QToolBar* toolBar_ = nullptr;
@@ -120,9 +134,10 @@ class CMainFrame final : public QMainWindow {
     std::vector<QAction*> recentActions_;
     std::map<int, QAction*> actions_;
     QLabel* message_ = nullptr;
-    QLabel* recordingPane_ = nullptr;
-    QLabel* channelPane_ = nullptr;
-    QLabel* channelStates_[2] = {};
+    QWidget* noticeStrip_ = nullptr;
+    StatusPane* recordingPane_ = nullptr;
+    StatusPane* notices_[2] = {};
+    StatusPane* channelStates_[2] = {};
     QLabel* recordCount_ = nullptr;
     QLabel* lockPanes_[3] = {};
     QLabel* filterPane_ = nullptr;

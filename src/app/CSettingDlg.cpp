@@ -1,5 +1,6 @@
 #include "CSettingDlg.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,6 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 
 #include "ChannelSettings.h"
 #include "DemoLink.h"
@@ -151,7 +155,7 @@ void CSettingDlg::LoadControls() {
     resumeBox->setChecked(config.resumeLostPorts);
     binaryBlocEdit->setText(QString::number(config.binaryBlocLength));
     asciiBlocEdit->setText(QString::number(config.asciiBlocLength));
-    std::vector<SerialDeviceEntry> devices = ListSerialDevices();
+    std::vector<SerialDeviceEntry> devices = listDevices();
     if (!offerDemoDevices) {
         std::erase_if(devices, [](const SerialDeviceEntry& device) {
             return device.path == DemoLink::kTerminalDevice ||
@@ -189,7 +193,10 @@ void CSettingDlg::LoadControls() {
         for (const SerialDeviceEntry& device : devices) {
             ch.device->addItem(QString::fromStdString(device.description),
                                QString::fromStdString(device.path));
+            ch.device->setItemData(ch.device->count() - 1,
+                                   QString::fromStdString(device.description), Qt::ToolTipRole);
         }
+        WidenDeviceList(ch.device);
         ShowDevice(c, settings.device);
     }
     OnSynchroniseSpeed();
@@ -214,6 +221,22 @@ void CSettingDlg::ShowDevice(std::size_t channel, const std::string& path) {
     }
     // The start of a long name or path is what tells devices apart.
     field->lineEdit()->setCursorPosition(0);
+}
+
+void CSettingDlg::WidenDeviceList(QComboBox* field) {
+    QAbstractItemView* list = field->view();
+    const QFontMetrics metrics = list->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < field->count(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(field->itemText(i)));
+    }
+    // The item's own margins, the frame and a scroll bar beside the text.
+    const int extra = 4 * metrics.averageCharWidth() +
+                      list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                      2 * list->frameWidth();
+    const QScreen* screen = field->screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() : widest + extra;
+    list->setMinimumWidth(std::min(widest + extra, room));
 }
 
 void CSettingDlg::OnSynchroniseSpeed() {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Configuration.h"
+#include "SerialDeviceList.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,6 +35,10 @@ class CSettingDlg final : public QDialog {
     std::function<std::string(int)> deviceOfPort;
     // The demo link's devices are offered only in a --demo run.
     bool offerDemoDevices = false;
+    // The serial devices to offer (this machine's; tests give their own).
+    std::function<std::vector<SerialDeviceEntry>()> listDevices = [] {
+        return ListSerialDevices();
+    };
 
     // Copies the value members into the controls; Show and exec call it.
     void LoadControls();
@@ -68,6 +74,9 @@ class CSettingDlg final : public QDialog {
     void OnSynchroniseSpeed();
     // Shows `path` in a channel's Device field: its list entry when it has one.
     void ShowDevice(std::size_t channel, const std::string& path);
+    // The open list of a Device field is as wide as its longest description (vendor, product,
+    // serial number and stable name tell two adapters apart), within the screen.
+    void WidenDeviceList(QComboBox* field);
     void ShowMessage(const QString& text);
     bool loaded_ = false;
 };

@@ -184,10 +184,14 @@ std::uint64_t CaptureSession::SaveTo(const std::filesystem::path& path) const {
     return CaptureFile::Save(path, doc_, core_);
 }
 
-std::string CaptureSession::Where(int channel) const {
-    return "channel " + std::to_string(channel + 1) + " (COM" +
-           std::to_string(core_.portNumber[channel]) + ", " + core_.Device(channel).DevicePath() +
-           ")";
+CaptureSession::ChannelReport CaptureSession::Report(int channel, ChannelReport::Kind kind,
+                                                     const std::string& what,
+                                                     const std::string& detail) const {
+    const std::string name = "channel " + std::to_string(channel + 1);
+    const std::string place = "COM" + std::to_string(core_.portNumber[channel]) + ", " +
+                              core_.Device(channel).DevicePath();
+    return {channel, kind, what + " on " + name + " (" + place + "): " + detail,
+            what + " on " + name + ": " + detail + " (" + place + ")"};
 }
 
 std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) {
@@ -198,16 +202,15 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
         bool& shown = lostShown_[static_cast<std::size_t>(channel)];
         if (device.WaitingForDevice()) {
             if (!shown) {
-                reports.push_back({channel, ChannelReport::Kind::Waiting,
-                                   "Port lost on " + Where(channel) + ": " + reason +
-                                       ". Waiting for the device to come back."});
+                reports.push_back(Report(channel, ChannelReport::Kind::Waiting, "Port lost",
+                                         reason + ". Waiting for the device to come back."));
                 shown = true;
             }
             continue;
         }
         if (shown && reason.empty() && device.IsOpen()) {
-            reports.push_back({channel, ChannelReport::Kind::Back,
-                               "Port back on " + Where(channel) + ": capturing again."});
+            reports.push_back(
+                Report(channel, ChannelReport::Kind::Back, "Port back", "capturing again."));
             shown = false;
             continue;
         }
@@ -216,13 +219,11 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
         }
         const std::string failure = device.FailureReason();
         if (!failure.empty()) {
-            reports.push_back({channel, ChannelReport::Kind::Failed,
-                               "Capture stopped on " + Where(channel) + ": " + failure +
-                                   ". What was captured is kept."});
+            reports.push_back(Report(channel, ChannelReport::Kind::Failed, "Capture stopped",
+                                     failure + ". What was captured is kept."));
         } else if (!reason.empty()) {
-            reports.push_back({channel, ChannelReport::Kind::Lost,
-                               "Port lost on " + Where(channel) + ": " + reason +
-                                   ". Capture stopped on this channel."});
+            reports.push_back(Report(channel, ChannelReport::Kind::Lost, "Port lost",
+                                     reason + ". Capture stopped on this channel."));
         } else {
             continue;
         }

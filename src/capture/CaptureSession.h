@@ -40,7 +40,10 @@ class CaptureSession {
         enum class Kind { Waiting, Back, Lost, Failed };
         int channel = 0;
         Kind kind = Kind::Waiting;
-        std::string text;  // the sentence to show, the same in both programs
+        std::string text;  // the sentence kovtool says: "Port lost on channel 1 (COM1, ...): ..."
+        // The same words for a status line, what happened and why before where: "Port lost on
+        // channel 1: device removed. Waiting for the device to come back. (COM1, /dev/ttyUSB0)".
+        std::string notice;
     };
     // How an output recording ended.
     struct Outcome {
@@ -112,7 +115,10 @@ class CaptureSession {
 
   private:
     void ReleaseCompleted();
-    [[nodiscard]] std::string Where(int channel) const;
+    // A report of `what` ("Port lost") on a channel, with `detail` ("device removed. Waiting
+    // for the device to come back.") after the channel or after where it is.
+    [[nodiscard]] ChannelReport Report(int channel, ChannelReport::Kind kind,
+                                       const std::string& what, const std::string& detail) const;
 
     ApplicationCore& core_;
     CKorvaneDoc& doc_;

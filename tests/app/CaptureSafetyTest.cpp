@@ -20,6 +20,7 @@
 #include "CommandsFixture.h"
 #include "RecordingDirectory.h"
 #include "RowCells.h"
+#include "StatusPane.h"
 #include "StoredLineSettings.h"
 
 namespace korvane {
@@ -193,7 +194,7 @@ TEST_F(CaptureSafety, RecordingThatCannotBeKeptIsShownInTheStatusBar) {
     EXPECT_FALSE(frame.RecordingPane()->isVisibleTo(&frame));
     ASSERT_TRUE(app.OnOpenPorts());
     EXPECT_TRUE(frame.RecordingPane()->isVisibleTo(&frame));
-    EXPECT_NE(frame.RecordingPane()->text().indexOf("only in memory"), -1);
+    EXPECT_NE(frame.RecordingPane()->FullText().indexOf("only in memory"), -1);
     EXPECT_TRUE(app.AnyPortOpen());  // the capture goes on
 }
 
@@ -210,7 +211,7 @@ TEST_F(CaptureSafety, NewWhileCapturingWhenTheNextRecordingCannotStartKeepsCaptu
     ASSERT_TRUE(app.NewDocument());
     EXPECT_TRUE(app.Document().HasJournal(nullptr));  // nothing points at the recorder that went
     EXPECT_FALSE(std::filesystem::exists(first));
-    EXPECT_NE(frame.RecordingPane()->text().indexOf("only in memory"), -1);
+    EXPECT_NE(frame.RecordingPane()->FullText().indexOf("only in memory"), -1);
     // The next records are captured, into memory only.
     endpoints[0]->DeliverBytes(test::Bytes("after"));
     endpoints[1]->DeliverBytes(test::Bytes("other"));

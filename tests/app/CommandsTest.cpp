@@ -18,6 +18,7 @@
 #include "FileImage.h"
 #include "RecordingListControl.h"
 #include "SimulatedPortRegistry.h"
+#include "StatusPane.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -252,10 +253,10 @@ TEST_F(Commands, LostPortWithoutResumeIsShownAtOnceAndItsChannelCloses) {
     ASSERT_TRUE(app.OnOpenPorts());
     endpoints[0]->FailWaits("device removed");
     ASSERT_TRUE(WaitFor([&] { return !app.Core().Device(0).IsOpen(); }));
-    EXPECT_TRUE(frame.ChannelPane()->isVisibleTo(&frame));
-    EXPECT_EQ(frame.ChannelPane()->text(),
-              QString("Port lost on channel 1 (COM1, %1): device removed. Capture stopped on this "
-                      "channel.")
+    EXPECT_TRUE(frame.NoticePane(0)->isVisibleTo(&frame));
+    EXPECT_EQ(frame.NoticePane(0)->FullText(),
+              QString("Port lost on channel 1: device removed. Capture stopped on this channel. "
+                      "(COM1, %1)")
                   .arg(QString::fromStdString(names[0])));
     EXPECT_TRUE(app.Core().Device(1).IsCapturing());
     EXPECT_FALSE(frame.Action(32771)->isEnabled());  // Open Ports: channel 2 still captures
@@ -274,21 +275,22 @@ TEST_F(Commands, LostPortIsWaitedForAndItsReturnShown) {
     // Unplugged: the simulated device vanishes from the registry.
     SimulatedPortRegistry::Instance().Remove(names[0]);
     endpoints[0]->FailWaits("device removed");
-    const QString where = QString("channel 1 (COM1, %1)").arg(QString::fromStdString(names[0]));
-    ASSERT_TRUE(WaitFor([&] { return frame.ChannelPane()->isVisibleTo(&frame); }));
-    EXPECT_EQ(frame.ChannelPane()->text(),
-              "Port lost on " + where + ": device removed. Waiting for the device to come back.");
+    const QString where = QString("(COM1, %1)").arg(QString::fromStdString(names[0]));
+    ASSERT_TRUE(WaitFor([&] { return frame.NoticePane(0)->isVisibleTo(&frame); }));
+    EXPECT_EQ(
+        frame.NoticePane(0)->FullText(),
+        "Port lost on channel 1: device removed. Waiting for the device to come back. " + where);
     EXPECT_FALSE(frame.Action(32771)->isEnabled());  // Open Ports: the channel still captures
     frame.UpdateStatusPanes();
-    EXPECT_EQ(frame.ChannelStatePane(0)->text(),
-              "COM1 " + QString::fromStdString(names[0]) + " 9600 8-O-0: waiting for the device");
+    EXPECT_EQ(frame.ChannelStatePane(0)->FullText(),
+              "COM1: waiting for the device, 9600 8-O-0, " + QString::fromStdString(names[0]));
     endpoints[0] = SimulatedPortRegistry::Instance().Add(names[0]);  // plugged in again
-    ASSERT_TRUE(WaitFor([&] { return frame.ChannelPane()->text().startsWith("Port back"); }));
-    EXPECT_EQ(frame.ChannelPane()->text(), "Port back on " + where + ": capturing again.");
+    ASSERT_TRUE(WaitFor([&] { return frame.NoticePane(0)->FullText().startsWith("Port back"); }));
+    EXPECT_EQ(frame.NoticePane(0)->FullText(), "Port back on channel 1: capturing again. " + where);
     EXPECT_TRUE(app.Core().Device(0).IsCapturing());
     frame.UpdateStatusPanes();
-    EXPECT_EQ(frame.ChannelStatePane(0)->text(),
-              "COM1 " + QString::fromStdString(names[0]) + " 9600 8-O-0: capturing");
+    EXPECT_EQ(frame.ChannelStatePane(0)->FullText(),
+              "COM1: capturing, 9600 8-O-0, " + QString::fromStdString(names[0]));
 }
 
 }  // namespace
@@ -304,17 +306,17 @@ TEST_F(Commands, StatusBarShowsEachChannelAndTheRecordCount) {
     app.Core().enabled[1] = false;
     frame.UpdateStatusPanes();
     const QString device = QString::fromStdString(names[0]);
-    EXPECT_EQ(frame.ChannelStatePane(0)->text(), "COM1 " + device + " 9600 8-O-0: closed");
+    EXPECT_EQ(frame.ChannelStatePane(0)->FullText(), "COM1: closed, 9600 8-O-0, " + device);
     EXPECT_FALSE(frame.ChannelStatePane(1)->isVisibleTo(&frame));
     EXPECT_EQ(frame.RecordCountPane()->text(), "0 records");
     ASSERT_TRUE(app.OnOpenPorts());
     Capture(3);
     frame.UpdateStatusPanes();
-    EXPECT_EQ(frame.ChannelStatePane(0)->text(), "COM1 " + device + " 9600 8-O-0: capturing");
+    EXPECT_EQ(frame.ChannelStatePane(0)->FullText(), "COM1: capturing, 9600 8-O-0, " + device);
     EXPECT_EQ(frame.RecordCountPane()->text(), "3 records");
     app.OnClosePorts();
     frame.UpdateStatusPanes();
-    EXPECT_EQ(frame.ChannelStatePane(0)->text(), "COM1 " + device + " 9600 8-O-0: closed");
+    EXPECT_EQ(frame.ChannelStatePane(0)->FullText(), "COM1: closed, 9600 8-O-0, " + device);
 }
 
 }  // namespace

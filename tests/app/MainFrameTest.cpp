@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include "AppTestSupport.h"
@@ -275,6 +277,72 @@ TEST(MainFrameGeometry, FirstWindowFitsTheScreenAndTheNextStartsWhereItWasLeft) 
     EXPECT_EQ(again.size(), left.size());
     EXPECT_EQ(again.List().columnWidth(6), 321);
     EXPECT_EQ(again.List().columnWidth(5), 150);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The window with its frame and its status bar inside the available part of the screen.
+void ExpectOnTheScreen(const CMainFrame& frame) {
+    const QRect room = frame.screen()->availableGeometry();
+    const QRect outer = frame.frameGeometry();
+    EXPECT_TRUE(room.contains(outer))
+        << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height() << " on "
+        << room.width() << "x" << room.height();
+    const QStatusBar* bar = frame.statusBar();
+    const QRect status(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(room.contains(status)) << status.y() << "+" << status.height();
+}
+
+// The first window fits the screen, frame and status bar included (also at twice the scale,
+// where the screen has half as many pixels to give).
+TEST(MainFrameGeometry, FirstWindowAndItsStatusBarAreOnTheScreen) {
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app(profile, prompts);
+    CMainFrame frame(app);
+    frame.show();
+    QApplication::processEvents();
+    ExpectOnTheScreen(frame);
+}
+
+// A window stored where it no longer fits (a larger screen then, or one that is gone) comes back
+// inside the screen, smaller where it must be.
+TEST(MainFrameGeometry, StoredWindowThatNoLongerFitsComesBackInsideTheScreen) {
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app(profile, prompts);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        CMainFrame frame(app);
+        frame.show();
+        // As a 1000 by 640 window at x=150 on a 1024 by 768 screen: past the right edge.
+        frame.setGeometry(room.x() + room.width() * 150 / 1024, room.y() + 40,
+                          room.width() * 1000 / 1024, room.height() * 640 / 768);
+        EXPECT_TRUE(frame.close());
+    }
+    {
+        CMainFrame again(app);
+        again.show();
+        QApplication::processEvents();
+        ExpectOnTheScreen(again);
+        EXPECT_TRUE(again.close());
+    }
+    {
+        CMainFrame frame(app);
+        frame.show();
+        // Larger than the whole screen, and below it.
+        frame.setGeometry(room.x() + 10, room.bottom() - 20, room.width() + 300,
+                          room.height() + 200);
+        EXPECT_TRUE(frame.close());
+    }
+    CMainFrame last(app);
+    last.show();
+    QApplication::processEvents();
+    ExpectOnTheScreen(last);
 }
 
 }  // namespace

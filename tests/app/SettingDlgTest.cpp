@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 #include "CSettingDlg.h"
@@ -267,6 +270,44 @@ TEST_F(SettingDlg, EveryRowLabelSitsOnItsRowInBothChannelsWhetherSpeedsAreSynchr
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Two identical adapters differ only in their serial numbers: the open device list shows each
+// description whole (vendor, product, serial and stable name), and each item has it as its
+// tooltip.
+TEST_F(SettingDlg, DeviceListShowsWholeDescriptionsOfIdenticalAdapters) {
+    const std::vector<SerialDeviceEntry> adapters{
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
+         "/dev/ttyUSB0 - FTDI FT232R USB UART (0403:6001, serial A10K1234) - "
+         "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K5678-if00-port0",
+         "/dev/ttyUSB1 - FTDI FT232R USB UART (0403:6001, serial A10K5678) - "
+         "usb-FTDI_FT232R_USB_UART_A10K5678-if00-port0"}};
+    dialog.listDevices = [&] { return adapters; };
+    dialog.LoadControls();
+    dialog.show();
+    QComboBox* field = dialog.channels[0].device;
+    ASSERT_EQ(field->count(), 2);
+    field->showPopup();
+    QApplication::processEvents();
+    const QAbstractItemView* list = field->view();
+    ASSERT_TRUE(list->isVisible());
+    for (int i = 0; i < 2; ++i) {
+        const QString description = QString::fromStdString(adapters[i].description);
+        EXPECT_EQ(field->itemData(i, Qt::ToolTipRole).toString(), description);
+        const QRect item = list->visualRect(field->model()->index(i, 0));
+        EXPECT_GE(item.width(), list->fontMetrics().horizontalAdvance(description)) << i;
+        EXPECT_LE(list->viewport()->mapToGlobal(QPoint(0, 0)).x() + item.width(),
+                  list->screen()->availableGeometry().right() + 1)
+            << i;
+    }
+    field->hidePopup();
 }
 
 }  // namespace

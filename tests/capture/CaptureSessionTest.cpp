@@ -275,6 +275,11 @@ TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, "Port lost on channel 1 (COM1, " + names[0] +
                                    "): device removed. Waiting for the device to come back.");
+    // The window's status line: what happened and why first, where last.
+    EXPECT_EQ(
+        reports[0].notice,
+        "Port lost on channel 1: device removed. Waiting for the device to come back. (COM1, " +
+            names[0] + ")");
     EXPECT_TRUE(session.Poll(true).empty());  // told once
     // The simulated device opens again at the next try: the channel captures on.
     std::vector<CaptureSession::ChannelReport> back;
@@ -284,6 +289,7 @@ TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
     }));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].text, "Port back on channel 1 (COM1, " + names[0] + "): capturing again.");
+    EXPECT_EQ(back[0].notice, "Port back on channel 1: capturing again. (COM1, " + names[0] + ")");
 
     core.Device(1).resumeLostPort = false;
     endpoint[1]->FailWaits("device removed");
@@ -293,6 +299,9 @@ TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
     EXPECT_EQ(reports[0].kind, CaptureSession::ChannelReport::Kind::Lost);
     EXPECT_EQ(reports[0].text, "Port lost on channel 2 (COM2, " + names[1] +
                                    "): device removed. Capture stopped on this channel.");
+    EXPECT_EQ(reports[0].notice,
+              "Port lost on channel 2: device removed. Capture stopped on this channel. (COM2, " +
+                  names[1] + ")");
     EXPECT_FALSE(core.Device(1).IsOpen());
 }
 
