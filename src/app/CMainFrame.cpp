@@ -688,10 +688,7 @@ void CMainFrame::ShowFrames(bool frames) {
     filterBar_->setVisible(!frames && barShown);
     framesFilterBar_->setVisible(frames && barShown);
     Action(kFilterBar)->setChecked(barShown);
-    if (frames) {
-        findBar_->hide();
-    }
-    findBar_->Forget();
+    findBar_->SetTarget(frames ? FindBar::Of(*frames_) : FindBar::Of(*list_));
 }
 
 void CMainFrame::OnCopy() {
@@ -752,7 +749,8 @@ void CMainFrame::UpdateCommandStates() {
     Action(kOpenPorts)->setEnabled(closed && idle);
     Action(kConfig)->setEnabled(closed && idle);
     Action(kClosePorts)->setEnabled(!closed && idle);
-    for (const int id : {kNew, kOpen, kSave, kSaveAs, kPrint, kPrintPreview, kSend}) {
+    for (const int id : {kNew, kOpen, kSave, kSaveAs, kPrint, kPrintPreview, kSend, kFind,
+                         kFindNext, kFindPrevious}) {
         Action(id)->setEnabled(idle);
     }
     for (QAction* recent : recentActions_) {
@@ -764,10 +762,6 @@ void CMainFrame::UpdateCommandStates() {
     Action(kAsciiMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kAscii);
     Action(kBinaryMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kBinary);
     Action(kFramesMode)->setChecked(showsFrames_);
-    // Find works on the capture list; Print prints the display shown.
-    for (const int id : {kFind, kFindNext, kFindPrevious}) {
-        Action(id)->setEnabled(idle && !showsFrames_);
-    }
     Action(kSend)->setEnabled(idle && !QStandardPaths::findExecutable("xdg-email").isEmpty());
     Action(kCopy)->setEnabled(showsFrames_ ? !frames_->SelectedRows().empty()
                                            : !list_->SelectedRows().empty());

@@ -40,7 +40,7 @@ bool FrameSearch::Holds(std::size_t row) const {
 bool FrameSearch::Step(std::chrono::microseconds budget) {
     if (rows_.RowsVersion() != rowsVersion_) {
         rowsVersion_ = rows_.RowsVersion();
-        matches_.Clear();
+        matches_.clear();
         next_ = 0;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -48,7 +48,7 @@ bool FrameSearch::Step(std::chrono::microseconds budget) {
     int sinceClock = 0;
     while (next_ < count) {
         if (Holds(next_)) {
-            matches_.Add(next_);
+            matches_.push_back(next_);
         }
         ++next_;
         if (++sinceClock == 64) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BytePattern.h"
-#include "MatchList.h"
+#include "RowFinder.h"
 
 namespace korvane {
 
@@ -17,17 +17,15 @@ class FrameRows;
 // ignored unless asked) or a byte sequence among their bytes, a slice at a time, so that a search
 // of a million frames never holds up the window. New frames are searched as they come; when the
 // rows are made again (other options, filter or capture), the search starts again.
-class FrameSearch {
+class FrameSearch final : public RowFinder {
   public:
     FrameSearch(const FrameRows& rows, std::string text, bool matchCase);
     FrameSearch(const FrameRows& rows, BytePattern bytes);
 
-    // Searches on for at most `budget`; true once every row shown so far has been searched.
-    bool Step(std::chrono::microseconds budget);
-    [[nodiscard]] bool Done() const;
-    // The rows that match, in order.
-    [[nodiscard]] const MatchList& Matches() const { return matches_; }
-    [[nodiscard]] std::size_t SearchedRows() const { return next_; }
+    bool Step(std::chrono::microseconds budget) override;
+    [[nodiscard]] bool Done() const override;
+    [[nodiscard]] const std::vector<std::size_t>& Matches() const override { return matches_; }
+    [[nodiscard]] std::size_t SearchedRows() const override { return next_; }
 
   private:
     [[nodiscard]] bool Holds(std::size_t row) const;
@@ -36,7 +34,7 @@ class FrameSearch {
     std::string text_;
     bool matchCase_ = false;
     std::optional<BytePattern> bytes_;
-    MatchList matches_;
+    std::vector<std::size_t> matches_;
     std::size_t next_ = 0;
     std::uint64_t rowsVersion_ = 0;
 };

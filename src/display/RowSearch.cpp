@@ -51,34 +51,12 @@ bool RowSearch::Done() const {
     return view_.RowsVersion() == rowsVersion_ && next_ >= view_.RowCount();
 }
 
-std::optional<std::size_t> RowSearch::After(std::optional<std::size_t> row) const {
-    const auto found =
-        row ? std::upper_bound(matches_.begin(), matches_.end(), *row) : matches_.begin();
-    if (found == matches_.end() || *found >= SearchedRows()) {
-        return std::nullopt;
-    }
-    return *found;
-}
-
-std::optional<std::size_t> RowSearch::Before(std::size_t row) const {
-    const auto found = std::lower_bound(matches_.begin(), matches_.end(), row);
-    if (found == matches_.begin()) {
-        return std::nullopt;
-    }
-    return *(found - 1);
-}
-
 std::size_t RowSearch::SearchedRows() const {
     if (Done()) {
         return next_;
     }
     const std::optional<std::size_t> open = matcher_.OldestOpen();
     return open ? std::min(next_, *open) : next_;
-}
-
-std::size_t RowSearch::MatchesBefore(std::size_t row) const {
-    return static_cast<std::size_t>(std::lower_bound(matches_.begin(), matches_.end(), row) -
-                                    matches_.begin());
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BytePattern.h"
+#include "RowFinder.h"
 #include "RowMatcher.h"
 
 namespace korvane {
@@ -18,24 +19,15 @@ class CKorvaneView;
 // showing), however many rows of other ports lie between; the match belongs to the row where it
 // starts. New rows are searched as they come;
 // when the rows are made again (a mode or filter change), the search starts again.
-class RowSearch {
+class RowSearch final : public RowFinder {
   public:
     RowSearch(const CKorvaneView& view, BytePattern pattern);
 
-    // Searches on for at most `budget`; true once every row shown so far has been searched.
-    bool Step(std::chrono::microseconds budget);
-    [[nodiscard]] bool Done() const;
-    // The rows where a match starts, in order.
-    [[nodiscard]] const std::vector<std::size_t>& Matches() const { return matches_; }
-    // The first match after `row` (after none: the first of all) among the rows searched, and the
-    // last one before it.
-    [[nodiscard]] std::optional<std::size_t> After(std::optional<std::size_t> row) const;
-    [[nodiscard]] std::optional<std::size_t> Before(std::size_t row) const;
-    // How many rows have been searched (from the first on) so far that every match starting in
-    // them is known (a match that began may still end in rows to come).
-    [[nodiscard]] std::size_t SearchedRows() const;
-    // How many matches lie before `row`: "n of N" shows this plus one.
-    [[nodiscard]] std::size_t MatchesBefore(std::size_t row) const;
+    bool Step(std::chrono::microseconds budget) override;
+    [[nodiscard]] bool Done() const override;
+    [[nodiscard]] const std::vector<std::size_t>& Matches() const override { return matches_; }
+    // A match that began may still end in rows to come: the rows before it are searched.
+    [[nodiscard]] std::size_t SearchedRows() const override;
 
   private:
     // Starts again when the rows were made again; searches the last row again when rows came

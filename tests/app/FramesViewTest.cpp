@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
@@ -14,10 +15,12 @@
 #include "AppTestSupport.h"
 #include "CFramesDlg.h"
 #include "CKorvaneApp.h"
+#include "CKorvaneView.h"
 #include "CMainFrame.h"
 #include "CaptureListView.h"
 #include "CommBits.h"
 #include "FilterBar.h"
+#include "FindBar.h"
 #include "FrameRows.h"
 #include "FramesFilterBar.h"
 #include "FramesListView.h"
@@ -31,6 +34,8 @@ constexpr int kFramesMode = 32798;
 constexpr int kAsciiMode = 32776;
 constexpr int kCopy = 57634;
 constexpr int kFilterBar = 32797;
+constexpr int kFindNext = 32791;
+constexpr int kFindPrevious = 32792;
 constexpr int kPrint = 57607;
 constexpr int kPrintPreview = 57609;
 
@@ -178,6 +183,46 @@ TEST_F(FramesViewTest, TheFilterBarOfTheFramesViewFiltersByUnitFunctionAndStatus
     frame.Action(kFilterBar)->trigger();
     EXPECT_TRUE(frame.Filters().isVisible());
     EXPECT_FALSE(bar.isVisible());
+}
+
+TEST_F(FramesViewTest, FindSearchesTheFramesCellsOrBytesInTheFramesMode) {
+    CaptureExchange();
+    frame.show();
+    frame.Action(kFramesMode)->trigger();
+    while (frame.Frames().Refresh()) {
+    }
+    const auto find = [&](const char* text, bool hex) {
+        frame.Finder().Open();
+        frame.Finder().HexBox()->setChecked(hex);
+        frame.Finder().TextField()->setText(text);
+        frame.Action(kFindNext)->trigger();
+        for (int i = 0; i < 100'000 && (frame.Finder().IsSearching() ||
+                                        frame.Finder().StatusText().endsWith("..."));
+             ++i) {
+            QApplication::processEvents();
+        }
+        return frame.Frames().SelectedRows();
+    };
+    EXPECT_EQ(find("NO RESPONSE", false), (std::vector<std::size_t>{2}));
+    EXPECT_EQ(frame.Finder().StatusText(), "1 of 1");
+    EXPECT_EQ(find("85 CF", true), (std::vector<std::size_t>{3}));
+    EXPECT_EQ(find("unit 1", false),
+              (std::vector<std::size_t>{4}));  // after row 3, rows 0, 1, 3, 4
+    EXPECT_EQ(frame.Finder().StatusText(), "4 of 4");
+    frame.Action(kFindPrevious)->trigger();
+    EXPECT_EQ(frame.Frames().SelectedRows(), (std::vector<std::size_t>{3}));
+    EXPECT_EQ(find("zz", true), (std::vector<std::size_t>{3}));
+    EXPECT_NE(frame.Finder().StatusText(), "");  // says why the hex is wrong
+
+    // Back in a mode of the capture list, Find searches its rows.
+    frame.Action(kAsciiMode)->trigger();
+    frame.List().Rows().FinishReplay();
+    (void)find("unit 1", false);
+    EXPECT_EQ(frame.Finder().StatusText(), "not found");
+    (void)find("01 83 02", true);
+    EXPECT_EQ(frame.Finder().StatusText(), "1 of 1");
+    // ASCII mode joins COM1's two requests in a row: the exception is the list's fourth row.
+    EXPECT_EQ(frame.List().SelectedRows(), (std::vector<std::size_t>{3}));
 }
 
 TEST_F(FramesViewTest, PrintIsOfferedForTheFrames) {

@@ -302,31 +302,31 @@ TEST_F(FrameRowsTest, FindTakesTextInTheCellsOrBytesAndFollowsNewFrames) {
     ReadAll(std::nullopt);
     FrameSearch text(rows, "READ holding", false);
     EXPECT_TRUE(text.Step(std::chrono::seconds(1)));
-    EXPECT_EQ(text.Matches().Rows(), (std::vector<std::size_t>{0, 2, 3, 4}));
+    EXPECT_EQ(text.Matches(), (std::vector<std::size_t>{0, 2, 3, 4}));
     FrameSearch exact(rows, "READ holding", true);
     EXPECT_TRUE(exact.Step(std::chrono::seconds(1)));
-    EXPECT_TRUE(exact.Matches().Rows().empty());
+    EXPECT_TRUE(exact.Matches().empty());
     FrameSearch bytes(rows, *BytePattern::Hex("00 ?? 00 01"));
     EXPECT_TRUE(bytes.Step(std::chrono::seconds(1)));
-    EXPECT_EQ(bytes.Matches().Rows(), (std::vector<std::size_t>{2, 3}));
-    EXPECT_EQ(bytes.Matches().After(1), 2u);
-    EXPECT_EQ(bytes.Matches().After(3), std::nullopt);
-    EXPECT_EQ(bytes.Matches().Before(2), std::nullopt);
-    EXPECT_EQ(bytes.Matches().CountBefore(3), 1u);
+    EXPECT_EQ(bytes.Matches(), (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(bytes.After(1), 2u);
+    EXPECT_EQ(bytes.After(3), std::nullopt);
+    EXPECT_EQ(bytes.Before(2), std::nullopt);
+    EXPECT_EQ(bytes.MatchesBefore(3), 1u);
 
     Capture(kExchange[5]);
     Capture(kExchange[6]);
     ReadAll(std::nullopt);  // the capture read again: the rows were made again
     EXPECT_FALSE(bytes.Done());
     EXPECT_TRUE(bytes.Step(std::chrono::seconds(1)));
-    EXPECT_EQ(bytes.Matches().Rows(), (std::vector<std::size_t>{2, 3, 5}));
+    EXPECT_EQ(bytes.Matches(), (std::vector<std::size_t>{2, 3, 5}));
     // A filter makes the rows again: the search counts the frames shown (COM1's four).
     FrameFilter port1;
     port1.port = 1;
     rows.SetFilter(port1);
     ReadAll(std::nullopt);
     EXPECT_TRUE(bytes.Step(std::chrono::seconds(1)));
-    EXPECT_EQ(bytes.Matches().Rows(), (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(bytes.Matches(), (std::vector<std::size_t>{1, 2, 3}));
 }
 
 TEST(FrameProfile, OptionsAreKeptAndUnreadableEntriesGiveTheDefaults) {

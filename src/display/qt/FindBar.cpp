@@ -11,6 +11,10 @@
 #include "CKorvaneView.h"
 #include "CaptureListView.h"
 #include "CaptureTableModel.h"
+#include "FrameRows.h"
+#include "FrameSearch.h"
+#include "FramesListView.h"
+#include "RowSearch.h"
 
 namespace korvane {
 
@@ -20,7 +24,7 @@ constexpr std::chrono::milliseconds kSlice{10};  // searching between the window
 
 FindBar::FindBar(CaptureListView& list, QWidget* parent)
     : QWidget(parent),
-      list_(list),
+      target_(Of(list)),
       text_(new QLineEdit(this)),
       hex_(new QCheckBox("He&x", this)),
       matchCase_(new QCheckBox("Match &case", this)),
@@ -61,6 +65,49 @@ FindBar::FindBar(CaptureListView& list, QWidget* parent)
 
 FindBar::~FindBar() = default;
 
+FindTarget FindBar::Of(CaptureListView& list) {
+    return {&list, [&list] { return list.Rows().RowCount(); },
+            [&list](const QString& text, bool hex, bool matchCase,
+                    QString& error) -> std::unique_ptr<RowFinder> {
+                std::optional<BytePattern> pattern;
+                if (hex) {
+                    std::string why;
+                    pattern = BytePattern::Hex(text.toStdString(), &why);
+                    if (!pattern) {
+                        error = QString::fromStdString(why);
+                        return nullptr;
+                    }
+                } else {
+                    // The Text cell shows the bytes as the C library's locale has them.
+                    pattern = BytePattern::Text(text.toLocal8Bit().toStdString(), !matchCase);
+                }
+                return std::make_unique<RowSearch>(list.Rows(), std::move(*pattern));
+            }};
+}
+
+FindTarget FindBar::Of(FramesListView& frames) {
+    return {&frames, [&frames] { return frames.Rows().RowCount(); },
+            [&frames](const QString& text, bool hex, bool matchCase,
+                      QString& error) -> std::unique_ptr<RowFinder> {
+                if (!hex) {
+                    return std::make_unique<FrameSearch>(frames.Rows(), text.toStdString(),
+                                                         matchCase);
+                }
+                std::string why;
+                std::optional<BytePattern> pattern = BytePattern::Hex(text.toStdString(), &why);
+                if (!pattern) {
+                    error = QString::fromStdString(why);
+                    return nullptr;
+                }
+                return std::make_unique<FrameSearch>(frames.Rows(), std::move(*pattern));
+            }};
+}
+
+void FindBar::SetTarget(FindTarget target) {
+    Forget();
+    target_ = std::move(target);
+}
+
 void FindBar::Open() {
     show();
     text_->setFocus();
@@ -82,7 +129,7 @@ QString FindBar::StatusText() const {
 void FindBar::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         hide();
-        list_.setFocus();
+        target_.view->setFocus();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -106,19 +153,12 @@ bool FindBar::PrepareSearch() {
         status_->clear();
         return false;
     }
-    std::optional<BytePattern> pattern;
-    if (hex) {
-        std::string error;
-        pattern = BytePattern::Hex(text.toStdString(), &error);
-        if (!pattern) {
-            status_->setText(QString::fromStdString(error));
-            return false;
-        }
-    } else {
-        // The Text cell shows the bytes as the C library's locale has them.
-        pattern = BytePattern::Text(text.toLocal8Bit().toStdString(), !matchCase);
+    QString error;
+    search_ = target_.search(text, hex, matchCase, error);
+    if (!search_) {
+        status_->setText(error);
+        return false;
     }
-    search_ = std::make_unique<RowSearch>(list_.Rows(), std::move(*pattern));
     shownRow_.reset();
     searchedText_ = text;
     searchedHex_ = hex;
@@ -133,7 +173,7 @@ void FindBar::Find(bool forward) {
     if (!PrepareSearch()) {
         return;
     }
-    const QModelIndex current = list_.currentIndex();
+    const QModelIndex current = target_.view->currentIndex();
     origin_ = current.isValid() ? std::optional<std::size_t>(current.row()) : std::nullopt;
     wanted_ = forward;
     if (!Answer()) {
@@ -173,7 +213,7 @@ bool FindBar::Answer() {
         }
     } else {
         // The match before the origin is known once the search has passed the origin.
-        const std::size_t from = origin_.value_or(list_.Rows().RowCount());
+        const std::size_t from = origin_.value_or(target_.rowCount());
         if (done || search_->SearchedRows() >= from) {
             row = search_->Before(from);
             known = row.has_value() || done;
@@ -190,7 +230,7 @@ bool FindBar::Answer() {
         status_->setText("not found");
         return true;
     }
-    list_.GoToRow(*row, QAbstractItemView::PositionAtCenter);
+    target_.view->GoToRow(*row, QAbstractItemView::PositionAtCenter);
     shownRow_ = *row;
     ShowCount(*row);
     if (!done) {

@@ -2,10 +2,11 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
-#include "RowSearch.h"
+#include "RowFinder.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,6 +15,19 @@ class QLineEdit;
 namespace korvane {
 
 class CaptureListView;
+class CListViewEx;
+class FramesListView;
+
+// What the find bar searches: a view's rows, and how a text is looked for in them.
+struct FindTarget {
+    CListViewEx* view = nullptr;
+    std::function<std::size_t()> rowCount;
+    // The search for a text, typed as hex bytes or not, case matched or not; none (and `error`
+    // says why) for a text that is no pattern.
+    std::function<std::unique_ptr<RowFinder>(const QString& text, bool hex, bool matchCase,
+                                             QString& error)>
+        search;
+};
 
 // The find bar under the capture list: text (in the Text cell, case ignored unless asked) or a
 // hex byte sequence with ?? for any byte. Find Next and Find Previous select and show the next
@@ -23,8 +37,16 @@ class CaptureListView;
 class FindBar final : public QWidget {
     Q_OBJECT
   public:
+    // Searches the capture list's rows until another target is set.
     explicit FindBar(CaptureListView& list, QWidget* parent = nullptr);
     ~FindBar() override;
+
+    // Searches another view's rows from now on (what was found is forgotten).
+    void SetTarget(FindTarget target);
+    // The capture list's rows: text as the Text cell shows it, or bytes across rows of a port.
+    [[nodiscard]] static FindTarget Of(CaptureListView& list);
+    // The frames view's frames: text in their cells as Copy puts them, or bytes in a frame.
+    [[nodiscard]] static FindTarget Of(FramesListView& frames);
 
     // Shows the bar with the text field ready for typing.
     void Open();
@@ -54,13 +76,13 @@ class FindBar final : public QWidget {
     bool Answer();
     void ShowCount(std::size_t row);
 
-    CaptureListView& list_;
+    FindTarget target_;
     QLineEdit* text_;
     QCheckBox* hex_;
     QCheckBox* matchCase_;
     QLabel* status_;
     QTimer stepper_;
-    std::unique_ptr<RowSearch> search_;
+    std::unique_ptr<RowFinder> search_;
     QString searchedText_;
     bool searchedHex_ = false;
     bool searchedCase_ = false;
