@@ -107,6 +107,8 @@ class CKorvaneApp final : public QObject {
     QString PrepareAttachment();
     // A message to the user (nothing without a window).
     void Tell(const QString& text);
+    // "PATH" and what is wrong with the file, as a warning.
+    void ReportFileError(const QString& path, const CaptureFileError& error);
     // Removes attachments that earlier runs made more than an hour ago.
     void RemoveOldAttachments();
     // Where attachments are made.
@@ -152,7 +154,6 @@ class CKorvaneApp final : public QObject {
     void AddRecentFile(const QString& path);
     // File1 to File4; entries beyond the list are removed, not left empty.
     void WriteRecentFiles(const QStringList& files);
-    void ReportFileError(const QString& path, const CaptureFileError& error);
     // Replaces the capture and the line settings with a file's once it is read to its end: with
     // a window on a thread of its own while the window's events go on, without one in place.
     // Throws CaptureFileError (Cancelled too), leaving the capture as it was.

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,9 +36,11 @@
 #include "CFramesDlg.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
+#include "CaptureFileError.h"
 #include "CaptureListView.h"
 #include "CapturePrinter.h"
 #include "ChannelSettings.h"
+#include "CsvRows.h"
 #include "FilterBar.h"
 #include "FindBar.h"
 #include "FramePrintLayout.h"
@@ -49,12 +52,14 @@
 #include "LockKeys.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
+#include "SnapshotExport.h"
 #include "StatusPane.h"
 #include "TextColumns.h"
 #include "TickCounter.h"
 #include "TimeEntry.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
+#include "WholeFile.h"
 
 namespace korvane {
 
@@ -96,10 +101,13 @@ enum CommandId : int {
     kFramesMode = 32798,
     kFrameSettings = 32799,
     kStatistics = 32800,
+    kExport = 32801,
     kAbout = 57664,
 };
 
 const char* const kFilter = "Korvan Files (*.kov)";
+const char* const kPcapngFilter = "pcapng for Wireshark (*.pcapng)";
+const char* const kCsvFilter = "CSV of the rows shown (*.csv)";
 
 }  // namespace
 
@@ -254,6 +262,10 @@ void CMainFrame::BuildMenus() {
     connect(AddCommand(file, kSaveAs, "Save &As...", "Save the active document with a new name",
                        "Save As"),
             &QAction::triggered, this, &CMainFrame::OnSaveAs);
+    connect(AddCommand(file, kExport, "&Export...",
+                       "Export the capture for other tools: pcapng for Wireshark, or the rows "
+                       "shown as CSV for a spreadsheet"),
+            &QAction::triggered, this, &CMainFrame::OnExport);
     file->addSeparator();
     connect(AddCommand(file, kPrint, "&Print...\tCtrl+P", "Print the active document", "Print"),
             &QAction::triggered, this, &CMainFrame::OnPrint);
@@ -830,6 +842,73 @@ void CMainFrame::OnSaveAs() {
     if (!path.isEmpty()) {
         app_.SaveDocument(path);
     }
+}
+
+void CMainFrame::OnExport() {
+    QFileDialog dialog(this, "Export", {});
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({kPcapngFilter, kCsvFilter});
+    dialog.setDefaultSuffix("pcapng");
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter == kCsvFilter ? "csv" : "pcapng");
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString path = dialog.selectedFiles().front();
+    ExportTo(path, dialog.selectedNameFilter() == kCsvFilter || path.endsWith(".csv")
+                       ? ExportFormat::kCsv
+                       : ExportFormat::kPcapng);
+}
+
+bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        if (format == ExportFormat::kCsv) {
+            // The rows shown, as the display shows them.
+            WriteWholeFile(path.toStdString(), [this](ByteSink& sink) {
+                if (showsFrames_) {
+                    csvRows::Write(frames_->Rows(), sink);
+                } else {
+                    csvRows::Write(list_->Rows(), sink);
+                }
+            });
+        } else {
+            // The whole capture; in the frames view one packet per frame of its protocol.
+            const RecordSnapshot snapshot = app_.Document().Snapshot();
+            PcapngExport::Setup setup;
+            const ApplicationCore& core = app_.Core();
+            for (int channel = 0; channel < 2; ++channel) {
+                PcapngExport::Channel& into = setup.channels[static_cast<std::size_t>(channel)];
+                if (core.enabled[static_cast<std::size_t>(channel)]) {
+                    into.port = core.portNumber[channel];
+                    const CKorvaneDevice& device = core.Device(channel);
+                    into.device =
+                        device.IsOpen() ? device.DevicePath() : core.ResolveDevice(into.port);
+                    into.line = core.GetLineSettings(channel);
+                }
+            }
+            setup.masterChannel = frames_->Rows().Options().masterChannel;
+            setup.frequency = snapshot.counterFrequency;
+            setup.startTime = snapshot.wallClock;
+            if (showsFrames_) {
+                setup.frames = frames_->Rows().Options();
+            }
+            WriteWholeFile(path.toStdString(),
+                           [&](ByteSink& sink) { ExportSnapshot(snapshot, setup, sink); });
+        }
+    } catch (const CaptureFileError& error) {
+        QApplication::restoreOverrideCursor();
+        app_.ReportFileError(path, error);
+        return false;
+    } catch (const std::bad_alloc&) {
+        QApplication::restoreOverrideCursor();
+        app_.Tell(QString("%1\nThere is not enough memory to export the capture.").arg(path));
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    message_->setText(QString("Exported to %1").arg(path));
+    return true;
 }
 
 void CMainFrame::OnSend() {

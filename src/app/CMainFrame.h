@@ -40,6 +40,11 @@ class CMainFrame final : public QMainWindow {
     // The frames view, shown in place of the capture list in the Frames mode.
     [[nodiscard]] FramesListView& Frames() const { return *frames_; }
     [[nodiscard]] bool ShowsFrames() const { return showsFrames_; }
+    // File > Export without its dialog: the whole capture as pcapng (in the frames view one
+    // packet per frame), or the rows shown as CSV. False (and the user is told why) when the
+    // file could not be written; a file that was there stays as it was.
+    enum class ExportFormat { kPcapng, kCsv };
+    bool ExportTo(const QString& path, ExportFormat format);
     [[nodiscard]] QString MessageText() const;
     // The notices above the status bar, each on a line of its own, so that the status bar's
     // prompts never meet them: why the capture is not safely on disk, and what happened to each
@@ -97,6 +102,7 @@ class CMainFrame final : public QMainWindow {
     // The Save As dialog; empty when cancelled.
     QString AskSavePath();
     void OnSend();
+    void OnExport();
     void OnPrint();
     // The filter bar of the display shown.
     [[nodiscard]] QToolBar* ActiveFilterBar() const;

@@ -15,6 +15,7 @@
 #include "CommBits.h"
 #include "FileImage.h"
 #include "KovtoolRun.h"
+#include "OtherPrograms.h"
 #include "PseudoTerminal.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
@@ -23,30 +24,8 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program's full path from PATH, or "" when it is not installed.
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
-
-// Standard output of a program that is to succeed.
-std::string RunProgram(const std::filesystem::path& scratch, const std::string& program,
-                       const std::vector<std::string>& args) {
-    std::filesystem::create_directories(scratch);
-    test::ChildProcess child(program, args, scratch);
-    const int status = child.Wait(60s);
-    EXPECT_EQ(test::DescribeStatus(status), "exit 0") << child.Stderr();
-    return child.Stdout();
-}
+using test::FindProgram;
+using test::RunProgram;
 
 std::string Slurp(const std::filesystem::path& path) {
     const auto bytes = test::ReadFile(path);

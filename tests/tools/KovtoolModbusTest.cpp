@@ -16,6 +16,7 @@
 #include "CaptureFile.h"
 #include "ChildProcess.h"
 #include "FileImage.h"
+#include "OtherPrograms.h"
 #include "PseudoTerminal.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
@@ -24,23 +25,10 @@ namespace korvane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FindProgram;
 
 const std::string kKovtool = KOVTOOL_PROGRAM;
 const std::filesystem::path kToolScripts = KOVTOOL_TEST_SCRIPTS;
-
-// The program's full path from PATH, or "" when it is not installed.
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
