@@ -13,8 +13,8 @@
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileStream.h"
-#include "Crc16Modbus.h"
 #include "Kovtool.h"
+#include "ModbusCapture.h"
 #include "StoredLineSettings.h"
 
 namespace korvane {
@@ -22,47 +22,11 @@ namespace {
 
 constexpr std::size_t kRecords = 1'000'000;
 
-std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> bytes) {
-    const std::uint16_t crc = Crc16Modbus(bytes.data(), bytes.size());
-    bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return bytes;
-}
-
-// A master on COM1 polling three units at 19200 bit/s on COM2's answers: unit 3 never answers,
-// every 97th answer is an exception, every 101st has a changed byte.
+// A master on COM1 polling three units at 19200 bit/s on COM2's answers.
 bool WriteCapture(const std::string& path) {
     std::mutex lock;
     CKorvaneDoc doc(lock);
-    doc.counterFrequency = 1'000'000'000;
-    std::int64_t now = 1'000'000'000;
-    std::uint16_t value = 0;
-    for (std::size_t i = 0; doc.allRecords.size() < kRecords; ++i) {
-        const std::uint8_t unit = static_cast<std::uint8_t>(1 + i % 3);
-        CKovBloc request(now);
-        request.port = 1;
-        const auto asked = WithCrc({unit, 3, 0, 0, 0, 2});
-        request.SetData(asked.data(), static_cast<std::uint32_t>(asked.size()));
-        (void)doc.allRecords.Append(request);
-        now += 5'000'000;
-        if (unit == 3) {
-            now += 100'000'000;
-            continue;
-        }
-        CKovBloc response(now);
-        response.port = 2;
-        std::vector<std::uint8_t> answer =
-            i % 97 == 0 ? WithCrc({unit, 0x83, 2})
-                        : WithCrc({unit, 3, 4, static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value), 0, 7});
-        if (i % 101 == 0) {
-            answer[3] ^= 0x10;
-        }
-        ++value;
-        response.SetData(answer.data(), static_cast<std::uint32_t>(answer.size()));
-        (void)doc.allRecords.Append(response);
-        now += 20'000'000;
-    }
+    bench::FillModbusCapture(doc, kRecords);
     StoredLineSettings lines;
     lines.SetLineSettings(0, {19200, 8, 2, 0});
     lines.SetLineSettings(1, {19200, 8, 2, 0});

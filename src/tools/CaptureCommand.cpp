@@ -88,9 +88,9 @@ class OutputStream {
         : sink_(STDOUT_FILENO) {
         if (options.format == "pcapng") {
             PcapngExport::Setup setup;
+            const Configuration current = core.CurrentConfiguration();
             for (int channel = 0; channel < kChannelCount; ++channel) {
-                const ChannelConfig& config =
-                    core.CurrentConfiguration().channels[static_cast<std::size_t>(channel)];
+                const ChannelConfig& config = current.channels[static_cast<std::size_t>(channel)];
                 PcapngExport::Channel& into = setup.channels[static_cast<std::size_t>(channel)];
                 into.port = config.enabled ? config.portNumber : 0;
                 into.device = config.device;
