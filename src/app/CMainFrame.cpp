@@ -96,6 +96,7 @@ enum CommandId : int {
     kFramesMode = 32798,
     kFrameSettings = 32799,
     kStatistics = 32800,
+    kFollowNewRows = 32810,
     kAbout = 57664,
 };
 
@@ -322,6 +323,24 @@ void CMainFrame::BuildMenus() {
     filterBarAction->setCheckable(true);
     connect(AddCommand(view, kForceUpdate, "Force &Update", "Force the View Updating"),
             &QAction::triggered, &app_, &CKorvaneApp::OnForceUpdate);
+    // Whether the display shown keeps its newest row in view: checked while it does, so that a
+    // user who scrolled back sees that it does not; checking it goes to the newest row.
+    QAction* follow = AddCommand(view, kFollowNewRows, "Follow &New Rows",
+                                 "Keep the newest row in view as rows come (End goes there too)");
+    follow->setCheckable(true);
+    follow->setChecked(true);
+    const auto shown = [this]() -> CListViewEx& {
+        return showsFrames_ ? static_cast<CListViewEx&>(*frames_) : *list_;
+    };
+    connect(follow, &QAction::triggered, this, [shown](bool on) { shown().SetFollowNewRows(on); });
+    for (CListViewEx* list :
+         {static_cast<CListViewEx*>(list_), static_cast<CListViewEx*>(frames_)}) {
+        connect(list, &CListViewEx::FollowNewRowsChanged, this, [this, shown, list] {
+            if (list == &shown()) {
+                Action(kFollowNewRows)->setChecked(list->FollowsNewRows());
+            }
+        });
+    }
     view->addSeparator();
     connect(
         AddCommand(view, kExpertMode, "E&xpert Mode", "View List in Expert Mode", "Expert Mode"),
@@ -764,6 +783,8 @@ void CMainFrame::UpdateCommandStates() {
     Action(kAsciiMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kAscii);
     Action(kBinaryMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kBinary);
     Action(kFramesMode)->setChecked(showsFrames_);
+    Action(kFollowNewRows)
+        ->setChecked(showsFrames_ ? frames_->FollowsNewRows() : list_->FollowsNewRows());
     // Find works on the capture list; Print prints the display shown.
     for (const int id : {kFind, kFindNext, kFindPrevious}) {
         Action(id)->setEnabled(idle && !showsFrames_);

@@ -63,10 +63,10 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
                            "Find &Previous\tShift+F3", "&Go to Time...\tCtrl+G"}));
     EXPECT_EQ(frame.Action(57634)->shortcuts().size(), 2);  // Ctrl+C and Ctrl+Insert
     EXPECT_EQ(MenuTexts(menus[3]->menu()),
-              QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update", "-",
-                           "E&xpert Mode", "&ASCII Mode", "&Binary Mode", "F&rames Mode",
-                           "Frames S&ettings...", "Stat&istics...", "-", "&Time Format", "-",
-                           "&Font...", "&Printer Font...", "&Mirror Font"}));
+              QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update",
+                           "Follow &New Rows", "-", "E&xpert Mode", "&ASCII Mode", "&Binary Mode",
+                           "F&rames Mode", "Frames S&ettings...", "Stat&istics...", "-",
+                           "&Time Format", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
 }
 
