@@ -102,6 +102,7 @@ enum CommandId : int {
     kFrameSettings = 32799,
     kStatistics = 32800,
     kExport = 32801,
+    kFollowNewRows = 32810,
     kAbout = 57664,
 };
 
@@ -334,6 +335,24 @@ void CMainFrame::BuildMenus() {
     filterBarAction->setCheckable(true);
     connect(AddCommand(view, kForceUpdate, "Force &Update", "Force the View Updating"),
             &QAction::triggered, &app_, &CKorvaneApp::OnForceUpdate);
+    // Whether the display shown keeps its newest row in view: checked while it does, so that a
+    // user who scrolled back sees that it does not; checking it goes to the newest row.
+    QAction* follow = AddCommand(view, kFollowNewRows, "Follow &New Rows",
+                                 "Keep the newest row in view as rows come (End goes there too)");
+    follow->setCheckable(true);
+    follow->setChecked(true);
+    const auto shown = [this]() -> CListViewEx& {
+        return showsFrames_ ? static_cast<CListViewEx&>(*frames_) : *list_;
+    };
+    connect(follow, &QAction::triggered, this, [shown](bool on) { shown().SetFollowNewRows(on); });
+    for (CListViewEx* list :
+         {static_cast<CListViewEx*>(list_), static_cast<CListViewEx*>(frames_)}) {
+        connect(list, &CListViewEx::FollowNewRowsChanged, this, [this, shown, list] {
+            if (list == &shown()) {
+                Action(kFollowNewRows)->setChecked(list->FollowsNewRows());
+            }
+        });
+    }
     view->addSeparator();
     connect(
         AddCommand(view, kExpertMode, "E&xpert Mode", "View List in Expert Mode", "Expert Mode"),
@@ -774,6 +793,8 @@ void CMainFrame::UpdateCommandStates() {
     Action(kAsciiMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kAscii);
     Action(kBinaryMode)->setChecked(!showsFrames_ && mode == CKorvaneView::kBinary);
     Action(kFramesMode)->setChecked(showsFrames_);
+    Action(kFollowNewRows)
+        ->setChecked(showsFrames_ ? frames_->FollowsNewRows() : list_->FollowsNewRows());
     Action(kSend)->setEnabled(idle && !QStandardPaths::findExecutable("xdg-email").isEmpty());
     Action(kCopy)->setEnabled(showsFrames_ ? !frames_->SelectedRows().empty()
                                            : !list_->SelectedRows().empty());

@@ -63,9 +63,10 @@ RowRules CKorvaneView::RulesOf(DisplayMode mode, std::int32_t asciiBlocLength,
 }
 
 void CKorvaneView::SetDisplayMode(DisplayMode mode) {
+    KeepPlace();
     displayMode_ = mode;
     builder_.SetRules(RulesOf(mode, asciiBlocLength_, binaryBlocLength_));
-    RebuildDisplay();
+    RebuildInPlace();
 }
 
 bool CKorvaneView::SetModeByName(const std::string& name) {
@@ -160,8 +161,9 @@ void CKorvaneView::Reveal(std::size_t index) {
 }
 
 void CKorvaneView::SetFilter(const RowFilter& filter) {
+    KeepPlace();
     filter_ = filter;
-    RebuildDisplay();
+    RebuildInPlace();
 }
 
 void CKorvaneView::SetTimeFormat(rowCells::TimeFormat format) {
@@ -346,7 +348,7 @@ void CKorvaneView::Update() {
     }
     std::uint64_t number = 0;
     if (pendingCount_ == 0) {
-        RedrawBatch batch(control_, true);
+        RedrawBatch batch(control_, follow_);
         bool emptied = empty;
         for (int done = 0; !emptied && MayContinue(done, kLiveBatch, start, budget_); ++done) {
             if (TakeTransient(number, emptied)) {
@@ -387,11 +389,14 @@ void CKorvaneView::ReplayTick() {
         return;
     }
     const auto start = Clock::now();
-    RedrawBatch batch(control_, refreshTimerRunning_());
-    for (int done = 0; pendingCount_ != 0 && MayContinue(done, kReplayBatch, start, budget_);
-         ++done) {
-        AddStoredRecord(TakePending());
+    {
+        RedrawBatch batch(control_, follow_ && refreshTimerRunning_());
+        for (int done = 0; pendingCount_ != 0 && MayContinue(done, kReplayBatch, start, budget_);
+             ++done) {
+            AddStoredRecord(TakePending());
+        }
     }
+    RestorePlace();
     // While copies wait, the next tick comes as soon as the window has handled its events, not a
     // whole period later: a long replay ends sooner and the window stays responsive.
     if (pendingCount_ != 0) {
@@ -400,6 +405,108 @@ void CKorvaneView::ReplayTick() {
 }
 
 void CKorvaneView::RebuildDisplay() {
+    place_.reset();
+    Replay();
+}
+
+void CKorvaneView::KeepPlace() {
+    place_ = CurrentPlace();
+}
+
+void CKorvaneView::RebuildInPlace() {
+    Replay();
+    RestorePlace();
+}
+
+std::size_t CKorvaneView::RowsStartingBefore(std::int64_t ticks, bool atToo) const {
+    std::size_t low = 0;
+    std::size_t high = RowCount();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const std::int64_t start = RowAt(middle).startTicks;
+        if (start < ticks || (atToo && start == ticks)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+std::optional<CKorvaneView::Place> CKorvaneView::CurrentPlace() const {
+    const std::optional<std::size_t> selected = control_.SelectedRow();
+    if (place_ && !selected) {
+        return place_;  // the rows have not reached the place of an earlier change yet
+    }
+    const std::size_t count = RowCount();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const std::size_t top = std::min(control_.TopIndex(), count - 1);
+    const std::size_t perPage = control_.CountPerPage();
+    Place place;
+    std::size_t row = top;
+    if (selected && *selected < count) {
+        row = *selected;
+        place.selected = true;
+        place.height = row >= top && row < top + perPage ? row - top : 0;
+    } else if (follow_ && top + perPage >= count) {
+        place.atEnd = true;
+        return place;
+    }
+    place.ticks = RowAt(row).startTicks;
+    place.piece = row - RowsStartingBefore(place.ticks, false);
+    return place;
+}
+
+std::optional<std::size_t> CKorvaneView::RowOfPlace(const Place& place) const {
+    // The rows starting at the place's time are all made once a later row is or the replay is
+    // over; without one, the record was joined onto the row before (or is not shown): that row.
+    const std::size_t end = RowsStartingBefore(place.ticks, true);
+    if (end == RowCount() && pendingCount_ != 0) {
+        return std::nullopt;
+    }
+    const std::size_t first = RowsStartingBefore(place.ticks, false);
+    if (first < end) {
+        return std::min(first + place.piece, end - 1);
+    }
+    return end > 0 ? end - 1 : 0;
+}
+
+void CKorvaneView::RestorePlace() {
+    if (!place_) {
+        return;
+    }
+    if (control_.SelectedRow()) {
+        place_.reset();  // the user chose a row meanwhile
+        return;
+    }
+    const bool over = pendingCount_ == 0;
+    if (RowCount() == 0 || place_->atEnd) {
+        if (over) {
+            if (RowCount() != 0) {
+                control_.EnsureVisible(RowCount() - 1, false);
+            }
+            place_.reset();
+        }
+        return;
+    }
+    const std::optional<std::size_t> row = RowOfPlace(*place_);
+    // A page of rows below it first, or the list could not scroll the row up to its height, and
+    // the last row would still be in view for the next rows to follow.
+    if (!row || (!over && RowCount() <= *row + control_.CountPerPage() + 1)) {
+        return;
+    }
+    if (place_->selected) {
+        control_.SelectRow(*row);
+        control_.SetTopIndex(*row - std::min(*row, place_->height));
+    } else {
+        control_.SetTopIndex(*row);
+    }
+    place_.reset();
+}
+
+void CKorvaneView::Replay() {
     const WaitCursor wait(control_);
     ClearDisplay(true);
     // The records still waiting in the transient queue are replayed with all the others; they
@@ -449,10 +556,13 @@ void CKorvaneView::SetBlocLength(std::int32_t& member, std::int32_t length, Disp
     if (length == member) {
         return;
     }
+    if (displayMode_ == usedIn) {
+        KeepPlace();
+    }
     member = length;
     builder_.SetRules(RulesOf(displayMode_, asciiBlocLength_, binaryBlocLength_));
     if (displayMode_ == usedIn) {
-        RebuildDisplay();
+        RebuildInPlace();
     }
 }
 

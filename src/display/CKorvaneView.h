@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CKovBloc.h"
@@ -77,7 +78,11 @@ class CKorvaneView final : private RowSink {
     // The eight cells of a shown row as Copy puts them, the Time cell in the chosen format.
     [[nodiscard]] std::string RowText(std::size_t row, rowCells::TextEncoding encoding) const;
 
-    // Which rows are shown; a change shows the capture again (as a mode switch does).
+    // Which rows are shown; a change shows the capture again (as a mode switch does). A filter
+    // change, a mode switch and a new bloc length keep the list's place: once the rows are made
+    // again as far as the record of the selected row (or of the top row), the row holding that
+    // record is selected again at the same height in the list (or is the top row again); a list
+    // that showed its last row with nothing selected shows the last row again.
     void SetFilter(const RowFilter& filter);
     [[nodiscard]] const RowFilter& Filter() const { return filter_; }
     // How the Time cell shows a row's time.
@@ -118,6 +123,11 @@ class CKorvaneView final : private RowSink {
     // Shows `doc` from now on, replayed from its first record.
     void ShowDocument(CKorvaneDoc& doc);
 
+    // Whether new rows scroll the list to the last row while it was in view (on unless turned
+    // off); the list turns it off when the user does.
+    void SetFollowNewRows(bool follow) { follow_ = follow; }
+    [[nodiscard]] bool FollowsNewRows() const { return follow_; }
+
     // Each update and tick goes on past its count of records while it has used less than this.
     void SetTimeBudget(std::chrono::microseconds budget) { budget_ = budget; }
     // Called when the rows could not be made for want of memory; the rows shown were dropped
@@ -129,6 +139,16 @@ class CKorvaneView final : private RowSink {
     }
 
   private:
+    // Where the list stood before its rows were made again: the record of the selected row or of
+    // the top row.
+    struct Place {
+        std::int64_t ticks = 0;  // the start of the row
+        std::size_t piece = 0;   // which of the rows starting then (the pieces of a long record)
+        bool selected = false;   // the selected row, else the top row
+        std::size_t height = 0;  // the selected row's distance from the top row
+        bool atEnd = false;      // nothing selected, the last row in view
+    };
+
     // The rows as the builder sees them.
     [[nodiscard]] const CKovBloc* LastRow() const override;
     [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override;
@@ -136,6 +156,21 @@ class CKorvaneView final : private RowSink {
     void ClearRows() override { ClearDisplay(false); }
 
     void SetDisplayMode(DisplayMode mode);
+    // Shows the capture again from its first record; the list's place is not kept.
+    void Replay();
+    // Keeps the list's place before the rows change.
+    void KeepPlace();
+    // Shows the capture again and puts the list back at the place kept once the rows reach it.
+    void RebuildInPlace();
+    // The list's place now; none without rows. A place not found yet is kept while no row has
+    // been selected since.
+    [[nodiscard]] std::optional<Place> CurrentPlace() const;
+    // Puts the list at the place kept when the rows made so far hold it (or the replay is over).
+    void RestorePlace();
+    // The shown row that holds the place's record; none while the replay may still add it.
+    [[nodiscard]] std::optional<std::size_t> RowOfPlace(const Place& place) const;
+    // How many shown rows start before `ticks` (or at it too, when `atToo`).
+    [[nodiscard]] std::size_t RowsStartingBefore(std::int64_t ticks, bool atToo) const;
     // Stores a bloc length; a change rebuilds the rows when the mode that uses it is shown.
     void SetBlocLength(std::int32_t& member, std::int32_t length, DisplayMode usedIn);
     // The number of the record at the head of the transient queue, taken off it; false when the
@@ -187,6 +222,8 @@ class CKorvaneView final : private RowSink {
     std::int32_t binaryBlocLength_ = 16;
     std::int32_t asciiBlocLength_ = 48;
     bool replayTimerRunning_ = false;
+    bool follow_ = true;
+    std::optional<Place> place_;  // to be found in the rows being made
     RowBuilder builder_{*this};
     std::chrono::microseconds budget_ = kDefaultBudget;
     std::function<bool()> refreshTimerRunning_ = [] { return false; };

@@ -13,6 +13,9 @@ class HeadlessListControl final : public ListControl {
     [[nodiscard]] std::size_t TopIndex() const override { return 0; }
     [[nodiscard]] std::size_t CountPerPage() const override { return 0; }
     void EnsureVisible(std::size_t, bool) override {}
+    [[nodiscard]] std::optional<std::size_t> SelectedRow() const override { return {}; }
+    void SelectRow(std::size_t) override {}
+    void SetTopIndex(std::size_t) override {}
     void SetRedraw(bool) override {}
     void StartTimer(int, int) override {}
     void KillTimer(int) override {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 namespace korvane {
 
@@ -23,6 +24,13 @@ class ListControl {
     [[nodiscard]] virtual std::size_t CountPerPage() const = 0;
     // Scrolls the row into view; a partly visible row counts as visible when partialOk.
     virtual void EnsureVisible(std::size_t row, bool partialOk) = 0;
+    // The selected row: the current row when it is selected, else the first selected one; none
+    // when no row is selected.
+    [[nodiscard]] virtual std::optional<std::size_t> SelectedRow() const = 0;
+    // Makes `row` the current and only selected row, without scrolling.
+    virtual void SelectRow(std::size_t row) = 0;
+    // Scrolls vertically so that `row` is the top row, as far as the rows below it allow.
+    virtual void SetTopIndex(std::size_t row) = 0;
     // Painting off (false) or on again (true), which repaints the list.
     virtual void SetRedraw(bool on) = 0;
     virtual void StartTimer(int id, int periodMs) = 0;

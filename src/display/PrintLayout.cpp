@@ -1,8 +1,10 @@
 #include "PrintLayout.h"
 
 #include <string>
+#include <string_view>
 
 #include "CKorvaneView.h"
+#include "TextFit.h"
 
 namespace korvane {
 
@@ -37,17 +39,32 @@ std::size_t PrintLayout::PrintRows(PrintSurface& surface, std::size_t first,
     const int w = rows_.displayMode() == CKorvaneView::kBinary ? surface.TextWidth("MMM") : 0;
     const int portLeft = ToPage(kPortLeft, surface.DotsPerInch());
     const int cellWidth = ToPage(kCellWidth, surface.DotsPerInch());
+    // Each cell's text ends before the next cell begins (the last one at the page's right edge):
+    // a row longer than the bloc (the first row of a port is never cut) is shortened with "..."
+    // rather than printing its hex over its text.
+    const int textLeft =
+        rows_.displayMode() == CKorvaneView::kBinary ? portLeft + 16 * w : portLeft;
+    const auto measure = [&](std::string_view text) {
+        return surface.TextWidth(std::string(text));
+    };
+    const auto fit = [&](const std::string& text, int left, int right) {
+        return ShortenToFit(text, right - left, 0, measure);
+    };
     int top = area.top;
     std::size_t row = first;
     for (;;) {
         const CKovBloc& record = rows_.RowAt(row);
-        surface.DrawCell({0, top, portLeft, top + h}, std::to_string(record.port));
+        const int portRight = rows_.displayMode() == CKorvaneView::kExpert ? area.right : portLeft;
+        surface.DrawCell({0, top, portLeft, top + h},
+                         fit(std::to_string(record.port), 0, portRight));
         if (rows_.displayMode() == CKorvaneView::kAscii) {
-            surface.DrawCell({portLeft, top, portLeft + cellWidth, top + h}, record.GetAsciiText());
+            surface.DrawCell({portLeft, top, portLeft + cellWidth, top + h},
+                             fit(record.GetAsciiText(), portLeft, area.right));
         } else if (rows_.displayMode() == CKorvaneView::kBinary) {
-            surface.DrawCell({portLeft, top, portLeft + cellWidth, top + h}, record.GetHexText());
-            surface.DrawCell({portLeft + 16 * w, top, portLeft + cellWidth + 16 * w, top + h},
-                             record.GetAsciiText());
+            surface.DrawCell({portLeft, top, portLeft + cellWidth, top + h},
+                             fit(record.GetHexText(), portLeft, textLeft));
+            surface.DrawCell({textLeft, top, textLeft + cellWidth, top + h},
+                             fit(record.GetAsciiText(), textLeft, area.right));
         }
         ++row;
         top += h;

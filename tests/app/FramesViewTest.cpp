@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 
@@ -32,12 +33,14 @@ namespace {
 
 constexpr int kFramesMode = 32798;
 constexpr int kAsciiMode = 32776;
+constexpr int kExpertMode = 32775;
 constexpr int kCopy = 57634;
 constexpr int kFilterBar = 32797;
 constexpr int kFindNext = 32791;
 constexpr int kFindPrevious = 32792;
 constexpr int kPrint = 57607;
 constexpr int kPrintPreview = 57609;
+constexpr int kFollowNewRows = 32810;
 
 // 10000 bit/s, 8N1: a character takes exactly 1 ms.
 const LineSettings kLine{10000, 8, 0, 0};
@@ -117,6 +120,67 @@ TEST_F(FramesViewTest, TheFramesModeShowsEachFrameAndFaultsStandOut) {
     frame.Action(kAsciiMode)->trigger();
     EXPECT_FALSE(frame.ShowsFrames());
     EXPECT_TRUE(frame.List().isVisible());
+}
+
+// View > Follow New Rows is checked while the display shown follows new rows: the capture list and
+// the frames view each uncheck it when scrolled back and stay there; checking it goes to the last
+// row and follows again.
+TEST_F(FramesViewTest, FollowNewRowsSaysAndSetsWhetherTheDisplayShownFollows) {
+    frame.show();
+    ASSERT_NE(frame.Action(kFollowNewRows), nullptr);
+    QAction& follow = *frame.Action(kFollowNewRows);
+    ASSERT_TRUE(follow.isCheckable());
+    std::int64_t micros = 0;
+    // Requests to unit 1, each a frame of its own (a second of silence between).
+    const auto capture = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            micros += 1'000'000;
+            Capture(1, micros, "01 03 00 00 00 02 C4 0B");
+        }
+        if (frame.ShowsFrames()) {
+            while (frame.Frames().Refresh()) {
+            }
+        } else {
+            frame.List().Rows().OnUpdate();
+        }
+        QApplication::processEvents();
+    };
+    const auto atEnd = [](const CListViewEx& list) {
+        return list.verticalScrollBar()->value() == list.verticalScrollBar()->maximum();
+    };
+    frame.Action(kExpertMode)->trigger();
+    capture(100);
+    frame.UpdateCommandStates();
+    EXPECT_TRUE(follow.isChecked());
+    EXPECT_TRUE(atEnd(frame.List()));
+    frame.List().verticalScrollBar()->setValue(0);
+    EXPECT_FALSE(follow.isChecked());
+    capture(10);
+    EXPECT_EQ(frame.List().verticalScrollBar()->value(), 0);
+    follow.trigger();
+    EXPECT_TRUE(follow.isChecked());
+    EXPECT_TRUE(atEnd(frame.List()));
+    capture(10);
+    EXPECT_TRUE(atEnd(frame.List()));
+
+    frame.Action(kFramesMode)->trigger();
+    while (frame.Frames().Refresh()) {
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(frame.Frames().Model().rowCount(), 120);
+    frame.Frames().SetFollowNewRows(true);
+    EXPECT_TRUE(follow.isChecked());
+    frame.Frames().verticalScrollBar()->setValue(5);
+    EXPECT_FALSE(follow.isChecked());
+    capture(10);
+    EXPECT_EQ(frame.Frames().verticalScrollBar()->value(), 5);
+    EXPECT_FALSE(follow.isChecked());
+    follow.trigger();
+    EXPECT_TRUE(follow.isChecked());
+    EXPECT_TRUE(atEnd(frame.Frames()));
+    capture(10);
+    EXPECT_TRUE(atEnd(frame.Frames()));
+    EXPECT_EQ(frame.Frames().Model().rowCount(), 140);
 }
 
 TEST_F(FramesViewTest, FramesThatComeLaterAppearAndCopyTakesTheSelectedRows) {

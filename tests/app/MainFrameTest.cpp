@@ -53,9 +53,9 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
     EXPECT_EQ(titles, QStringList({"&File", "&Communication", "&Edit", "&View", "&Help"}));
     const auto menus = frame.menuBar()->actions();
     EXPECT_EQ(MenuTexts(menus[0]->menu()),
-              QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...", "-",
-                           "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-",
-                           "Sen&d...", "-", "Recent File", "-", "E&xit"}));
+              QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
+                           "&Export...", "-", "&Print...\tCtrl+P", "Print Pre&view",
+                           "P&rint Setup...", "-", "Sen&d...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(MenuTexts(menus[1]->menu()),
               QStringList({"&Open Ports", "&Close Ports", "Confi&g...", "-", "&Flush Buffer"}));
     EXPECT_EQ(MenuTexts(menus[2]->menu()),
@@ -63,10 +63,10 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
                            "Find &Previous\tShift+F3", "&Go to Time...\tCtrl+G"}));
     EXPECT_EQ(frame.Action(57634)->shortcuts().size(), 2);  // Ctrl+C and Ctrl+Insert
     EXPECT_EQ(MenuTexts(menus[3]->menu()),
-              QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update", "-",
-                           "E&xpert Mode", "&ASCII Mode", "&Binary Mode", "F&rames Mode",
-                           "Frames S&ettings...", "Stat&istics...", "-", "&Time Format", "-",
-                           "&Font...", "&Printer Font...", "&Mirror Font"}));
+              QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update",
+                           "Follow &New Rows", "-", "E&xpert Mode", "&ASCII Mode", "&Binary Mode",
+                           "F&rames Mode", "Frames S&ettings...", "Stat&istics...", "-",
+                           "&Time Format", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
 }
 

@@ -212,6 +212,43 @@ TEST_F(PrintLayoutTest, CellsKeepTheirWidthOnPaperAtAnyResolution) {
     }
 }
 
+// A row longer than the bloc (the first row of a port is never cut) is shortened where its
+// cell's place ends: the hex before the text, the text before the page's right edge.
+TEST_F(PrintLayoutTest, NoCellTextReachesTheNextCellOrThePageEdge) {
+    const struct {
+        CKorvaneView::DisplayMode mode;
+        std::string bytes;
+        std::vector<std::string> texts;  // the cells of the first row
+    } cases[] = {
+        {CKorvaneView::kBinary,
+         "ABCDEFGHIJKLMNOPQRST",  // 20 bytes: 60 hex characters, 1200 dots for 960: 15 bytes and
+                                  // "..."
+         {"1", "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F ...", "ABCDEFGHIJKLMNOPQRST"}},
+        {CKorvaneView::kAscii,
+         std::string(99, 'x'),  // 1980 dots in the 1900 from x = 100 to the page's edge
+         {"1", std::string(92, 'x') + "..."}},
+    };
+    for (const auto& [mode, bytes, texts] : cases) {
+        SCOPED_TRACE(mode);
+        mode == CKorvaneView::kBinary ? view.OnBinaryMode() : view.OnAsciiMode();
+        view.FinishReplay();
+        view.AddRecord(test::MakeRecord(1, event::kRxChar, test::Bytes(bytes), 1));
+        surface.cells.clear();
+        PrintJob();
+        std::vector<std::string> first;
+        for (std::size_t i = 0; i < surface.cells.size(); ++i) {
+            const auto& [cell, text] = surface.cells[i];
+            const bool last = i + 1 == surface.cells.size() || surface.cells[i + 1].cell.left == 0;
+            const int end = last ? surface.page.right : surface.cells[i + 1].cell.left;
+            EXPECT_LE(cell.left + surface.TextWidth(text), end) << text;
+            if (cell.top == surface.cells[0].cell.top) {
+                first.push_back(text);
+            }
+        }
+        EXPECT_EQ(first, texts);
+    }
+}
+
 TEST_F(PrintLayoutTest, RowsUseThePrintFontHeaderAndFooterThePagesOwn) {
     surface.hasPrintFont = true;
     Rows(40);

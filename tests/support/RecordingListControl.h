@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -24,6 +25,14 @@ class RecordingListControl final : public ListControl {
             top = row + 1 - perPage;
         }
     }
+    [[nodiscard]] std::optional<std::size_t> SelectedRow() const override { return selected; }
+    void SelectRow(std::size_t row) override { selected = row; }
+    void SetTopIndex(std::size_t row) override {
+        top = row;
+        if (top + perPage > itemCount) {
+            top = itemCount > perPage ? itemCount - perPage : 0;
+        }
+    }
     void SetRedraw(bool on) override { redrawCalls.push_back(on); }
     void StartTimer(int id, int periodMs) override {
         timers.insert(id);
@@ -38,6 +47,7 @@ class RecordingListControl final : public ListControl {
 
     std::size_t itemCount = 0;
     std::size_t top = 0;
+    std::optional<std::size_t> selected;
     std::size_t perPage = 20;
     int deleteAllCalls = 0;
     std::vector<std::size_t> ensuredVisible;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPen>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "FullRowDelegate.h"
@@ -25,6 +26,42 @@ CListViewEx::CListViewEx(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     setItemDelegate(new FullRowDelegate(*this));  // owned by this view
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (verticalScrollBar()->value() == verticalScrollBar()->maximum()) {
+            SetFollowWanted(true);
+        }
+        NoteScrolling();
+    });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CListViewEx::NoteScrolling);
+}
+
+bool CListViewEx::FollowsNewRows() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return followWanted_ && bar->value() == bar->maximum();
+}
+
+void CListViewEx::SetFollowNewRows(bool follow) {
+    SetFollowWanted(follow);
+    if (follow) {
+        doItemsLayout();  // the scroll bar's range must know every row
+        scrollToBottom();
+    }
+    NoteScrolling();
+}
+
+void CListViewEx::SetFollowWanted(bool wanted) {
+    if (wanted != followWanted_) {
+        followWanted_ = wanted;
+        FollowWantedChanged(wanted);
+    }
+}
+
+void CListViewEx::NoteScrolling() {
+    const bool follows = FollowsNewRows();
+    if (follows != followsTold_) {
+        followsTold_ = follows;
+        emit FollowNewRowsChanged(follows);
+    }
 }
 
 QColor CListViewEx::GetRowTextColour(int) const {
@@ -38,6 +75,17 @@ QColor CListViewEx::GetRowBackColour(int) const {
 bool CListViewEx::IsRowHighlighted(int row) const {
     return selectionModel() != nullptr && selectionModel()->isRowSelected(row, rootIndex()) &&
            (hasFocus() || showSelectionAlways_);
+}
+
+QModelIndex CListViewEx::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if ((action == MoveHome || action == MoveEnd) && model() != nullptr) {
+        const int rows = model()->rowCount(rootIndex());
+        if (rows > 0) {
+            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+            return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+        }
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void CListViewEx::paintEvent(QPaintEvent* event) {

@@ -33,7 +33,24 @@ class CListViewEx : public QTableView {
     // Makes `row` the current and only selected row and scrolls to it (at `hint`).
     void GoToRow(std::size_t row, ScrollHint hint);
 
+    // Whether the list follows new rows (keeps its last row in view as rows come): while the last
+    // row is in view, unless following was turned off. Scrolling back stops it; scrolling to the
+    // last row (End) or turning it on starts it again.
+    [[nodiscard]] bool FollowsNewRows() const;
+    // Turns following on, which scrolls to the last row, or off.
+    void SetFollowNewRows(bool follow);
+
+  signals:
+    // FollowsNewRows changed.
+    void FollowNewRowsChanged(bool follows);
+
   protected:
+    // Following was turned on or off (scrolling to the last row turns it on).
+    virtual void FollowWantedChanged(bool) {}
+    [[nodiscard]] bool FollowWanted() const { return followWanted_; }
+
+    // Home and End go to the first and the last row, as in a list (a table keeps the row).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -48,7 +65,14 @@ class CListViewEx : public QTableView {
     void RepaintSelection(QFocusEvent* event);
     void RepaintRow(int row);
 
+    // Scrolling moved the list or changed its range: following starts at the last row, and the
+    // change is told.
+    void NoteScrolling();
+    void SetFollowWanted(bool wanted);
+
     bool showSelectionAlways_ = false;
+    bool followWanted_ = true;
+    bool followsTold_ = true;  // what FollowNewRowsChanged said last
 };
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
@@ -79,6 +80,39 @@ void CaptureListControl::ScrollTo(std::size_t row) {
     } else if (row >= top + perPage) {
         bar->setValue(static_cast<int>(row + 1 - perPage));
     }
+}
+
+std::optional<std::size_t> CaptureListControl::SelectedRow() const {
+    const QItemSelectionModel* selection = view_.selectionModel();
+    if (selection == nullptr || !selection->hasSelection()) {
+        return std::nullopt;
+    }
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) {
+        return static_cast<std::size_t>(current.row());
+    }
+    int first = -1;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (first < 0 || range.top() < first) {
+            first = range.top();
+        }
+    }
+    return first < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(first));
+}
+
+void CaptureListControl::SelectRow(std::size_t row) {
+    if (row >= announced_) {
+        return;
+    }
+    view_.selectionModel()->setCurrentIndex(
+        model_.index(static_cast<int>(row), 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CaptureListControl::SetTopIndex(std::size_t row) {
+    // The view scrolls one row per scroll-bar step: the bar's value is the top row.
+    view_.doItemsLayout();
+    view_.verticalScrollBar()->setValue(static_cast<int>(row));
 }
 
 void CaptureListControl::SetRedraw(bool on) {

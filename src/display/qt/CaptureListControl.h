@@ -30,6 +30,9 @@ class CaptureListControl final : public QObject, public ListControl {
     [[nodiscard]] std::size_t TopIndex() const override;
     [[nodiscard]] std::size_t CountPerPage() const override;
     void EnsureVisible(std::size_t row, bool partialOk) override;
+    [[nodiscard]] std::optional<std::size_t> SelectedRow() const override;
+    void SelectRow(std::size_t row) override;
+    void SetTopIndex(std::size_t row) override;
     void SetRedraw(bool on) override;
     void StartTimer(int id, int periodMs) override;
     void KillTimer(int id) override;

@@ -102,6 +102,10 @@ void CaptureListView::changeEvent(QEvent* event) {
     }
 }
 
+void CaptureListView::FollowWantedChanged(bool wanted) {
+    rows_->SetFollowNewRows(wanted);
+}
+
 CaptureListView::~CaptureListView() {
     EndCopy();
     // The rows and pending copies go before the widget's own parts.

@@ -49,6 +49,7 @@ class CaptureListView final : public CListViewEx {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void FollowWantedChanged(bool wanted) override;
 
   private:
     // How much wider the list font's digits are than the application font's.

@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <algorithm>
 
 #include "FrameRows.h"
@@ -35,12 +34,11 @@ FramesListView::FramesListView(CKorvaneDoc& doc, QWidget* parent)
 FramesListView::~FramesListView() = default;
 
 bool FramesListView::Refresh() {
-    QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
+    const bool follows = FollowsNewRows();
     const std::size_t before = rows_->RowCount();
     const bool behind = rows_->Update(live_());
     model_->Sync();
-    if (atEnd && rows_->RowCount() > before && before > 0) {
+    if (follows && rows_->RowCount() > before && before > 0) {
         scrollToBottom();
     }
     return behind;

@@ -17,7 +17,7 @@ class FramesTableModel;
 // The frames view on screen: one row per frame of the capture with the cells of
 // frameCells::kHeadings; a frame whose status tells of a fault is drawn in dark red on a pink
 // background. While shown it follows the capture every 50 ms (sooner while records wait to be
-// read), keeping the last row in sight when it was.
+// read), keeping the last row in sight while it follows new rows.
 class FramesListView final : public CListViewEx {
     Q_OBJECT
   public:

@@ -5,13 +5,17 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <mutex>
 
+#include "BytePattern.h"
 #include "CKorvaneDoc.h"
 #include "CKorvaneView.h"
 #include "CaptureListView.h"
 #include "CaptureTableModel.h"
 #include "CommBits.h"
+#include "RowFilter.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -132,6 +136,125 @@ TEST_F(CaptureListViewTest, LiveRowsFollowTheBottomUnlessTheUserScrolledBack) {
     QApplication::processEvents();
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_EQ(view.Model().rowCount(), 150);
+}
+
+// Follow New Rows: the list follows while its last row is in view; scrolling back stops it (and
+// says so), turning it on or End goes to the last row and follows again; turned off, new rows
+// leave the list where it is.
+TEST_F(CaptureListViewTest, FollowNewRowsSaysAndSetsWhetherTheListFollows) {
+    view.Rows().OnExpertMode();
+    view.show();
+    QSignalSpy told(&view, &CListViewEx::FollowNewRowsChanged);
+    QScrollBar& bar = *view.verticalScrollBar();
+    const auto more = [&](int count) {
+        Capture(count);
+        view.Rows().OnUpdate();
+        QApplication::processEvents();
+    };
+    more(100);
+    EXPECT_TRUE(view.FollowsNewRows());
+    EXPECT_EQ(bar.value(), bar.maximum());
+    told.clear();
+    bar.setValue(10);  // the user scrolls back
+    EXPECT_FALSE(view.FollowsNewRows());
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_FALSE(told.takeFirst().at(0).toBool());
+    more(20);
+    EXPECT_EQ(bar.value(), 10);
+
+    view.SetFollowNewRows(true);
+    EXPECT_TRUE(view.FollowsNewRows());
+    EXPECT_EQ(bar.value(), bar.maximum());
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_TRUE(told.takeFirst().at(0).toBool());
+    more(20);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(view.rowAt(view.viewport()->height() - 1), 139);
+
+    view.SetFollowNewRows(false);  // at the last row, and yet new rows do not move the list
+    EXPECT_FALSE(view.FollowsNewRows());
+    const int stayed = bar.value();
+    more(20);
+    EXPECT_EQ(bar.value(), stayed);
+    EXPECT_LT(bar.value(), bar.maximum());
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End);  // the last row, as in a list
+    EXPECT_EQ(view.currentIndex().row(), 159);
+    EXPECT_TRUE(view.FollowsNewRows());
+    more(20);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(view.rowAt(view.viewport()->height() - 1), 179);
+}
+
+// A mode switch or a filter change shows the row holding the record of the selected row again,
+// selected at the same height in the list (or the top row's record at the top), as soon as the
+// replay, which runs in steps, has made it.
+TEST_F(CaptureListViewTest, ModeSwitchAndFilterChangeKeepTheRecordInView) {
+    view.Rows().OnExpertMode();
+    view.show();
+    // 1000 records, each fourth ending its line: ASCII mode joins four into one row.
+    for (int i = 0; i < 1000; ++i) {
+        doc.AddCapturedRecord(
+            MakeRecord(1, event::kRxChar, Bytes(i % 4 == 3 ? "cd\r\n" : "ab"), 10 * i));
+    }
+    view.Rows().RebuildDisplay();
+    view.Rows().FinishReplay();
+    ASSERT_EQ(view.Rows().RowCount(), 1000u);
+    QApplication::processEvents();
+    QScrollBar& bar = *view.verticalScrollBar();
+    const auto selected = [&] { return view.SelectedRows(); };
+    const auto top = [&] { return view.rowAt(0); };
+    bar.setValue(395);
+    view.selectRow(401);
+    ASSERT_EQ(top(), 395);
+    ASSERT_EQ(selected(), (std::vector<std::size_t>{401}));
+
+    view.Rows().OnAsciiMode();
+    bool foundWhileReplaying = false;
+    while (view.Rows().IsReplaying()) {
+        view.Rows().OnTimer(CKorvaneView::kReplayTimer);
+        QApplication::processEvents();
+        foundWhileReplaying |= view.Rows().IsReplaying() && !selected().empty();
+    }
+    EXPECT_TRUE(foundWhileReplaying);
+    ASSERT_EQ(view.Rows().RowCount(), 250u);
+    EXPECT_EQ(selected(), (std::vector<std::size_t>{100}));  // records 400 to 403
+    EXPECT_EQ(top(), 94);
+
+    view.Rows().OnExpertMode();  // the row's first record
+    view.Rows().FinishReplay();
+    QApplication::processEvents();
+    EXPECT_EQ(selected(), (std::vector<std::size_t>{400}));
+    EXPECT_EQ(top(), 394);
+
+    // Only the records holding "cd": record 403 is the 101st of them.
+    view.selectRow(403);
+    RowFilter filter;
+    filter.pattern = BytePattern::Text("cd", true);
+    view.Rows().SetFilter(filter);
+    view.Rows().FinishReplay();
+    QApplication::processEvents();
+    EXPECT_EQ(selected(), (std::vector<std::size_t>{100}));
+    view.Rows().SetFilter(RowFilter());
+    view.Rows().FinishReplay();
+    QApplication::processEvents();
+    EXPECT_EQ(selected(), (std::vector<std::size_t>{403}));
+
+    // Nothing selected: the top row's record stays the top row.
+    view.clearSelection();
+    bar.setValue(200);
+    view.Rows().OnAsciiMode();
+    view.Rows().FinishReplay();
+    QApplication::processEvents();
+    EXPECT_EQ(top(), 50);
+    EXPECT_TRUE(selected().empty());
+    // Binary mode joins ten bytes of four records after another: bytes 496 to 511 hold record
+    // 200's (500 and 501).
+    view.Rows().OnBinaryMode();
+    view.Rows().FinishReplay();
+    QApplication::processEvents();
+    EXPECT_EQ(top(), 31);
 }
 
 }  // namespace
