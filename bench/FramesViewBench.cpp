@@ -115,13 +115,15 @@ LiveFigures Live(int argc, char** argv) {
     capture.join();
     figures.captured = captured;
     figures.pause = probe.LongestPauseMs();
+    figures.behind = 0;
     {
         const std::lock_guard guard(doc.documentLock);
         figures.behind = doc.allRecords.size();
     }
-    // How far behind the view is: it reads up to the store's end at each update.
+    figures.behind -= std::min(figures.behind, view.Rows().RecordsRead());
+    // The records the view had not read when the capture stopped, read at every free moment.
     bench::EventLoopProbe rest;
-    rest.Start([&view] { return !view.Rows().IsBehind(); });
+    rest.Start([&view] { return !view.Refresh(); });
     QApplication::exec();
     figures.caughtUp = rest.ElapsedSeconds();
     figures.frames = view.Rows().RowCount();
@@ -140,8 +142,9 @@ int main(int argc, char** argv) {
         "| view/alone %.2f\n",
         kRecords, fill.shown, fill.frames, fill.pause, fill.headless, fill.shown / fill.headless);
     std::printf(
-        "frames view, live capture at full speed for 2 s: %zu records captured, decoded %.2f s "
-        "after the capture stopped (%zu frames), longest event-loop pause %.1f ms (goal <= 50)\n",
-        live.captured, live.caughtUp, live.frames, live.pause);
+        "frames view, live capture at full speed for 2 s: %zu records captured, %zu not read by "
+        "the view when it stopped, all read %.2f s later (%zu frames), longest event-loop pause "
+        "%.1f ms (goal <= 50)\n",
+        live.captured, live.behind, live.caughtUp, live.frames, live.pause);
     return 0;
 }

@@ -74,6 +74,11 @@ bool FrameRows::IsBehind() const {
     return store_ != nullptr && next_ < store_->End();
 }
 
+std::size_t FrameRows::RecordsRead() const {
+    const std::lock_guard lock(doc_.documentLock);
+    return store_ ? static_cast<std::size_t>(next_ - store_->First()) : 0;
+}
+
 std::array<FrameSplitter::Port, 2> FrameRows::PortsOf(const RecordStore& store) const {
     std::vector<std::int32_t> found;
     const std::uint64_t end = std::min(store.End(), store.First() + kPortScan);

@@ -91,6 +91,8 @@ class FrameRows {
     [[nodiscard]] std::uint64_t RowsVersion() const { return rowsVersion_; }
     // Records of the capture not read yet.
     [[nodiscard]] bool IsBehind() const;
+    // How many of the capture's records have been read.
+    [[nodiscard]] std::size_t RecordsRead() const;
 
     // The rows could not be kept for want of memory: they were dropped, and no record is read
     // until the capture is read again (Rebuild, other options or ports).
