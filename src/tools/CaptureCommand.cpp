@@ -65,7 +65,8 @@ constexpr const char* kHelp =
     "  -o -                 write the capture to standard output as it is captured (flushed\n"
     "                       every 50 ms), in the form of an interrupted capture that 'kovtool\n"
     "                       recover' reads; nothing is saved elsewhere. The capture ends when\n"
-    "                       the reader goes away.\n"
+    "                       the reader goes away. Records leave memory once written: a stream\n"
+    "                       of days runs in bounded memory.\n"
     "  --format pcapng      with -o -: the stream is pcapng for Wireshark (as 'kovtool export'\n"
     "                       writes it): 'ssh HOST kovtool capture ... --format pcapng -o - |\n"
     "                       wireshark -k -i -' shows a remote line live\n"
@@ -122,6 +123,9 @@ class OutputStream {
             }
         }
         sink_.Flush();
+        // What the stream has needs no place in memory any more: a stream of days runs in
+        // bounded memory.
+        (void)doc.ReleaseOldest(arrived.size());
     }
     [[nodiscard]] bool ReaderGone() const { return sink_.ReaderGone(); }
     // A write failed for another reason than a reader that went away.

@@ -410,6 +410,43 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
     EXPECT_EQ(test::ReadFile(dir / "copy.kov"), image.bytes());
 }
 
+// A capture streamed to standard output keeps no record it has written: 48 MB through a port
+// stream out, in either form, with the memory of a few megabytes.
+TEST(KovtoolProcess, StreamToStandardOutputRunsInBoundedMemory) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    constexpr std::size_t kBytes = 48u << 20;
+    for (const char* format : {"kov", "pcapng"}) {
+        SCOPED_TRACE(format);
+        test::TempDir dir;
+        test::PseudoTerminal pty;
+        test::ChildProcess kovtool(
+            kKovtool,
+            {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+             "--line", "115200,8,N,1", "--no-detect", "--format", format, "-o", "-"},
+            dir.path());
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return kovtool.Stderr().find("streaming") != std::string::npos &&
+                       pty.SetUpForCapture();
+            },
+            20s))
+            << kovtool.Stderr();
+        const std::string chunk(64 * 1024, 'x');
+        for (std::size_t sent = 0; sent < kBytes; sent += chunk.size()) {
+            ASSERT_TRUE(pty.WriteAll(chunk.data(), chunk.size()));
+        }
+        // Every byte sent is in the stream (which adds headers of its own).
+        const auto streamed = dir / "child-stdout.txt";
+        EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(streamed) >= kBytes; }, 60s))
+            << std::filesystem::file_size(streamed);
+        kovtool.Signal(SIGINT);
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+        EXPECT_LE(kovtool.MaxResidentKiB(), 24 * 1024);
+    }
+}
+
 // A current file converts to the same bytes: written into standard output by its names, never
 // replacing what stands there.
 TEST(KovtoolProcess, ConvertWritesIntoStandardOutput) {
