@@ -410,6 +410,18 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
     EXPECT_EQ(test::ReadFile(dir / "copy.kov"), image.bytes());
 }
 
+// The most memory a running process has had resident since it started its program (VmHWM):
+// unlike a child's ru_maxrss, not what the test process held when it forked.
+long PeakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
 // A capture streamed to standard output keeps no record it has written: 48 MB through a port
 // stream out, in either form, with the memory of a few megabytes.
 TEST(KovtoolProcess, StreamToStandardOutputRunsInBoundedMemory) {
@@ -441,9 +453,11 @@ TEST(KovtoolProcess, StreamToStandardOutputRunsInBoundedMemory) {
         const auto streamed = dir / "child-stdout.txt";
         EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(streamed) >= kBytes; }, 60s))
             << std::filesystem::file_size(streamed);
+        const long peak = PeakResidentKiB(kovtool.Pid());
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(peak, 24 * 1024);
         kovtool.Signal(SIGINT);
         EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
-        EXPECT_LE(kovtool.MaxResidentKiB(), 24 * 1024);
     }
 }
 
