@@ -8,6 +8,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
@@ -86,7 +87,7 @@ class DiscardBuffer final : public std::streambuf {
 class OutputStream {
   public:
     OutputStream(const CaptureOptions& options, const ApplicationCore& core, const CKorvaneDoc& doc)
-        : sink_(STDOUT_FILENO) {
+        : sink_(options.streamFd) {
         if (options.format == "pcapng") {
             PcapngExport::Setup setup;
             for (int channel = 0; channel < kChannelCount; ++channel) {
@@ -107,6 +108,10 @@ class OutputStream {
     }
     // Writes the records that arrived since the last call. Throws CaptureFileError.
     void WriteNew(CKorvaneDoc& doc) {
+        if (sink_.CheckReaderGone()) {
+            throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
+                                   "the reader has gone");
+        }
         RecordRange arrived;
         {
             const std::lock_guard lock(doc.documentLock);
@@ -160,16 +165,19 @@ bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
     return static_cast<bool>(out);
 }
 
-// Writes what arrived to the stream; false when the stream ended (said on `err`).
-bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, std::ostream& err) {
+// Writes what arrived to the stream; false when the stream ended (said on `err`, after `says`).
+bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, const CaptureOptions& options,
+                 const std::string& says, std::ostream& err) {
     try {
         stream.WriteNew(doc);
         return true;
     } catch (const CaptureFileError& error) {
         if (stream.ReaderGone()) {
-            err << "kovtool capture: standard output is closed; the capture ends\n";
+            if (!options.quiet) {
+                err << says << options.streamName << " is closed; the capture ends\n";
+            }
         } else {
-            err << "kovtool capture: cannot write to standard output: " << error.detail()
+            err << says << "cannot write to " << options.streamName << ": " << error.detail()
                 << "; the capture ends\n";
             stream.MarkFailed();
         }
@@ -188,6 +196,12 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (const auto problem = options.Parse(args)) {
         return UsageError(err, "capture", *problem);
     }
+    return RunCaptureWith(std::move(options), "kovtool capture", out, err);
+}
+
+int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostream& out,
+                   std::ostream& err) {
+    const std::string says = program + ": ";
     // A capture is recorded into a file of its own beside the output, renamed over it once
     // complete: an output that is not a regular file (a device, a FIFO, standard output) would
     // be replaced, so it is refused.
@@ -214,7 +228,7 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         std::signal(SIGPIPE, SIG_IGN);
     }
     if (!notAFile.empty()) {
-        err << "kovtool capture: cannot write " << options.output << ": " << notAFile << "\n";
+        err << says << "cannot write " << options.output << ": " << notAFile << "\n";
         return kUsage;
     }
 
@@ -250,7 +264,6 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     CKorvaneDoc doc(core.applicationLock);
     core.SetCaptureDoc(&doc);
     CaptureSession session(core, doc);
-    constexpr const char* kSays = "kovtool capture: ";
 
     // The output is known to be writable before any port opens: the recording starts there.
     CaptureRecorder::Plan plan;
@@ -265,17 +278,17 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
             session.StartOutput(plan);
         }
     } catch (const CaptureFileError& error) {
-        err << kSays << "cannot write " << options.output << ": " << error.detail() << "\n";
+        err << says << "cannot write " << options.output << ": " << error.detail() << "\n";
         return kUsage;
     }
     if (const unsigned first = stream ? 1 : session.Recorder()->FirstPartIndex(); first > 1) {
-        err << kSays << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
+        err << says << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
             << " are there already; the parts go on from "
             << CaptureRecorder::PartName(plan.target, first).string() << "\n";
     }
 
     if (const auto failure = session.OpenChannels()) {
-        err << kSays << "cannot open channel " << failure->channel + 1 << " (COM" << failure->port
+        err << says << "cannot open channel " << failure->channel + 1 << " (COM" << failure->port
             << ", " << failure->device << "): " << failure->cause << "\n";
         session.EndRecording();
         return kFailure;
@@ -284,14 +297,16 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         demo->Start();
     }
     if (!session.StartChannels()) {
-        err << kSays << "cannot start capturing\n";
+        err << says << "cannot start capturing\n";
         session.EndRecording();
         return kFailure;
     }
     if (stream) {
-        err << kSays << "streaming to standard output\n";
+        if (!options.quiet) {
+            err << says << "streaming to " << options.streamName << "\n";
+        }
     } else {
-        err << kSays << "recording to " << session.RecordingFile().string() << "\n";
+        err << says << "recording to " << session.RecordingFile().string() << "\n";
     }
 
     // Standard output keeps this buffer until after the program's static objects are gone (the
@@ -310,26 +325,26 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
             std::chrono::duration<double>(Clock::now() - start).count() >= *options.duration) {
             break;
         }
-        if (stream && !WriteStream(*stream, doc, err)) {
+        if (stream && !WriteStream(*stream, doc, options, says, err)) {
             streamEnded = true;
             break;
         }
         if (options.live && !PrintNewRecords(doc, out)) {
             options.live = false;
             out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
-            err << kSays << "standard output is closed; the live rows end, the capture goes on\n";
+            err << says << "standard output is closed; the live rows end, the capture goes on\n";
         }
         if (!toldProblem) {
             if (const auto problem = session.RecordingProblem()) {
-                err << kSays << *problem << "\n";
+                err << says << *problem << "\n";
                 toldProblem = true;
             }
         }
         for (const auto& report : session.Poll(options.live || stream)) {
-            err << kSays << report.text << "\n";
+            err << says << report.text << "\n";
         }
         if (!session.AnyCapturing()) {
-            err << kSays << "every port is gone; saving what was captured\n";
+            err << says << "every port is gone; saving what was captured\n";
             break;
         }
     }
@@ -344,13 +359,13 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         // The records of the last moments; a stream that failed (not a reader that went away)
         // is a failure.
         if (!streamEnded) {
-            (void)WriteStream(*stream, doc, err);
+            (void)WriteStream(*stream, doc, options, says, err);
         }
         return stream->Failed() ? kFailure : kSuccess;
     }
     const CaptureSession::Outcome outcome = session.FinishOutput();
     for (const std::string& message : outcome.messages) {
-        err << kSays << message << "\n";
+        err << says << message << "\n";
     }
     return outcome.saved ? kSuccess : kFailure;
 }

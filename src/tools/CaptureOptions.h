@@ -28,6 +28,13 @@ struct CaptureOptions {
     // "kov" (Korvane's own) or "pcapng"; a stream to standard output with output "-".
     std::string format = "kov";
     [[nodiscard]] bool Streams() const { return output == "-"; }
+    // Where a stream goes, and its name in messages: standard output, unless a program that
+    // captures for another one gives a descriptor of its own (Wireshark's FIFO).
+    int streamFd = 1;
+    std::string streamName = "standard output";
+    // Only problems go to standard error (not that the capture started or that its reader went
+    // away), for a reader that shows whatever comes there as an error.
+    bool quiet = false;
     std::uint64_t rotateBytes = 0;
     std::chrono::milliseconds rotateAge{0};
 

@@ -461,6 +461,35 @@ TEST(KovtoolProcess, StreamToStandardOutputRunsInBoundedMemory) {
     }
 }
 
+// A stream whose reader goes away while the line is silent ends cleanly without waiting for a
+// byte to write, in either form.
+TEST(KovtoolProcess, StreamEndsWhenItsReaderGoesAwayOnASilentLine) {
+    for (const char* format : {"kov", "pcapng"}) {
+        SCOPED_TRACE(format);
+        test::TempDir dir;
+        test::PseudoTerminal pty;
+        test::ChildOptions piped;
+        piped.pipeOutput = true;
+        test::ChildProcess kovtool(
+            kKovtool,
+            {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+             "--no-detect", "--format", format, "-o", "-"},
+            dir.path(), piped);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return kovtool.Stderr().find("streaming") != std::string::npos &&
+                       pty.SetUpForCapture();
+            },
+            20s))
+            << kovtool.Stderr();
+        kovtool.CloseOutput();
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+        EXPECT_NE(kovtool.Stderr().find("standard output is closed; the capture ends"),
+                  std::string::npos)
+            << kovtool.Stderr();
+    }
+}
+
 // A current file converts to the same bytes: written into standard output by its names, never
 // replacing what stands there.
 TEST(KovtoolProcess, ConvertWritesIntoStandardOutput) {
