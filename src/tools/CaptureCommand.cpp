@@ -71,6 +71,11 @@ constexpr const char* kHelp =
     "  --format pcapng      with -o -: the stream is pcapng for Wireshark (as 'kovtool export'\n"
     "                       writes it): 'ssh HOST kovtool capture ... --format pcapng -o - |\n"
     "                       wireshark -k -i -' shows a remote line live\n"
+    "  --master 1|2         with pcapng: the channel whose bytes are sent (default 1)\n"
+    "  --protocol NAME      with pcapng: each frame of the protocol is one packet, cut as the\n"
+    "                       capture goes on (a frame goes out once a tenth of a second has\n"
+    "                       passed after what ends it); --gap, --gap-chars and --timeout as for\n"
+    "                       'kovtool frames'\n"
     "\n"
     "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the capture\n"
     "could only be saved elsewhere (the file is named on standard error), 2 for wrong arguments\n"
@@ -87,7 +92,7 @@ class DiscardBuffer final : public std::streambuf {
 class OutputStream {
   public:
     OutputStream(const CaptureOptions& options, const ApplicationCore& core, const CKorvaneDoc& doc)
-        : sink_(options.streamFd) {
+        : frequency_(doc.counterFrequency), sink_(options.streamFd) {
         if (options.format == "pcapng") {
             PcapngExport::Setup setup;
             for (int channel = 0; channel < kChannelCount; ++channel) {
@@ -98,6 +103,10 @@ class OutputStream {
                 into.device = config.device;
                 into.line = config.line;
             }
+            setup.masterChannel = options.frames.options.masterChannel;
+            if (options.frames.protocolChosen) {
+                setup.frames = options.frames.options;
+            }
             setup.frequency = doc.counterFrequency;
             setup.startTime = WallClock::Now(CurrentTickCounter().Now());
             pcapng_.emplace(sink_, setup);
@@ -106,8 +115,9 @@ class OutputStream {
         }
         sink_.Flush();  // a reader sees the interfaces at once
     }
-    // Writes the records that arrived since the last call. Throws CaptureFileError.
-    void WriteNew(CKorvaneDoc& doc) {
+    // Writes the records that arrived since the last call and, with frames, the frames that the
+    // line's silence since has ended; at the `last` call every frame. Throws CaptureFileError.
+    void WriteNew(CKorvaneDoc& doc, bool last) {
         if (sink_.CheckReaderGone()) {
             throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
                                    "the reader has gone");
@@ -126,6 +136,18 @@ class OutputStream {
             } else {
                 native_->Add(record_);
             }
+            latest_ = record_.startTicks;
+        }
+        if (pcapng_ && last) {
+            pcapng_->Finish();
+        } else if (pcapng_) {
+            // A record enters the capture a little after its stamp (the capture threads keep the
+            // channels in time order): the line counts as silent only until a tenth of a second
+            // ago, so that no frame is cut before bytes still on their way.
+            const std::int64_t quietUntil = CurrentTickCounter().Now() - frequency_ / 10;
+            if (quietUntil > latest_) {
+                pcapng_->Idle(quietUntil);
+            }
         }
         sink_.Flush();
         // What the stream has needs no place in memory any more: a stream of days runs in
@@ -139,6 +161,8 @@ class OutputStream {
 
   private:
     bool failed_ = false;
+    std::int64_t frequency_ = 0;
+    std::int64_t latest_ = 0;  // the stamp of the last record written
     DescriptorSink sink_;
     std::optional<PcapngExport> pcapng_;
     std::optional<CaptureFileStreamWriter> native_;
@@ -167,9 +191,9 @@ bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
 
 // Writes what arrived to the stream; false when the stream ended (said on `err`, after `says`).
 bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, const CaptureOptions& options,
-                 const std::string& says, std::ostream& err) {
+                 const std::string& says, std::ostream& err, bool last = false) {
     try {
-        stream.WriteNew(doc);
+        stream.WriteNew(doc, last);
         return true;
     } catch (const CaptureFileError& error) {
         if (stream.ReaderGone()) {
@@ -359,7 +383,7 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         // The records of the last moments; a stream that failed (not a reader that went away)
         // is a failure.
         if (!streamEnded) {
-            (void)WriteStream(*stream, doc, options, says, err);
+            (void)WriteStream(*stream, doc, options, says, err, true);
         }
         return stream->Failed() ? kFailure : kSuccess;
     }

@@ -107,6 +107,22 @@ std::optional<std::string> ExtcapArguments::Parse(const std::vector<std::string>
             if (!needs(arg == "--device1" ? device1 : device2)) {
                 return arg + " needs a device";
             }
+        } else if (arg == "--protocol" || arg == "--master") {
+            const auto text = value();
+            if (!text) {
+                return arg + " needs a value";
+            }
+            if (arg == "--protocol" && *text == "none") {
+                frames.protocolChosen = false;
+                continue;
+            }
+            const std::vector<std::string> option{arg, *text};
+            std::size_t at = 0;
+            std::optional<std::string> problem;
+            (void)frames.TakeOption(option, at, problem);
+            if (problem) {
+                return problem;
+            }
         } else if (arg == "--no-detect") {
             detect = false;
         } else if (arg == "--no-resume") {

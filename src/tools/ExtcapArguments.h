@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameArguments.h"
 #include "LineSettings.h"
 
 namespace korvane::kovtool {
@@ -25,6 +26,8 @@ struct ExtcapArguments {
     bool resume = true;
     bool dsr = false;
     bool cts = false;
+    // The master's channel and the protocol whose frames are packets (none: a packet a record).
+    FrameArguments frames;
 
     // Reads the arguments; what is wrong with them, if anything.
     [[nodiscard]] std::optional<std::string> Parse(const std::vector<std::string>& args);

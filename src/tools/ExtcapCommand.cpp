@@ -38,7 +38,10 @@ constexpr const char* kHelp =
     "  --device2 PATH       Channel 2's device ('none' or nothing: Channel 1 alone)\n"
     "  --no-detect          no protocol detection on line errors\n"
     "  --no-resume          a port that vanishes ends its channel's capture\n"
-    "  --dsr, --cts         record DSR / CTS changes\n";
+    "  --dsr, --cts         record DSR / CTS changes\n"
+    "  --master 1|2         the channel whose bytes are sent (default 1)\n"
+    "  --protocol NAME      each frame of modbus-rtu, nmea, lines or silence is one packet\n"
+    "                       (none: each record)\n";
 
 // The capture, into the FIFO Wireshark reads.
 int Capture(const ExtcapArguments& parsed, const ExtcapInterface& interface, std::ostream& out,
@@ -57,6 +60,7 @@ int Capture(const ExtcapArguments& parsed, const ExtcapInterface& interface, std
     options.resume = parsed.resume;
     options.dsr = parsed.dsr;
     options.cts = parsed.cts;
+    options.frames = parsed.frames;
     const std::string second = parsed.device2 == "none" ? std::string() : parsed.device2;
     switch (interface.kind) {
         case ExtcapInterface::Kind::Demo:

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "DemoLink.h"
+#include "FrameOptions.h"
 #include "LineSettings.h"
 #include "RtacSerial.h"
 
@@ -116,6 +117,18 @@ void ExtcapInterfaces::WriteConfig(const ExtcapInterface& interface, std::ostrea
            "device to come back}\n";
     out << "arg {number=8}{call=--dsr}{display=Record DSR changes}{type=boolflag}\n";
     out << "arg {number=9}{call=--cts}{display=Record CTS changes}{type=boolflag}\n";
+    out << "arg {number=10}{call=--protocol}{display=Protocol}{type=selector}"
+           "{tooltip=Each frame of the protocol is one packet, so that Wireshark's decoders see "
+           "whole frames (Decode As: rtacser.data as Modbus RTU)}\n";
+    Value(out, 10, "none", "None (a packet per read)", true);
+    for (const auto protocol : {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::Nmea,
+                                FrameOptions::Protocol::Lines, FrameOptions::Protocol::Silence}) {
+        Value(out, 10, FrameOptions::NameOf(protocol), FrameOptions::NameOf(protocol), false);
+    }
+    out << "arg {number=11}{call=--master}{display=Master's channel}{type=selector}"
+           "{tooltip=The channel whose bytes are sent (TX start, outbound)}\n";
+    Value(out, 11, "1", "Channel 1", true);
+    Value(out, 11, "2", "Channel 2", false);
 }
 
 }  // namespace korvane::kovtool

@@ -77,7 +77,12 @@ TEST(Extcap, ConfigurationHasLineSettingsAndTheSecondChannelsDevice) {
           "usb-FTDI_FT232R_A1-if00-port0}\n"
           "arg {number=6}",
           "arg {number=6}{call=--no-detect}{display=No protocol detection}{type=boolflag}",
-          "arg {number=7}{call=--no-resume}"}) {
+          "arg {number=7}{call=--no-resume}",
+          "arg {number=10}{call=--protocol}{display=Protocol}{type=selector}",
+          "value {arg=10}{value=none}{display=None (a packet per read)}{default=true}\n"
+          "value {arg=10}{value=modbus-rtu}{display=modbus-rtu}\n",
+          "value {arg=11}{value=1}{display=Channel 1}{default=true}\n"
+          "value {arg=11}{value=2}{display=Channel 2}\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
     }
     EXPECT_EQ(text.find("--device1"), std::string::npos);
@@ -125,10 +130,27 @@ TEST(Extcap, InterfaceNames) {
 // what is wrong.
 TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
     ExtcapArguments capture;
-    ASSERT_EQ(capture.Parse({"--capture", "--extcap-interface", "korvane", "--fifo=/tmp/f",
-                             "--speed", "19200", "--data-bits=7", "--parity", "E", "--stop-bits",
-                             "2", "--device1", "/dev/pts/3", "--device2=/dev/pts/4", "--no-detect",
-                             "--no-resume", "--dsr", "--cts"}),
+    ASSERT_EQ(capture.Parse({"--capture",
+                             "--extcap-interface",
+                             "korvane",
+                             "--fifo=/tmp/f",
+                             "--speed",
+                             "19200",
+                             "--data-bits=7",
+                             "--parity",
+                             "E",
+                             "--stop-bits",
+                             "2",
+                             "--device1",
+                             "/dev/pts/3",
+                             "--device2=/dev/pts/4",
+                             "--no-detect",
+                             "--no-resume",
+                             "--dsr",
+                             "--cts",
+                             "--protocol",
+                             "nmea",
+                             "--master=2"}),
               std::nullopt);
     EXPECT_EQ(capture.action, ExtcapArguments::Action::Capture);
     EXPECT_EQ(capture.interface, "korvane");
@@ -140,6 +162,12 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
     EXPECT_FALSE(capture.resume);
     EXPECT_TRUE(capture.dsr);
     EXPECT_TRUE(capture.cts);
+    EXPECT_TRUE(capture.frames.protocolChosen);
+    EXPECT_EQ(capture.frames.options.protocol, FrameOptions::Protocol::Nmea);
+    EXPECT_EQ(capture.frames.options.masterChannel, 1);
+    ExtcapArguments none;
+    ASSERT_EQ(none.Parse({"--protocol", "none"}), std::nullopt);
+    EXPECT_FALSE(none.frames.protocolChosen);
 
     const struct {
         std::vector<std::string> args;
@@ -173,6 +201,8 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
         {{"--stop-bits", "3"}, "--stop-bits takes 1, 1.5 or 2"},
         {{"--device1"}, "--device1 needs a device"},
         {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"--protocol=can"}, "--protocol takes modbus-rtu, nmea, lines or silence"},
+        {{"--master", "3"}, "--master takes 1 or 2"},
     };
     for (const auto& w : wrong) {
         SCOPED_TRACE(testing::PrintToString(w.args));
