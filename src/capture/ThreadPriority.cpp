@@ -11,10 +11,15 @@ namespace korvane {
 
 namespace {
 std::atomic<ThreadPriority::Service> service{nullptr};
-}
+std::atomic<bool> told{false};
+}  // namespace
 
 void ThreadPriority::SetService(Service raise) {
     service = raise;
+}
+
+void ThreadPriority::KeepQuiet() {
+    told = true;
 }
 
 bool ThreadPriority::RaiseCurrentThread() {
@@ -25,7 +30,6 @@ bool ThreadPriority::RaiseCurrentThread() {
     if (const Service raise = service.load(); raise != nullptr && raise(tid, kCaptureNice)) {
         return true;
     }
-    static std::atomic<bool> told{false};
     if (!told.exchange(true)) {
         std::fprintf(stderr,
                      "korvane: capture threads run at normal priority (raising it needs "

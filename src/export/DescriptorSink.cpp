@@ -1,5 +1,6 @@
 #include "DescriptorSink.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,15 @@ void DescriptorSink::Flush() {
         written_ += static_cast<std::uint64_t>(wrote);
     }
     batch_.clear();
+}
+
+bool DescriptorSink::CheckReaderGone() {
+    // A pipe whose reader has gone polls as an error for its writer; nothing else is asked for.
+    pollfd descriptor{fd_, 0, 0};
+    if (::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & POLLERR) != 0) {
+        readerGone_ = true;
+    }
+    return readerGone_;
 }
 
 }  // namespace korvane

@@ -19,6 +19,9 @@ class DescriptorSink final : public ByteSink {
     void Flush();
     // The reader of the pipe has gone: nothing more can be written.
     [[nodiscard]] bool ReaderGone() const { return readerGone_; }
+    // Whether the reader of a pipe or FIFO has gone, asked without writing: a stream with nothing
+    // to write learns it too. Marks the sink as closed.
+    [[nodiscard]] bool CheckReaderGone();
     [[nodiscard]] std::uint64_t Written() const { return written_; }
 
   private:

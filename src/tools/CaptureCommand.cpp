@@ -8,6 +8,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
@@ -65,10 +66,16 @@ constexpr const char* kHelp =
     "  -o -                 write the capture to standard output as it is captured (flushed\n"
     "                       every 50 ms), in the form of an interrupted capture that 'kovtool\n"
     "                       recover' reads; nothing is saved elsewhere. The capture ends when\n"
-    "                       the reader goes away.\n"
+    "                       the reader goes away. Records leave memory once written: a stream\n"
+    "                       of days runs in bounded memory.\n"
     "  --format pcapng      with -o -: the stream is pcapng for Wireshark (as 'kovtool export'\n"
     "                       writes it): 'ssh HOST kovtool capture ... --format pcapng -o - |\n"
     "                       wireshark -k -i -' shows a remote line live\n"
+    "  --master 1|2         with pcapng: the channel whose bytes are sent (default 1)\n"
+    "  --protocol NAME      with pcapng: each frame of the protocol is one packet, cut as the\n"
+    "                       capture goes on (a frame goes out once a tenth of a second has\n"
+    "                       passed after what ends it); --gap, --gap-chars and --timeout as for\n"
+    "                       'kovtool frames'\n"
     "\n"
     "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the capture\n"
     "could only be saved elsewhere (the file is named on standard error), 2 for wrong arguments\n"
@@ -85,7 +92,7 @@ class DiscardBuffer final : public std::streambuf {
 class OutputStream {
   public:
     OutputStream(const CaptureOptions& options, const ApplicationCore& core, const CKorvaneDoc& doc)
-        : sink_(STDOUT_FILENO) {
+        : frequency_(doc.counterFrequency), sink_(options.streamFd) {
         if (options.format == "pcapng") {
             PcapngExport::Setup setup;
             const Configuration current = core.CurrentConfiguration();
@@ -96,6 +103,10 @@ class OutputStream {
                 into.device = config.device;
                 into.line = config.line;
             }
+            setup.masterChannel = options.frames.options.masterChannel;
+            if (options.frames.protocolChosen) {
+                setup.frames = options.frames.options;
+            }
             setup.frequency = doc.counterFrequency;
             setup.startTime = WallClock::Now(CurrentTickCounter().Now());
             pcapng_.emplace(sink_, setup);
@@ -104,8 +115,13 @@ class OutputStream {
         }
         sink_.Flush();  // a reader sees the interfaces at once
     }
-    // Writes the records that arrived since the last call. Throws CaptureFileError.
-    void WriteNew(CKorvaneDoc& doc) {
+    // Writes the records that arrived since the last call and, with frames, the frames that the
+    // line's silence since has ended; at the `last` call every frame. Throws CaptureFileError.
+    void WriteNew(CKorvaneDoc& doc, bool last) {
+        if (sink_.CheckReaderGone()) {
+            throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
+                                   "the reader has gone");
+        }
         RecordRange arrived;
         {
             const std::lock_guard lock(doc.documentLock);
@@ -120,8 +136,23 @@ class OutputStream {
             } else {
                 native_->Add(record_);
             }
+            latest_ = record_.startTicks;
+        }
+        if (pcapng_ && last) {
+            pcapng_->Finish();
+        } else if (pcapng_) {
+            // A record enters the capture a little after its stamp (the capture threads keep the
+            // channels in time order): the line counts as silent only until a tenth of a second
+            // ago, so that no frame is cut before bytes still on their way.
+            const std::int64_t quietUntil = CurrentTickCounter().Now() - frequency_ / 10;
+            if (quietUntil > latest_) {
+                pcapng_->Idle(quietUntil);
+            }
         }
         sink_.Flush();
+        // What the stream has needs no place in memory any more: a stream of days runs in
+        // bounded memory.
+        (void)doc.ReleaseOldest(arrived.size());
     }
     [[nodiscard]] bool ReaderGone() const { return sink_.ReaderGone(); }
     // A write failed for another reason than a reader that went away.
@@ -130,6 +161,8 @@ class OutputStream {
 
   private:
     bool failed_ = false;
+    std::int64_t frequency_ = 0;
+    std::int64_t latest_ = 0;  // the stamp of the last record written
     DescriptorSink sink_;
     std::optional<PcapngExport> pcapng_;
     std::optional<CaptureFileStreamWriter> native_;
@@ -156,16 +189,19 @@ bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
     return static_cast<bool>(out);
 }
 
-// Writes what arrived to the stream; false when the stream ended (said on `err`).
-bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, std::ostream& err) {
+// Writes what arrived to the stream; false when the stream ended (said on `err`, after `says`).
+bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, const CaptureOptions& options,
+                 const std::string& says, std::ostream& err, bool last = false) {
     try {
-        stream.WriteNew(doc);
+        stream.WriteNew(doc, last);
         return true;
     } catch (const CaptureFileError& error) {
         if (stream.ReaderGone()) {
-            err << "kovtool capture: standard output is closed; the capture ends\n";
+            if (!options.quiet) {
+                err << says << options.streamName << " is closed; the capture ends\n";
+            }
         } else {
-            err << "kovtool capture: cannot write to standard output: " << error.detail()
+            err << says << "cannot write to " << options.streamName << ": " << error.detail()
                 << "; the capture ends\n";
             stream.MarkFailed();
         }
@@ -184,6 +220,12 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (const auto problem = options.Parse(args)) {
         return UsageError(err, "capture", *problem);
     }
+    return RunCaptureWith(std::move(options), "kovtool capture", out, err);
+}
+
+int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostream& out,
+                   std::ostream& err) {
+    const std::string says = program + ": ";
     // A capture is recorded into a file of its own beside the output, renamed over it once
     // complete: an output that is not a regular file (a device, a FIFO, standard output) would
     // be replaced, so it is refused.
@@ -210,7 +252,7 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         std::signal(SIGPIPE, SIG_IGN);
     }
     if (!notAFile.empty()) {
-        err << "kovtool capture: cannot write " << options.output << ": " << notAFile << "\n";
+        err << says << "cannot write " << options.output << ": " << notAFile << "\n";
         return kUsage;
     }
 
@@ -246,7 +288,6 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     CKorvaneDoc doc(core.applicationLock);
     core.SetCaptureDoc(&doc);
     CaptureSession session(core, doc);
-    constexpr const char* kSays = "kovtool capture: ";
 
     // The output is known to be writable before any port opens: the recording starts there.
     CaptureRecorder::Plan plan;
@@ -261,17 +302,17 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
             session.StartOutput(plan);
         }
     } catch (const CaptureFileError& error) {
-        err << kSays << "cannot write " << options.output << ": " << error.detail() << "\n";
+        err << says << "cannot write " << options.output << ": " << error.detail() << "\n";
         return kUsage;
     }
     if (const unsigned first = stream ? 1 : session.Recorder()->FirstPartIndex(); first > 1) {
-        err << kSays << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
+        err << says << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
             << " are there already; the parts go on from "
             << CaptureRecorder::PartName(plan.target, first).string() << "\n";
     }
 
     if (const auto failure = session.OpenChannels()) {
-        err << kSays << "cannot open channel " << failure->channel + 1 << " (COM" << failure->port
+        err << says << "cannot open channel " << failure->channel + 1 << " (COM" << failure->port
             << ", " << failure->device << "): " << failure->cause << "\n";
         session.EndRecording();
         return kFailure;
@@ -280,14 +321,16 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         demo->Start();
     }
     if (!session.StartChannels()) {
-        err << kSays << "cannot start capturing\n";
+        err << says << "cannot start capturing\n";
         session.EndRecording();
         return kFailure;
     }
     if (stream) {
-        err << kSays << "streaming to standard output\n";
+        if (!options.quiet) {
+            err << says << "streaming to " << options.streamName << "\n";
+        }
     } else {
-        err << kSays << "recording to " << session.RecordingFile().string() << "\n";
+        err << says << "recording to " << session.RecordingFile().string() << "\n";
     }
 
     // Standard output keeps this buffer until after the program's static objects are gone (the
@@ -306,26 +349,26 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
             std::chrono::duration<double>(Clock::now() - start).count() >= *options.duration) {
             break;
         }
-        if (stream && !WriteStream(*stream, doc, err)) {
+        if (stream && !WriteStream(*stream, doc, options, says, err)) {
             streamEnded = true;
             break;
         }
         if (options.live && !PrintNewRecords(doc, out)) {
             options.live = false;
             out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
-            err << kSays << "standard output is closed; the live rows end, the capture goes on\n";
+            err << says << "standard output is closed; the live rows end, the capture goes on\n";
         }
         if (!toldProblem) {
             if (const auto problem = session.RecordingProblem()) {
-                err << kSays << *problem << "\n";
+                err << says << *problem << "\n";
                 toldProblem = true;
             }
         }
         for (const auto& report : session.Poll(options.live || stream)) {
-            err << kSays << report.text << "\n";
+            err << says << report.text << "\n";
         }
         if (!session.AnyCapturing()) {
-            err << kSays << "every port is gone; saving what was captured\n";
+            err << says << "every port is gone; saving what was captured\n";
             break;
         }
     }
@@ -340,13 +383,13 @@ int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
         // The records of the last moments; a stream that failed (not a reader that went away)
         // is a failure.
         if (!streamEnded) {
-            (void)WriteStream(*stream, doc, err);
+            (void)WriteStream(*stream, doc, options, says, err, true);
         }
         return stream->Failed() ? kFailure : kSuccess;
     }
     const CaptureSession::Outcome outcome = session.FinishOutput();
     for (const std::string& message : outcome.messages) {
-        err << kSays << message << "\n";
+        err << says << message << "\n";
     }
     return outcome.saved ? kSuccess : kFailure;
 }

@@ -77,6 +77,7 @@ std::optional<double> Positive(const std::optional<std::string>& text) {
 
 std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>& args) {
     CaptureOptions& options = *this;
+    bool frameOptions = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -152,6 +153,11 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
             options.live = true;
         } else if (arg == "--no-resume") {
             options.resume = false;
+        } else if (std::optional<std::string> problem; frames.TakeOption(args, i, problem)) {
+            if (problem) {
+                return problem;
+            }
+            frameOptions = true;
         } else {
             return "unknown argument '" + arg + "'";
         }
@@ -161,6 +167,9 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
     }
     if (options.format == "pcapng" && !options.Streams()) {
         return "--format pcapng writes to standard output (-o -)";
+    }
+    if (frameOptions && options.format != "pcapng") {
+        return "--protocol, --master and their options go with --format pcapng";
     }
     if (options.Streams() && options.live) {
         return "--live and -o - both write to standard output";

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "FrameArguments.h"
 #include "LineSettings.h"
 
 namespace korvane::kovtool {
@@ -28,6 +29,16 @@ struct CaptureOptions {
     // "kov" (Korvane's own) or "pcapng"; a stream to standard output with output "-".
     std::string format = "kov";
     [[nodiscard]] bool Streams() const { return output == "-"; }
+    // With pcapng: the master's channel, and each frame of a chosen protocol as one packet
+    // (cut as the capture goes on).
+    FrameArguments frames;
+    // Where a stream goes, and its name in messages: standard output, unless a program that
+    // captures for another one gives a descriptor of its own (Wireshark's FIFO).
+    int streamFd = 1;
+    std::string streamName = "standard output";
+    // Only problems go to standard error (not that the capture started or that its reader went
+    // away), for a reader that shows whatever comes there as an error.
+    bool quiet = false;
     std::uint64_t rotateBytes = 0;
     std::chrono::milliseconds rotateAge{0};
 

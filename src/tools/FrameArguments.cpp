@@ -25,51 +25,11 @@ const char* const FrameArguments::kHelp =
 std::optional<std::string> FrameArguments::Parse(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 == args.size()) {
-                return std::nullopt;
+        std::optional<std::string> problem;
+        if (TakeOption(args, i, problem)) {
+            if (problem) {
+                return problem;
             }
-            return args[++i];
-        };
-        auto number = [&](double& into) -> bool {
-            const auto text = value();
-            if (!text || text->empty()) {
-                return false;
-            }
-            char* end = nullptr;
-            into = std::strtod(text->c_str(), &end);
-            return *end == '\0' && into >= 0 && into < 1e9;
-        };
-        double n = 0;
-        if (arg == "--protocol") {
-            const auto name = value();
-            const auto protocol = name ? FrameOptions::ProtocolNamed(*name) : std::nullopt;
-            if (!protocol) {
-                return "--protocol takes modbus-rtu, nmea, lines or silence";
-            }
-            options.protocol = *protocol;
-            protocolChosen = true;
-        } else if (arg == "--gap") {
-            if (!number(n)) {
-                return "--gap takes milliseconds";
-            }
-            options.gapMicroseconds = static_cast<std::int64_t>(n * 1000.0);
-        } else if (arg == "--gap-chars") {
-            if (!number(n) || n <= 0) {
-                return "--gap-chars takes a number of character times";
-            }
-            options.gapCharacters = n;
-        } else if (arg == "--master") {
-            const auto text = value();
-            if (!text || (*text != "1" && *text != "2")) {
-                return "--master takes 1 or 2";
-            }
-            options.masterChannel = *text == "1" ? 0 : 1;
-        } else if (arg == "--timeout") {
-            if (!number(n) || n <= 0) {
-                return "--timeout takes milliseconds";
-            }
-            options.timeoutMicroseconds = static_cast<std::int64_t>(n * 1000.0);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else if (file.empty()) {
@@ -82,6 +42,65 @@ std::optional<std::string> FrameArguments::Parse(const std::vector<std::string>&
         return "no capture file given";
     }
     return std::nullopt;
+}
+
+bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_t& i,
+                                std::optional<std::string>& problem) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+        if (i + 1 == args.size()) {
+            return std::nullopt;
+        }
+        return args[++i];
+    };
+    auto number = [&](double& into) -> bool {
+        const auto text = value();
+        if (!text || text->empty()) {
+            return false;
+        }
+        char* end = nullptr;
+        into = std::strtod(text->c_str(), &end);
+        return *end == '\0' && into >= 0 && into < 1e9;
+    };
+    double n = 0;
+    if (arg == "--protocol") {
+        const auto name = value();
+        const auto protocol = name ? FrameOptions::ProtocolNamed(*name) : std::nullopt;
+        if (!protocol) {
+            problem = "--protocol takes modbus-rtu, nmea, lines or silence";
+        } else {
+            options.protocol = *protocol;
+            protocolChosen = true;
+        }
+    } else if (arg == "--gap") {
+        if (!number(n)) {
+            problem = "--gap takes milliseconds";
+        } else {
+            options.gapMicroseconds = static_cast<std::int64_t>(n * 1000.0);
+        }
+    } else if (arg == "--gap-chars") {
+        if (!number(n) || n <= 0) {
+            problem = "--gap-chars takes a number of character times";
+        } else {
+            options.gapCharacters = n;
+        }
+    } else if (arg == "--master") {
+        const auto text = value();
+        if (!text || (*text != "1" && *text != "2")) {
+            problem = "--master takes 1 or 2";
+        } else {
+            options.masterChannel = *text == "1" ? 0 : 1;
+        }
+    } else if (arg == "--timeout") {
+        if (!number(n) || n <= 0) {
+            problem = "--timeout takes milliseconds";
+        } else {
+            options.timeoutMicroseconds = static_cast<std::int64_t>(n * 1000.0);
+        }
+    } else {
+        return false;
+    }
+    return true;
 }
 
 CapturePorts CapturePorts::Scan(const std::filesystem::path& file) {

@@ -26,6 +26,10 @@ struct FrameArguments {
 
     // Reads the arguments; what is wrong with them, if anything.
     [[nodiscard]] std::optional<std::string> Parse(const std::vector<std::string>& args);
+    // Reads the option at args[i] into `options` (with its value, moving i on to it) when it is
+    // one of the frame options: true then, with what is wrong with it in `problem`.
+    [[nodiscard]] bool TakeOption(const std::vector<std::string>& args, std::size_t& i,
+                                  std::optional<std::string>& problem);
 
     // The options' lines of the commands' help texts.
     static const char* const kHelp;

@@ -15,9 +15,10 @@ _kovtool() {
         dump:--format) COMPREPLY=($(compgen -W "text csv" -- "$cur")); return ;;
         export:--format) COMPREPLY=($(compgen -W "pcapng csv" -- "$cur")); return ;;
         capture:--format) COMPREPLY=($(compgen -W "kov pcapng" -- "$cur")); return ;;
-        export:--protocol) COMPREPLY=($(compgen -W "modbus-rtu nmea lines silence" -- "$cur")); return ;;
-        export:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
+        export:--protocol | capture:--protocol) COMPREPLY=($(compgen -W "modbus-rtu nmea lines silence" -- "$cur")); return ;;
+        export:--master | capture:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
         export:--gap | export:--gap-chars | export:--timeout) return ;;
+        capture:--gap | capture:--gap-chars | capture:--timeout) return ;;
         dump:--time) COMPREPLY=($(compgen -W "relative delta wall" -- "$cur")); return ;;
         dump:--ascii-bloc | dump:--binary-bloc | dump:--port | dump:--match | dump:--match-hex)
             return ;;
@@ -40,7 +41,8 @@ _kovtool() {
                      --binary-bloc --port --kind --match --match-hex --ignore-case --time --help" ;;
         capture)
             options="--port1 --port2 --device --line --no-detect --no-sync --dsr --cts
-                     --duration --rotate-size --rotate-time --demo --live --no-resume --format -o --help" ;;
+                     --duration --rotate-size --rotate-time --demo --live --no-resume --format -o
+                     --protocol --gap --gap-chars --master --timeout --help" ;;
         recover) options="-o --help" ;;
         frames | stats) options="--protocol --gap --gap-chars --master --timeout --help" ;;
         info | convert) options="--help" ;;

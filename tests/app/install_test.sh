@@ -56,6 +56,11 @@ for command in dump info convert capture recover; do
       fail "the completion does not offer $command $option"
   done
 done
+# Wireshark's capture source, in the extcap folder under the prefix (lib/<multiarch>/ on Debian).
+extcap=$(find "$root/opt/kv/lib" -path '*/wireshark/extcap/korvane-extcap' | head -1)
+[ -x "$extcap" ] || fail "no korvane-extcap in lib/.../wireshark/extcap"
+"$extcap" --extcap-interfaces | grep -q '^interface {value=korvane:demo}' ||
+  fail "the installed korvane-extcap does not list its interfaces"
 icon="$root/opt/kv/share/icons/hicolor/scalable/apps/korvane.svg"
 [ -f "$icon" ] || fail "no icon in the hicolor theme"
 cmp -s "$icon" "$source_icon" || fail "the installed icon is not the program's"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -87,11 +88,14 @@ class ChildProcess {
     [[nodiscard]] pid_t Pid() const { return pid_; }
     void Signal(int signal) const { ::kill(pid_, signal); }
 
-    // Reads standard output (a pipe) until `lines` lines have come or it ends.
-    std::string ReadLines(int lines) {
+    // Reads standard output (a pipe) until `lines` lines have come, it ends, or nothing has come
+    // for `limit`.
+    std::string ReadLines(int lines, std::chrono::milliseconds limit = std::chrono::minutes(1)) {
         std::string text;
         char c = 0;
-        while (lines > 0 && ::read(outFd_, &c, 1) == 1) {
+        pollfd out{outFd_, POLLIN, 0};
+        while (lines > 0 && ::poll(&out, 1, static_cast<int>(limit.count())) == 1 &&
+               ::read(outFd_, &c, 1) == 1) {
             text += c;
             lines -= c == '\n' ? 1 : 0;
         }

@@ -374,6 +374,10 @@ TEST(KovtoolCapture, WrongArgumentsAreRefused) {
         {"capture", "--frobnicate", "-o", "a.kov"},
         {"capture", "--rotate-size", "0", "-o", "a.kov"},
         {"capture", "--rotate-time", "x", "-o", "a.kov"},
+        {"capture", "--protocol", "modbus-rtu", "-o", "-"},
+        {"capture", "--master", "2", "-o", "a.kov"},
+        {"capture", "--protocol", "can", "--format", "pcapng", "-o", "-"},
+        {"capture", "--protocol", "silence", "--gap", "x", "--format", "pcapng", "-o", "-"},
     };
     for (const auto& args : wrong) {
         const Result r = Kovtool(args);

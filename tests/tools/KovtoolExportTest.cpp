@@ -19,6 +19,7 @@
 #include "PseudoTerminal.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
+#include "ThreadState.h"
 
 namespace korvane {
 namespace {
@@ -195,6 +196,39 @@ TEST_F(KovtoolExport, LiveStreamReachesTsharkWhileCapturingAndEndsWithItsReader)
     EXPECT_NE(Slurp(dir / "capture-err.txt").find("standard output is closed; the capture ends"),
               std::string::npos)
         << Slurp(dir / "capture-err.txt");
+}
+
+// With --protocol the stream cuts frames as the capture goes on: a Modbus query sent in two
+// pieces is one packet, and the response, the last bytes on the line, goes out once the line has
+// been silent, while the capture still runs. tshark decodes both and pairs them.
+TEST_F(KovtoolExport, LiveStreamCutsModbusFramesAsTheCaptureGoesOn) {
+    test::PseudoTerminal master;
+    test::PseudoTerminal slave;
+    const std::string pipeline =
+        "{ " + std::string(KOVTOOL_PROGRAM) +
+        " capture --port1 3 --port2 4 --device 3=" + master.SlavePath() +
+        " --device 4=" + slave.SlavePath() +
+        " --line 19200,8,E,1 --no-detect --protocol modbus-rtu --format pcapng -o - 2>" +
+        (dir / "capture-err.txt").string() + "; } | " + tshark +
+        " -l -c 2 -r - -d rtacser.data,mbrtu -T fields -e frame.interface_name -e rtacser.eventtype"
+        " -e mbrtu.unit_id -e modbus.func_code -e modbus.request_frame";
+    std::filesystem::create_directories(dir / "pipeline");
+    test::ChildOptions piped;
+    piped.pipeOutput = true;
+    test::ChildProcess run("/bin/sh", {"-c", pipeline}, dir / "pipeline", piped);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return Slurp(dir / "capture-err.txt").find("streaming") != std::string::npos &&
+               master.SetUpForCapture() && slave.SetUpForCapture();
+    })) << Slurp(dir / "capture-err.txt");
+    const auto query = test::Hex("01 03 00 00 00 02 C4 0B");
+    ASSERT_TRUE(master.WriteAll(query.data(), 3));
+    ASSERT_TRUE(master.WriteAll(query.data() + 3, query.size() - 3));
+    EXPECT_EQ(run.ReadLines(1), "COM3 " + master.SlavePath() + "\t0x01\t1\t3\t\n");
+    const auto response = test::Hex("01 03 04 00 01 00 0A 2B F4");
+    ASSERT_TRUE(slave.WriteAll(response.data(), response.size()));
+    EXPECT_EQ(run.ReadLines(1, 20s), "COM4 " + slave.SlavePath() + "\t0x02\t1\t3\t1\n");
+    // tshark ends after those two packets, and the capture with its reader.
+    EXPECT_EQ(test::DescribeStatus(run.Wait(20s)), "exit 0") << Slurp(dir / "capture-err.txt");
 }
 
 // A field with a comma, a double quote or a space at an end is quoted, so that Python's csv

@@ -410,6 +410,86 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
     EXPECT_EQ(test::ReadFile(dir / "copy.kov"), image.bytes());
 }
 
+// The most memory a running process has had resident since it started its program (VmHWM):
+// unlike a child's ru_maxrss, not what the test process held when it forked.
+long PeakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A capture streamed to standard output keeps no record it has written: 48 MB through a port
+// stream out, in either form, with the memory of a few megabytes.
+TEST(KovtoolProcess, StreamToStandardOutputRunsInBoundedMemory) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    constexpr std::size_t kBytes = 48u << 20;
+    for (const char* format : {"kov", "pcapng"}) {
+        SCOPED_TRACE(format);
+        test::TempDir dir;
+        test::PseudoTerminal pty;
+        test::ChildProcess kovtool(
+            kKovtool,
+            {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+             "--line", "115200,8,N,1", "--no-detect", "--format", format, "-o", "-"},
+            dir.path());
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return kovtool.Stderr().find("streaming") != std::string::npos &&
+                       pty.SetUpForCapture();
+            },
+            20s))
+            << kovtool.Stderr();
+        const std::string chunk(64 * 1024, 'x');
+        for (std::size_t sent = 0; sent < kBytes; sent += chunk.size()) {
+            ASSERT_TRUE(pty.WriteAll(chunk.data(), chunk.size()));
+        }
+        // Every byte sent is in the stream (which adds headers of its own).
+        const auto streamed = dir / "child-stdout.txt";
+        EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(streamed) >= kBytes; }, 60s))
+            << std::filesystem::file_size(streamed);
+        const long peak = PeakResidentKiB(kovtool.Pid());
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(peak, 24 * 1024);
+        kovtool.Signal(SIGINT);
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+    }
+}
+
+// A stream whose reader goes away while the line is silent ends cleanly without waiting for a
+// byte to write, in either form.
+TEST(KovtoolProcess, StreamEndsWhenItsReaderGoesAwayOnASilentLine) {
+    for (const char* format : {"kov", "pcapng"}) {
+        SCOPED_TRACE(format);
+        test::TempDir dir;
+        test::PseudoTerminal pty;
+        test::ChildOptions piped;
+        piped.pipeOutput = true;
+        test::ChildProcess kovtool(
+            kKovtool,
+            {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+             "--no-detect", "--format", format, "-o", "-"},
+            dir.path(), piped);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return kovtool.Stderr().find("streaming") != std::string::npos &&
+                       pty.SetUpForCapture();
+            },
+            20s))
+            << kovtool.Stderr();
+        kovtool.CloseOutput();
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+        EXPECT_NE(kovtool.Stderr().find("standard output is closed; the capture ends"),
+                  std::string::npos)
+            << kovtool.Stderr();
+    }
+}
+
 // A current file converts to the same bytes: written into standard output by its names, never
 // replacing what stands there.
 TEST(KovtoolProcess, ConvertWritesIntoStandardOutput) {

@@ -1,0 +1,146 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "CaptureOptions.h"
+#include "ExtcapArguments.h"
+#include "ExtcapInterfaces.h"
+#include "Kovtool.h"
+#include "SerialDeviceList.h"
+#include "ThreadPriority.h"
+
+namespace korvane::kovtool {
+
+namespace {
+
+constexpr const char* kProgram = "korvane-extcap";
+
+constexpr const char* kHelp =
+    "Usage: korvane-extcap --extcap-interfaces\n"
+    "       korvane-extcap --extcap-interface IF --extcap-dlts | --extcap-config\n"
+    "       korvane-extcap --extcap-interface IF --capture --fifo PATH [OPTIONS]\n"
+    "\n"
+    "Korvane's capture source for Wireshark: installed in Wireshark's extcap folder, it offers\n"
+    "the serial devices of this machine (by their stable names), the demo link, and an interface\n"
+    "whose devices are given in its options, in Wireshark's capture dialog. A capture runs as\n"
+    "'kovtool capture --format pcapng -o -' does, into Wireshark's FIFO (link type 250, RTAC\n"
+    "serial), until Wireshark stops it; a lost port and its return are reported as kovtool\n"
+    "reports them.\n"
+    "\n"
+    "  --speed N            bits per second of both channels (default 9600)\n"
+    "  --data-bits 5..8     (default 8)\n"
+    "  --parity N|O|E|M|S   (default O)\n"
+    "  --stop-bits 1|1.5|2  (default 1)\n"
+    "  --device1 PATH       Channel 1's device, for the interface 'korvane'\n"
+    "  --device2 PATH       Channel 2's device ('none' or nothing: Channel 1 alone)\n"
+    "  --no-detect          no protocol detection on line errors\n"
+    "  --no-resume          a port that vanishes ends its channel's capture\n"
+    "  --dsr, --cts         record DSR / CTS changes\n"
+    "  --master 1|2         the channel whose bytes are sent (default 1)\n"
+    "  --protocol NAME      each frame of modbus-rtu, nmea, lines or silence is one packet\n"
+    "                       (none: each record)\n";
+
+// The capture, into the FIFO Wireshark reads.
+int Capture(const ExtcapArguments& parsed, const ExtcapInterface& interface, std::ostream& out,
+            std::ostream& err) {
+    if (parsed.captureFilter && !parsed.captureFilter->empty()) {
+        err << kProgram << ": a serial capture takes no capture filter; use a display filter\n";
+        return kUsage;
+    }
+    CaptureOptions options;
+    options.format = "pcapng";
+    options.output = "-";
+    options.streamName = "Wireshark's FIFO";
+    options.quiet = true;
+    options.line = parsed.line;
+    options.detect = parsed.detect;
+    options.resume = parsed.resume;
+    options.dsr = parsed.dsr;
+    options.cts = parsed.cts;
+    options.frames = parsed.frames;
+    const std::string second = parsed.device2 == "none" ? std::string() : parsed.device2;
+    switch (interface.kind) {
+        case ExtcapInterface::Kind::Demo:
+            options.demo = true;
+            break;
+        case ExtcapInterface::Kind::Device:
+            options.devices.emplace_back(1, interface.device);
+            break;
+        case ExtcapInterface::Kind::Chosen:
+            if (parsed.device1.empty()) {
+                err << kProgram << ": no device for Channel 1 (--device1)\n";
+                return kUsage;
+            }
+            options.devices.emplace_back(1, parsed.device1);
+            break;
+    }
+    if (interface.kind != ExtcapInterface::Kind::Demo) {
+        if (second.empty()) {
+            options.ports[1] = 0;
+        } else {
+            options.devices.emplace_back(2, second);
+        }
+    }
+    // Wireshark opens the FIFO for reading once it has started this program.
+    const int fifo = ::open(parsed.fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fifo < 0) {
+        err << kProgram << ": cannot open " << parsed.fifo << ": " << std::strerror(errno) << "\n";
+        return kFailure;
+    }
+    options.streamFd = fifo;
+    ThreadPriority::KeepQuiet();
+    const int status = RunCaptureWith(std::move(options), kProgram, out, err);
+    ::close(fifo);
+    return status;
+}
+
+}  // namespace
+
+int RunExtcap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ExtcapArguments parsed;
+    if (const auto problem = parsed.Parse(args)) {
+        err << kProgram << ": " << *problem << " (see korvane-extcap --help)\n";
+        return kUsage;
+    }
+    const ExtcapInterfaces interfaces(ListSerialDevices());
+    std::optional<ExtcapInterface> interface;
+    if (!parsed.interface.empty()) {
+        interface = ExtcapInterfaces::Named(parsed.interface);
+        if (!interface) {
+            err << kProgram << ": no interface '" << parsed.interface << "'\n";
+            return kUsage;
+        }
+    }
+    switch (parsed.action) {
+        case ExtcapArguments::Action::None:
+        case ExtcapArguments::Action::Help:
+            out << kHelp;
+            return parsed.action == ExtcapArguments::Action::Help ? kSuccess : kUsage;
+        case ExtcapArguments::Action::Version:
+            ExtcapInterfaces::WriteVersion(out);
+            return kSuccess;
+        case ExtcapArguments::Action::Interfaces:
+            interfaces.WriteInterfaces(out);
+            return kSuccess;
+        case ExtcapArguments::Action::Dlts:
+            ExtcapInterfaces::WriteDlts(out);
+            return kSuccess;
+        case ExtcapArguments::Action::Config:
+            interfaces.WriteConfig(*interface, out);
+            return kSuccess;
+        case ExtcapArguments::Action::FilterCheck:
+            // Wireshark takes what is printed as the reason the filter is not valid.
+            if (!parsed.captureFilter->empty()) {
+                out << "A serial capture takes no capture filter; use a display filter\n";
+            }
+            return kSuccess;
+        case ExtcapArguments::Action::Capture:
+            return Capture(parsed, *interface, out, err);
+    }
+    return kUsage;
+}
+
+}  // namespace korvane::kovtool
