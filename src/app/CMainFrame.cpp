@@ -764,11 +764,19 @@ void CMainFrame::OnStatistics() {
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     text->setFont(fixed);
-    text->setPlainText(
-        QString::fromStdString(AlignColumns(rows.Statistics().Table(rows.Frequency()))));
+    const QString table =
+        QString::fromStdString(AlignColumns(rows.Statistics().Table(rows.Frequency())));
+    text->setPlainText(table);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(text);
-    dialog.resize(900, 400);
+    // As wide as the table's longest line where the screen allows: nothing to scroll sideways.
+    int widest = 0;
+    for (const QString& line : table.split('\n')) {
+        widest = std::max(widest, text->fontMetrics().horizontalAdvance(line));
+    }
+    const QRect screen = this->screen() != nullptr ? this->screen()->availableGeometry() : QRect();
+    const int room = screen.isValid() ? screen.width() * 9 / 10 : 1600;
+    dialog.resize(std::min(room, std::max(600, widest + 60)), 400);
     dialog.exec();
 }
 
