@@ -66,4 +66,18 @@ icon="$root/opt/kv/share/icons/hicolor/scalable/apps/korvane.svg"
 cmp -s "$icon" "$source_icon" || fail "the installed icon is not the program's"
 [ -z "$(find "$root" -path "$root/opt" -prune -o -print | grep -v "^$root\$")" ] ||
   fail "files installed outside the prefix"
+# Under the usual /usr/local on a machine with Wireshark, a link in Wireshark's own folder.
+wireshark_extcap=$(find /usr/lib -maxdepth 3 -path '*/wireshark/extcap' -type d 2>/dev/null | head -1)
+if [ -n "$wireshark_extcap" ]; then
+  local_root=$(mktemp -d)
+  DESTDIR="$local_root" cmake --install "$build" --prefix /usr/local >/dev/null
+  link="$local_root$wireshark_extcap/korvane-extcap"
+  [ -L "$link" ] || { rm -rf "$local_root"; fail "no link to korvane-extcap in $wireshark_extcap"; }
+  target=$(readlink "$link")
+  rm -rf "$local_root"
+  case "$target" in
+    /usr/local/lib/*/wireshark/extcap/korvane-extcap) ;;
+    *) fail "the link in Wireshark's folder leads to $target" ;;
+  esac
+fi
 echo "install_test: ok"
