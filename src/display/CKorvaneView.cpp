@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CKorvaneDoc.h"
+#include "FirstAtOrAfter.h"
 #include "ListControl.h"
 #include "RedrawBatch.h"
 #include "RowCells.h"
@@ -186,37 +187,13 @@ std::optional<std::size_t> CKorvaneView::FirstRowAtOrAfter(double seconds) const
         (void)doc_->GetElapsedTicks(RowAt(row), ticks);
         return static_cast<double>(ticks) / static_cast<double>(doc_->counterFrequency) < seconds;
     };
-    std::size_t low = 0;
-    std::size_t high = RowCount();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (before(middle)) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    if (low == RowCount()) {
-        return std::nullopt;
-    }
-    return low;
+    return FirstAtOrAfter(RowCount(), before);
 }
 
 std::optional<std::size_t> CKorvaneView::FirstRowAtOrAfterTicks(double ticks) const {
-    std::size_t low = 0;
-    std::size_t high = RowCount();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (static_cast<double>(RowAt(middle).startTicks) < ticks) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    if (low == RowCount()) {
-        return std::nullopt;
-    }
-    return low;
+    return FirstAtOrAfter(RowCount(), [&](std::size_t row) {
+        return static_cast<double>(RowAt(row).startTicks) < ticks;
+    });
 }
 
 std::string CKorvaneView::RowText(std::size_t row, rowCells::TextEncoding encoding) const {

@@ -1,7 +1,7 @@
 #include "FramePrintLayout.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "FrameCells.h"

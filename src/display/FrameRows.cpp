@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "CKorvaneDoc.h"
+#include "FirstAtOrAfter.h"
 #include "FrameCells.h"
 
 namespace korvane {
@@ -226,22 +227,11 @@ std::optional<std::size_t> FrameRows::FirstRowAtOrAfter(double seconds) const {
         return std::nullopt;
     }
     const std::int64_t origin = origin_.value_or(0);
-    std::size_t low = 0;
-    std::size_t high = RowCount();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        const double at = static_cast<double>(Row(middle).frame.firstTicks - origin) /
-                          static_cast<double>(frequency_);
-        if (at < seconds) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    if (low == RowCount()) {
-        return std::nullopt;
-    }
-    return low;
+    return FirstAtOrAfter(RowCount(), [&](std::size_t row) {
+        return static_cast<double>(Row(row).frame.firstTicks - origin) /
+                   static_cast<double>(frequency_) <
+               seconds;
+    });
 }
 
 FrameStatistics FrameRows::Statistics() const {

@@ -46,14 +46,6 @@ class ExportTest : public testing::Test {
         Capture(1, 2'000'000, "01 03 00 10 00 01 85 CF");
         Capture(2, 2'020'000, "01 83 02 C0 F1");  // an exception
     }
-    std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
     std::string Slurp(const std::filesystem::path& path) {
         const auto bytes = test::ReadFile(path);
         return {bytes.begin(), bytes.end()};
@@ -89,12 +81,12 @@ TEST_F(ExportTest, TheFramesViewExportsOneModbusFramePerPacketThatTsharkDecodes)
     // Times from the first frame's first byte (7 characters before the first stamp); the
     // master's channel sends (1), the other receives (2); tshark pairs the first answer with its
     // request (frame 1) and reads the exception's code.
-    EXPECT_EQ(Lines(fields), (std::vector<std::string>{
-                                 "0|0.000000000|0x01|1|3||",
-                                 "1|0.019000000|0x02|1|3||1",
-                                 "0|1.900000000|0x01|1|3||",
-                                 "1|1.923000000|0x02|1|3|2|",
-                             }));
+    EXPECT_EQ(test::Lines(fields), (std::vector<std::string>{
+                                       "0|0.000000000|0x01|1|3||",
+                                       "1|0.019000000|0x02|1|3||1",
+                                       "0|1.900000000|0x01|1|3||",
+                                       "1|1.923000000|0x02|1|3|2|",
+                                   }));
 }
 
 TEST_F(ExportTest, CsvHoldsTheRowsShownAsTheDisplayShowsThem) {
@@ -104,7 +96,7 @@ TEST_F(ExportTest, CsvHoldsTheRowsShownAsTheDisplayShowsThem) {
     const std::filesystem::path rows = dir / "rows.csv";
     ASSERT_TRUE(
         frame.ExportTo(QString::fromStdString(rows.string()), CMainFrame::ExportFormat::kCsv));
-    const std::vector<std::string> lines = Lines(Slurp(rows));
+    const std::vector<std::string> lines = test::Lines(Slurp(rows));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Port,Event,Error,State,Hexa,Text,Warning,Time\r");
     EXPECT_EQ(lines[4].substr(0, 2), "2,");
@@ -119,7 +111,7 @@ TEST_F(ExportTest, CsvHoldsTheRowsShownAsTheDisplayShowsThem) {
         frame.ExportTo(QString::fromStdString(frames.string()), CMainFrame::ExportFormat::kCsv));
     // The summaries hold commas: quoted. COM1 was silent from its first request's last byte
     // (100 ms) to the second's first (1993 ms) less a character.
-    EXPECT_EQ(Lines(Slurp(frames)),
+    EXPECT_EQ(test::Lines(Slurp(frames)),
               (std::vector<std::string>{
                   "Port,Time,Silence,Length,Bytes,Summary,Status,Response\r",
                   "1,-0.007000000,,8,01 03 00 00 00 02 C4 0B,\"Read Holding Registers unit 1, "

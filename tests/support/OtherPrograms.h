@@ -39,4 +39,14 @@ inline std::string RunProgram(const std::filesystem::path& scratch, const std::s
     return child.Stdout();
 }
 
+// A program's output, a line each (the line ends left out).
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 }  // namespace korvane::test

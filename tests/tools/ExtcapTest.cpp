@@ -13,11 +13,14 @@
 #include "ExtcapInterfaces.h"
 #include "FileImage.h"
 #include "Kovtool.h"
+#include "OtherPrograms.h"
 #include "PseudoTerminal.h"
 #include "ThreadState.h"
 
 namespace korvane {
 namespace {
+
+using test::FindProgram;
 
 using namespace std::chrono_literals;
 using kovtool::ExtcapArguments;
@@ -246,20 +249,6 @@ TEST(Extcap, FiltersUnknownInterfacesAndMissingDevicesAreRefused) {
     const Result noDevice = Extcap({"--capture", "--extcap-interface", "korvane", "--fifo", fifo});
     EXPECT_EQ(noDevice.status, 2);
     EXPECT_EQ(noDevice.err, "korvane-extcap: no device for Channel 1 (--device1)\n");
-}
-
-// The program's full path from PATH, or "" when it is not installed.
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
 }
 
 // tshark with the capture source in a folder of its own. Debian's tshark ignores

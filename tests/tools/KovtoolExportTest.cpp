@@ -26,20 +26,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FindProgram;
+using test::Lines;
 using test::RunProgram;
 
 std::string Slurp(const std::filesystem::path& path) {
     const auto bytes = test::ReadFile(path);
     return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // A record of `port` at `ticks` (a 1 GHz counter).

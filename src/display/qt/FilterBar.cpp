@@ -1,4 +1,5 @@
 #include "FilterBar.h"
+#include "PortChoice.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -66,24 +67,7 @@ QAction* FilterBar::KindAction(int kind) const {
 }
 
 void FilterBar::SetPorts(const std::vector<int>& ports) {
-    std::vector<int> offered;
-    for (int i = 1; i < port_->count(); ++i) {
-        offered.push_back(port_->itemData(i).toInt());
-    }
-    if (offered == ports) {
-        return;
-    }
-    const int chosen = port_->currentData().toInt();
-    const QSignalBlocker quiet(port_);
-    while (port_->count() > 1) {
-        port_->removeItem(1);
-    }
-    for (const int port : ports) {
-        port_->addItem(QString("COM%1").arg(port), port);
-    }
-    const int index = port_->findData(chosen);
-    port_->setCurrentIndex(index >= 0 ? index : 0);
-    if (index < 0 && chosen != -1) {
+    if (OfferPorts(*port_, ports)) {
         Apply();
     }
 }
