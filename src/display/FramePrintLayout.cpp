@@ -47,30 +47,21 @@ std::size_t FramePrintLayout::PrintRows(PrintSurface& surface, std::size_t first
     const auto measure = [&](std::string_view text) {
         return surface.TextWidth(std::string(text));
     };
-    int top = area.top;
-    std::size_t row = first;
     // The headings on every page.
     for (int column = 0; column < FrameRows::kColumnCount; ++column) {
         const auto c = static_cast<std::size_t>(column);
         surface.DrawCell(
-            {edges[c], top, edges[c + 1], top + h},
+            {edges[c], area.top, edges[c + 1], area.top + h},
             ShortenToFit(frameCells::kHeadings[c], edges[c + 1] - edges[c], gap, measure));
     }
-    top += h;
-    for (;;) {
+    return EachRow(first, area.top + h, h, area, [&](std::size_t row, int top) {
         for (int column = 0; column < FrameRows::kColumnCount; ++column) {
             const auto c = static_cast<std::size_t>(column);
             surface.DrawCell(
                 {edges[c], top, edges[c + 1], top + h},
                 ShortenToFit(rows_.CellText(row, column), edges[c + 1] - edges[c], gap, measure));
         }
-        ++row;
-        top += h;
-        if (row >= count || top + h + h > area.bottom) {
-            break;
-        }
-    }
-    return row;
+    });
 }
 
 }  // namespace korvane

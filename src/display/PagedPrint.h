@@ -35,6 +35,23 @@ class PagedPrint {
 
   protected:
     [[nodiscard]] virtual std::size_t RowCount() const = 0;
+    // Draws rows from `first` on, a line of `height` each from `top` down, while the rows area
+    // keeps a line to spare (at least one row a page); returns the index after the last one.
+    template <typename Draw>
+    std::size_t EachRow(std::size_t first, int top, int height, const PrintRect& area,
+                        Draw&& draw) const {
+        const std::size_t count = RowCount();
+        std::size_t row = first;
+        while (row < count) {
+            draw(row, top);
+            ++row;
+            top += height;
+            if (top + height + height > area.bottom) {
+                break;
+            }
+        }
+        return row;
+    }
 
   private:
     std::vector<std::size_t> pageStarts_;  // first row of each page laid out

@@ -50,9 +50,7 @@ std::size_t PrintLayout::PrintRows(PrintSurface& surface, std::size_t first,
     const auto fit = [&](const std::string& text, int left, int right) {
         return ShortenToFit(text, right - left, 0, measure);
     };
-    int top = area.top;
-    std::size_t row = first;
-    for (;;) {
+    return EachRow(first, area.top, h, area, [&](std::size_t row, int top) {
         const CKovBloc& record = rows_.RowAt(row);
         const int portRight = rows_.displayMode() == CKorvaneView::kExpert ? area.right : portLeft;
         surface.DrawCell({0, top, portLeft, top + h},
@@ -66,13 +64,7 @@ std::size_t PrintLayout::PrintRows(PrintSurface& surface, std::size_t first,
             surface.DrawCell({textLeft, top, textLeft + cellWidth, top + h},
                              fit(record.GetAsciiText(), textLeft, area.right));
         }
-        ++row;
-        top += h;
-        if (row >= count || top + h + h > area.bottom) {
-            break;
-        }
-    }
-    return row;
+    });
 }
 
 }  // namespace korvane
