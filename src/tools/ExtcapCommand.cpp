@@ -51,9 +51,11 @@ int Capture(const ExtcapArguments& parsed, const ExtcapInterface& interface, std
         return kUsage;
     }
     CaptureOptions options;
-    options.format = "pcapng";
-    options.output = "-";
-    options.streamName = "Wireshark's FIFO";
+    // Strings moved in: GCC 12 at -O3 warns falsely of overlapping copies when a literal is
+    // assigned here.
+    options.format = std::string("pcapng");
+    options.output = std::string("-");
+    options.streamName = std::string("Wireshark's FIFO");
     options.quiet = true;
     options.line = parsed.line;
     options.detect = parsed.detect;
