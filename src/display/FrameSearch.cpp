@@ -43,21 +43,11 @@ bool FrameSearch::Step(std::chrono::microseconds budget) {
         matches_.clear();
         next_ = 0;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const std::size_t count = rows_.RowCount();
-    int sinceClock = 0;
-    while (next_ < count) {
-        if (Holds(next_)) {
-            matches_.push_back(next_);
+    SearchSlice(budget, next_, rows_.RowCount(), [this](std::size_t row) {
+        if (Holds(row)) {
+            matches_.push_back(row);
         }
-        ++next_;
-        if (++sinceClock == 64) {
-            sinceClock = 0;
-            if (std::chrono::steady_clock::now() - start >= budget) {
-                break;
-            }
-        }
-    }
+    });
     return Done();
 }
 

@@ -29,6 +29,26 @@ class RowFinder {
     [[nodiscard]] std::optional<std::size_t> Before(std::size_t row) const;
     // How many matches lie before `row`: "n of N" shows this plus one.
     [[nodiscard]] std::size_t MatchesBefore(std::size_t row) const;
+
+  protected:
+    // Searches rows from `next` on (advancing it) up to `count`, `search(row)` for each, until
+    // `budget` has passed (the clock read every 64 rows).
+    template <typename Search>
+    static void SearchSlice(std::chrono::microseconds budget, std::size_t& next, std::size_t count,
+                            Search&& search) {
+        const auto start = std::chrono::steady_clock::now();
+        int sinceClock = 0;
+        while (next < count) {
+            search(next);
+            ++next;
+            if (++sinceClock == 64) {
+                sinceClock = 0;
+                if (std::chrono::steady_clock::now() - start >= budget) {
+                    return;
+                }
+            }
+        }
+    }
 };
 
 }  // namespace korvane

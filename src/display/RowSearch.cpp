@@ -30,20 +30,10 @@ void RowSearch::FollowRows() {
 
 bool RowSearch::Step(std::chrono::microseconds budget) {
     FollowRows();
-    const auto start = std::chrono::steady_clock::now();
-    const std::size_t count = view_.RowCount();
-    int sinceClock = 0;
-    while (next_ < count) {
+    SearchSlice(budget, next_, view_.RowCount(), [this](std::size_t row) {
         touched_.clear();
-        matcher_.Feed(next_, view_.RowAt(next_), matches_, touched_);
-        ++next_;
-        if (++sinceClock == 64) {
-            sinceClock = 0;
-            if (std::chrono::steady_clock::now() - start >= budget) {
-                break;
-            }
-        }
-    }
+        matcher_.Feed(row, view_.RowAt(row), matches_, touched_);
+    });
     return Done();
 }
 

@@ -32,10 +32,7 @@ class ExportTest : public testing::Test {
         }
         emit app.StatesChanged();
         app.Document().counterFrequency = 1'000'000;  // microseconds
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
     }
-    ~ExportTest() override { std::filesystem::remove_all(dir); }
     void Capture(std::int32_t port, std::int64_t micros, const char* hex) {
         app.Document().AddCapturedRecord(
             test::MakeRecord(port, event::kRxChar, test::Hex(hex), micros));
@@ -51,8 +48,7 @@ class ExportTest : public testing::Test {
         return {bytes.begin(), bytes.end()};
     }
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("korvane-export-test-" + std::to_string(::getpid()));
+    test::TempDir dir;
     test::MemoryProfile profile;
     test::ScriptedPrompts prompts;
     CKorvaneApp app{profile, prompts};

@@ -150,6 +150,18 @@ class ChildProcess {
 };
 
 // "exit 0", "exit 1", "killed by signal 13": a wait status as a test failure shows it.
+// Whether `condition` came to hold within `limit`, looked at every 10 ms.
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 inline std::string DescribeStatus(int status) {
     if (status == -1) {
         return "still running";

@@ -30,16 +30,7 @@ using test::FindProgram;
 const std::string kKovtool = KOVTOOL_PROGRAM;
 const std::filesystem::path kToolScripts = KOVTOOL_TEST_SCRIPTS;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test::WaitFor;
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
