@@ -27,7 +27,7 @@ FrameSearch::FrameSearch(const FrameRows& rows, BytePattern bytes)
 
 bool FrameSearch::Holds(std::size_t row) const {
     if (bytes_) {
-        const std::vector<std::uint8_t>& bytes = rows_.Row(row).frame.bytes;
+        const FrameBytes& bytes = rows_.Row(row).frame.bytes;
         return bytes_->FindIn(bytes.data(), bytes.size()) != std::string::npos;
     }
     std::string cells = rows_.RowText(row);

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "InlineVector.h"
 
 namespace korvane {
 
+// A frame's bytes: a Modbus RTU frame of a few registers fits without an allocation.
+using FrameBytes = InlineVector<std::uint8_t, 24>;
+
 // Which way a frame went, where the protocol knows: from the master (a request) or to it (a
 // response).
+
 enum class FrameRole : std::uint8_t { Unknown, Request, Response };
 
 // One frame of one port's byte stream, as a protocol's rules cut it: its bytes, the records they
@@ -20,7 +25,7 @@ struct Frame {
     std::uint64_t firstRecord = 0;
     std::uint64_t lastRecord = 0;
     std::uint32_t firstOffset = 0;
-    std::vector<std::uint8_t> bytes;
+    FrameBytes bytes;
     std::int64_t firstTicks = 0;
     std::int64_t lastTicks = 0;
     // Silence on the port before the first byte; negative for the port's first frame.

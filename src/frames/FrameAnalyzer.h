@@ -2,13 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "AnalysedFrame.h"
+#include "FrameDecoder.h"
 #include "FrameOptions.h"
 #include "FrameSplitter.h"
-#include "ModbusTransactions.h"
 
 namespace korvane {
 
@@ -16,7 +15,7 @@ class CKovBloc;
 
 // A capture's records in, analysed frames out, in the order their first bytes arrived: the
 // frames of the chosen protocol with their status, and for Modbus RTU the message each carries
-// and the pairing of requests and responses.
+// and the pairing of requests and responses (the splitter's frames through the decoder).
 class FrameAnalyzer {
   public:
     FrameAnalyzer(const FrameOptions& options, const std::array<FrameSplitter::Port, 2>& ports,
@@ -28,12 +27,9 @@ class FrameAnalyzer {
     void Finish(std::vector<AnalysedFrame>& out);
 
   private:
-    void Read(std::vector<Frame>& frames, std::vector<AnalysedFrame>& out);
-
-    FrameOptions options_;
     FrameSplitter splitter_;
-    ModbusTransactions transactions_;
-    std::vector<Frame> frames_;
+    FrameDecoder decoder_;
+    std::vector<AnalysedFrame> frames_;  // as the splitter hands them over
     std::int64_t latest_ = 0;
 };
 

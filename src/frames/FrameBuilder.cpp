@@ -15,13 +15,30 @@ void FrameBuilder::Add(const StreamByte& byte) {
     ticks_.push_back(byte.ticks);
 }
 
-void FrameBuilder::Add(const ByteRun& run) {
-    if (run.count == 0) {
+void FrameBuilder::Add(const ByteRun& run, std::uint32_t from) {
+    if (from >= run.count) {
         return;
     }
-    runs_.push_back({values_.size(), run.record, 0, run.lineErrors, run.silenceTicks});
-    values_.insert(values_.end(), run.values, run.values + run.count);
-    ticks_.insert(ticks_.end(), run.ticks, run.ticks + run.count);
+    // Bytes of one record follow each other without a pause.
+    runs_.push_back(
+        {values_.size(), run.record, from, run.lineErrors, from == 0 ? run.silenceTicks : 0});
+    values_.insert(values_.end(), run.values + from, run.values + run.count);
+    ticks_.insert(ticks_.end(), run.ticks + from, run.ticks + run.count);
+}
+
+void FrameBuilder::FromRun(const ByteRun& run, std::uint32_t at, std::uint32_t count,
+                           Frame& frame) {
+    if (count == 0) {
+        return;
+    }
+    frame.firstRecord = run.record;
+    frame.lastRecord = run.record;
+    frame.firstOffset = at;
+    frame.firstTicks = run.ticks[at];
+    frame.lastTicks = run.ticks[at + count - 1];
+    frame.silenceTicks = at == 0 ? run.silenceTicks : 0;
+    frame.lineErrors = run.lineErrors;
+    frame.bytes.assign(run.values + at, run.values + at + count);
 }
 
 Frame FrameBuilder::Take(std::size_t count) {

@@ -21,7 +21,11 @@ class FrameBuilder {
     // The bytes' values, in order.
     [[nodiscard]] const std::vector<std::uint8_t>& Values() const { return values_; }
     void Add(const StreamByte& byte);
-    void Add(const ByteRun& run);
+    // The run's bytes from `from` on (bytes before it went into frames of their own).
+    void Add(const ByteRun& run, std::uint32_t from = 0);
+    // The `count` bytes of `run` from `at` as `frame` (a new one), as Take would make it had they
+    // been added.
+    static void FromRun(const ByteRun& run, std::uint32_t at, std::uint32_t count, Frame& frame);
     // The first `count` bytes as a frame (they leave the builder).
     [[nodiscard]] Frame Take(std::size_t count);
     [[nodiscard]] Frame TakeAll() { return Take(values_.size()); }

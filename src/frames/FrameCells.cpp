@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <span>
 
 #include "NmeaFramer.h"
 
@@ -10,7 +11,7 @@ namespace korvane::frameCells {
 namespace {
 
 // A text line's bytes as readable text: control bytes as <CR>, <LF> or \xNN.
-std::string Printable(const std::vector<std::uint8_t>& bytes) {
+std::string Printable(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (const std::uint8_t byte : bytes) {
         if (byte == '\r') {
@@ -28,7 +29,7 @@ std::string Printable(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-std::string NmeaSummary(const std::vector<std::uint8_t>& bytes) {
+std::string NmeaSummary(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 6 || (bytes[0] != '$' && bytes[0] != '!')) {
         return Printable(bytes);
     }
@@ -48,8 +49,7 @@ std::string NmeaSummary(const std::vector<std::uint8_t>& bytes) {
                            : "talker " + address.substr(0, 2) + ", sentence " + address.substr(2);
     text += ", " + std::to_string(fields) + " fields: ";
     const std::size_t comma = std::min(end, static_cast<std::size_t>(7));
-    text += Printable(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(comma),
-                                                bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+    text += Printable(bytes.subspan(comma, end - comma));
     return text;
 }
 

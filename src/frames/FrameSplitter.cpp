@@ -74,17 +74,20 @@ int FrameSplitter::LaneOf(std::int32_t port) const {
     return -1;
 }
 
-void FrameSplitter::Collect(int lane, std::vector<Frame>& made) {
-    std::deque<Frame>& ready = ready_[static_cast<std::size_t>(lane)];
-    for (Frame& frame : made) {
-        frame.port = lanes_[static_cast<std::size_t>(lane)].port;
-        frame.channel = lane;
-        ready.push_back(std::move(frame));
+void FrameSplitter::Collect(int lane) {
+    const auto index = static_cast<std::size_t>(lane);
+    std::vector<Frame>& ready = ready_[index];
+    for (std::size_t made = named_[index]; made < ready.size(); ++made) {
+        ready[made].port = lanes_[index].port;
+        ready[made].channel = lane;
     }
-    made.clear();
+    named_[index] = ready.size();
 }
 
-void FrameSplitter::Release(std::int64_t horizon, std::vector<Frame>& out) {
+void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& out) {
+    if (handed_[0] == ready_[0].size() && handed_[1] == ready_[1].size()) {
+        return;  // nothing waits
+    }
     for (const Lane& lane : lanes_) {
         if (lane.framer) {
             horizon = std::min(horizon, lane.framer->PendingSince());
@@ -92,22 +95,43 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<Frame>& out) {
     }
     // A lane's frames come in the order their first bytes came: the two lanes are merged.
     for (;;) {
-        std::deque<Frame>* earliest = nullptr;
-        for (std::deque<Frame>& ready : ready_) {
-            if (!ready.empty() && ready.front().firstTicks <= horizon &&
-                (earliest == nullptr || ready.front().firstTicks < earliest->front().firstTicks)) {
-                earliest = &ready;
+        std::size_t earliest = 2;
+        std::int64_t earliestTicks = horizon;
+        for (std::size_t lane = 0; lane < 2; ++lane) {
+            if (handed_[lane] < ready_[lane].size()) {
+                const std::int64_t first = ready_[lane][handed_[lane]].firstTicks;
+                if (first <= horizon && (earliest == 2 || first < earliestTicks)) {
+                    earliest = lane;
+                    earliestTicks = first;
+                }
             }
         }
-        if (earliest == nullptr) {
+        if (earliest == 2) {
             break;
         }
-        out.push_back(std::move(earliest->front()));  // moved, never copied
-        earliest->pop_front();
+        // Moved, never copied.
+        out.emplace_back(std::move(ready_[earliest][handed_[earliest]++]), 0U, std::nullopt,
+                         std::nullopt);
+    }
+    // The frames handed over leave (the room stays: no allocation per frame); while some wait,
+    // they leave once they are the greater part, so that each frame moves once more at most.
+    for (std::size_t lane = 0; lane < 2; ++lane) {
+        std::vector<Frame>& ready = ready_[lane];
+        const std::size_t handed = handed_[lane];
+        if (handed == ready.size()) {
+            ready.clear();
+        } else if (handed >= 64 && handed * 2 >= ready.size()) {
+            ready.erase(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(handed));
+        } else {
+            continue;
+        }
+        handed_[lane] = 0;
+        named_[lane] -= handed;
     }
 }
 
-void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record, std::vector<Frame>& out) {
+void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
+                        std::vector<AnalysedFrame>& out) {
     latestStamp_ = std::max(latestStamp_, record.startTicks);
     const int laneIndex = LaneOf(record.port);
     if (laneIndex >= 0 && record.data && record.length > 0) {
@@ -120,50 +144,57 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record, std::vecto
         run.count = record.length;
         run.record = number;
         run.lineErrors = record.errorMask;
-        for (std::uint32_t i = 0; i < record.length; ++i) {
-            std::int64_t ticks = record.startTicks - (n - 1 - i) * lane.characterTicks;
-            // Bytes of one port arrive one after the other: never before the one before.
-            if (lane.lastByteTicks >= 0) {
-                ticks = std::max(ticks, lane.lastByteTicks + (i == 0 ? 0 : 1));
-                if (i == 0) {
-                    run.silenceTicks =
-                        std::max<std::int64_t>(0, ticks - lane.lastByteTicks - lane.characterTicks);
-                }
-            }
-            ticks_[i] = ticks;
-            lane.lastByteTicks = ticks;
+        // Byte i arrived (n - 1 - i) character times before the stamp, and bytes of one port
+        // arrive one after the other: never before the one before, so at least i ticks after
+        // the first, which comes no earlier than the port's last byte.
+        const std::int64_t estimated = record.startTicks - (n - 1) * lane.characterTicks;
+        std::int64_t first = estimated;
+        if (lane.lastByteTicks >= 0) {
+            first = std::max(estimated, lane.lastByteTicks);
+            run.silenceTicks =
+                std::max<std::int64_t>(0, first - lane.lastByteTicks - lane.characterTicks);
         }
-        lane.framer->AddRun(run, made_);
-        Collect(laneIndex, made_);
+        const std::int64_t character = lane.characterTicks;
+        std::int64_t* ticks = ticks_.data();
+        for (std::uint32_t i = 0; i < record.length; ++i) {
+            ticks[i] = std::max(estimated + static_cast<std::int64_t>(i) * character,
+                                first + static_cast<std::int64_t>(i));
+        }
+        lane.lastByteTicks = ticks[record.length - 1];
+        lane.framer->AddRun(run, ready_[static_cast<std::size_t>(laneIndex)]);
+        Collect(laneIndex);
     }
     // Frames of the other ports that this record's time shows silent long enough end now.
     for (int other = 0; other < 2; ++other) {
         Lane& lane = lanes_[static_cast<std::size_t>(other)];
-        if (other != laneIndex && lane.framer && lane.lastByteTicks >= 0) {
-            lane.framer->Silence(record.startTicks - lane.lastByteTicks, made_);
-            Collect(other, made_);
+        if (other != laneIndex && lane.framer && lane.lastByteTicks >= 0 &&
+            lane.framer->PendingSince() != Framer::kNothingPending) {
+            lane.framer->Silence(record.startTicks - lane.lastByteTicks,
+                                 ready_[static_cast<std::size_t>(other)]);
+            Collect(other);
         }
     }
     // A later record of any port has no byte earlier than its stamp less a full record's time.
     Release(latestStamp_ - longestRecordTicks_, out);
 }
 
-void FrameSplitter::Idle(std::int64_t now, std::vector<Frame>& out) {
+void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
     for (int index = 0; index < 2; ++index) {
         Lane& lane = lanes_[static_cast<std::size_t>(index)];
         if (lane.framer && lane.lastByteTicks >= 0) {
-            lane.framer->Silence(now - lane.lastByteTicks, made_);
-            Collect(index, made_);
+            lane.framer->Silence(now - lane.lastByteTicks, ready_[static_cast<std::size_t>(index)]);
+            Collect(index);
         }
     }
     Release(now - longestRecordTicks_, out);
 }
 
-void FrameSplitter::Finish(std::vector<Frame>& out) {
+void FrameSplitter::Finish(std::vector<AnalysedFrame>& out) {
     for (int index = 0; index < 2; ++index) {
         if (lanes_[static_cast<std::size_t>(index)].framer) {
-            lanes_[static_cast<std::size_t>(index)].framer->Finish(made_);
-            Collect(index, made_);
+            lanes_[static_cast<std::size_t>(index)].framer->Finish(
+                ready_[static_cast<std::size_t>(index)]);
+            Collect(index);
         }
     }
     Release(Framer::kNothingPending, out);

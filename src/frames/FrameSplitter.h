@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
+#include "AnalysedFrame.h"
 #include "Frame.h"
 #include "FrameOptions.h"
 #include "Framer.h"
@@ -16,7 +16,8 @@ namespace korvane {
 class CKovBloc;
 
 // Cuts the records of a capture into frames, each port's bytes by the protocol's rules, and
-// hands the frames over in the order their first bytes arrived.
+// hands the frames over in the order their first bytes arrived, as frames to be analysed (with
+// nothing found of them yet).
 //
 // A record is stamped when its bytes were read, so its last byte arrived about then and its
 // first byte about (n - 1) character times before; silence is measured between those estimates.
@@ -35,11 +36,11 @@ class FrameSplitter {
     FrameSplitter& operator=(const FrameSplitter&) = delete;
 
     // The next record of the capture (numbered `number`); frames now known for sure go to `out`.
-    void Add(std::uint64_t number, const CKovBloc& record, std::vector<Frame>& out);
+    void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out);
     // The line has been silent until `now` (ticks): frames that this ends go to `out`.
-    void Idle(std::int64_t now, std::vector<Frame>& out);
+    void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     // The capture ends: every frame goes to `out`.
-    void Finish(std::vector<Frame>& out);
+    void Finish(std::vector<AnalysedFrame>& out);
 
     [[nodiscard]] std::int64_t CharacterTicks(int channel) const;
 
@@ -51,15 +52,18 @@ class FrameSplitter {
         std::unique_ptr<Framer> framer;
     };
     [[nodiscard]] int LaneOf(std::int32_t port) const;
-    void Collect(int lane, std::vector<Frame>& made);
-    void Release(std::int64_t horizon, std::vector<Frame>& out);
+    // Names the port and channel of the frames the lane's framer just made.
+    void Collect(int lane);
+    void Release(std::int64_t horizon, std::vector<AnalysedFrame>& out);
 
     std::array<Lane, 2> lanes_;
     std::int64_t latestStamp_ = 0;
     std::int64_t longestRecordTicks_ = 0;
-    // Frames made and not handed over yet, each lane's in the order their first bytes came.
-    std::array<std::deque<Frame>, 2> ready_;
-    std::vector<Frame> made_;
+    // Frames made and not handed over yet, each lane's in the order their first bytes came: the
+    // framer adds at the end, the frames before `handed_` have gone (emptied once all have).
+    std::array<std::vector<Frame>, 2> ready_;
+    std::array<std::size_t, 2> named_{};
+    std::array<std::size_t, 2> handed_{};
     std::vector<std::int64_t> ticks_;  // of the bytes of the record being read
 };
 

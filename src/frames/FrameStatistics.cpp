@@ -30,9 +30,28 @@ void Cells(std::string& text, std::initializer_list<std::string> cells) {
 
 }  // namespace
 
+FrameStatistics& FrameStatistics::operator=(FrameStatistics&& other) noexcept {
+    if (this == &other) {
+        return *this;
+    }
+    byFunction_ = std::move(other.byFunction_);
+    byPort_ = std::move(other.byPort_);
+    lastPort_ = std::exchange(other.lastPort_, nullptr);
+    lastFunction_ = std::exchange(other.lastFunction_, nullptr);
+    lastKey_ = other.lastKey_;
+    other.byFunction_.clear();
+    other.byPort_.clear();
+    return *this;
+}
+
 void FrameStatistics::Add(const AnalysedFrame& row) {
     const Frame& frame = row.frame;
-    PortCounts& port = byPort_[frame.port];
+    // Frames come from one or two ports and mostly a few functions: the last entry used is
+    // tried first.
+    if (lastPort_ == nullptr || lastPort_->port != frame.port) {
+        lastPort_ = &byPort_[frame.port];
+    }
+    PortCounts& port = *lastPort_;
     if (port.frames == 0) {
         port.port = frame.port;
         port.firstTicks = frame.firstTicks;
@@ -44,7 +63,12 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
         return;
     }
     const ModbusMessage& message = *row.modbus;
-    Transactions& counts = byFunction_[{message.unit, message.function}];
+    const std::pair<int, int> key{message.unit, message.function};
+    if (lastFunction_ == nullptr || lastKey_ != key) {
+        lastFunction_ = &byFunction_[key];
+        lastKey_ = key;
+    }
+    Transactions& counts = *lastFunction_;
     if (message.role == FrameRole::Request) {
         ++counts.requests;
         if ((row.status & frameStatus::kNoResponse) != 0) {
@@ -82,12 +106,16 @@ std::string FrameStatistics::Table(std::int64_t frequency) const {
             continue;
         }
         std::vector<std::int64_t> times = counts.responseTicks;
-        std::sort(times.begin(), times.end());
         const std::size_t n = times.size();
+        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        // With an even count the median is halfway between the two middle times: the lower one
+        // is the largest of those before.
         const std::int64_t median =
-            n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-        Cells(text, {"", Milliseconds(times.front(), frequency), Milliseconds(median, frequency),
-                     Milliseconds(times.back(), frequency)});
+            n % 2 == 1 ? *middle : (*std::max_element(times.begin(), middle) + *middle) / 2;
+        const auto [least, most] = std::minmax_element(times.begin(), times.end());
+        Cells(text, {"", Milliseconds(*least, frequency), Milliseconds(median, frequency),
+                     Milliseconds(*most, frequency)});
         text += '\n';
     }
     text += "\nPort\tBytes\tFrames\tBytes/s\tFrames/s\n";

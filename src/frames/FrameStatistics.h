@@ -33,6 +33,14 @@ class FrameStatistics {
         std::int64_t lastTicks = 0;
     };
 
+    FrameStatistics() = default;
+    // The counts are moved, never copied: the entries last used are remembered by address.
+    FrameStatistics(const FrameStatistics&) = delete;
+    FrameStatistics& operator=(const FrameStatistics&) = delete;
+    FrameStatistics(FrameStatistics&& other) noexcept { *this = std::move(other); }
+    FrameStatistics& operator=(FrameStatistics&& other) noexcept;
+    ~FrameStatistics() = default;
+
     void Add(const AnalysedFrame& frame);
 
     // By (unit, function).
@@ -48,6 +56,9 @@ class FrameStatistics {
   private:
     std::map<std::pair<int, int>, Transactions> byFunction_;
     std::map<std::int32_t, PortCounts> byPort_;
+    PortCounts* lastPort_ = nullptr;
+    Transactions* lastFunction_ = nullptr;
+    std::pair<int, int> lastKey_;
 };
 
 }  // namespace korvane

@@ -50,19 +50,19 @@ std::string Hex16(std::uint16_t value) {
     return text;
 }
 
-std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+std::uint16_t U16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
 // The values of `count` registers from `at`, as far as the bytes go (the CRC excluded).
-void ReadRegisters(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count,
+void ReadRegisters(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count,
                    ModbusMessage& message) {
     for (std::size_t i = 0; i < count && at + 2 * i + 2 <= bytes.size() - 2; ++i) {
         message.values.push_back(U16(bytes, at + 2 * i));
     }
 }
 
-void ReadBits(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t byteCount,
+void ReadBits(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t byteCount,
               ModbusMessage& message) {
     message.bits = true;
     for (std::size_t i = 0; i < byteCount && at + i < bytes.size() - 2; ++i) {
@@ -96,7 +96,7 @@ std::string ModbusMessage::ExceptionName(std::uint8_t code) {
     return text;
 }
 
-ModbusMessage ModbusMessage::Read(const std::vector<std::uint8_t>& bytes, FrameRole role) {
+ModbusMessage ModbusMessage::Read(std::span<const std::uint8_t> bytes, FrameRole role) {
     ModbusMessage message;
     message.role = role;
     if (bytes.size() >= 1) {
@@ -111,15 +111,38 @@ ModbusMessage ModbusMessage::Read(const std::vector<std::uint8_t>& bytes, FrameR
         message.crcGood = bytes[bytes.size() - 2] == (message.crcExpected & 0xFF) &&
                           bytes[bytes.size() - 1] == (message.crcExpected >> 8);
     }
+    ReadFields(bytes, message);
+    return message;
+}
+
+ModbusMessage ModbusMessage::Read(const Frame& frame) {
+    if (frame.checkFailed || frame.incomplete || frame.bytes.size() < 4) {
+        return Read(frame.bytes, frame.role);
+    }
+    // The framer found the CRC sound: the expected value is the one the frame carries.
+    const std::span<const std::uint8_t> bytes = frame.bytes;
+    const std::size_t n = bytes.size();
+    ModbusMessage message;
+    message.role = frame.role;
+    message.unit = bytes[0];
+    message.function = bytes[1] & 0x7F;
+    message.exception = (bytes[1] & 0x80) != 0;
+    message.crcExpected = static_cast<std::uint16_t>(bytes[n - 2] | bytes[n - 1] << 8);
+    message.crcGood = true;
+    ReadFields(bytes, message);
+    return message;
+}
+
+void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, ModbusMessage& message) {
     const std::size_t n = bytes.size();
     if (message.exception) {
         if (n >= 3) {
             message.exceptionCode = bytes[2];
         }
         message.whole = n == 5;
-        return message;
+        return;
     }
-    const bool request = role != FrameRole::Response;
+    const bool request = message.role != FrameRole::Response;
     switch (message.function) {
         case 1:
         case 2:
@@ -175,7 +198,6 @@ ModbusMessage ModbusMessage::Read(const std::vector<std::uint8_t>& bytes, FrameR
             message.whole = true;
             break;
     }
-    return message;
 }
 
 std::string ModbusMessage::Summary() const {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "Frame.h"
+#include "InlineVector.h"
 
 namespace korvane {
 
@@ -20,14 +22,16 @@ struct ModbusMessage {
     std::optional<std::uint16_t> address;
     std::optional<std::uint16_t> quantity;
     // Register values (16 bits, unsigned) or coil and input states (0 or 1, in order).
-    std::vector<std::uint16_t> values;
+    InlineVector<std::uint16_t, 16> values;
     bool bits = false;  // `values` are coils or inputs
     bool crcGood = false;
     std::uint16_t crcExpected = 0;
     bool whole = false;  // the frame holds everything its function announces
 
     // Reads a frame; `role` says whether it is a request or a response.
-    [[nodiscard]] static ModbusMessage Read(const std::vector<std::uint8_t>& bytes, FrameRole role);
+    [[nodiscard]] static ModbusMessage Read(std::span<const std::uint8_t> bytes, FrameRole role);
+    // Reads a frame the Modbus RTU framer cut: one it found sound has its CRC checked already.
+    [[nodiscard]] static ModbusMessage Read(const Frame& frame);
 
     // "Read Holding Registers"; "Function 0x41" for one the table does not know.
     [[nodiscard]] static std::string FunctionName(std::uint8_t function);
@@ -37,6 +41,10 @@ struct ModbusMessage {
     // One line: "Read Holding Registers unit 1, 0x0000 x 2", "unit 1: 0x0001, 0x0002",
     // "unit 1: exception 2 Illegal Data Address (Read Holding Registers)".
     [[nodiscard]] std::string Summary() const;
+
+  private:
+    // Reads what the function carries: addresses, quantities, values, an exception.
+    static void ReadFields(std::span<const std::uint8_t> bytes, ModbusMessage& message);
 };
 
 }  // namespace korvane

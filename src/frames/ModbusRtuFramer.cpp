@@ -71,8 +71,11 @@ int ModbusRtuFramer::ResponseLength(const std::uint8_t* bytes, std::size_t count
 }
 
 std::size_t ModbusRtuFramer::SoundFrameAt(std::size_t start, FrameRole& role) const {
-    const std::uint8_t* bytes = buffer_.Values().data() + start;
-    const std::size_t count = buffer_.Size() - start;
+    return SoundFrameIn(buffer_.Values().data() + start, buffer_.Size() - start, role);
+}
+
+std::size_t ModbusRtuFramer::SoundFrameIn(const std::uint8_t* bytes, std::size_t count,
+                                          FrameRole& role) const {
     auto fits = [&](int length) {
         return length >= 4 && static_cast<std::size_t>(length) <= count &&
                HasGoodCrc(bytes, static_cast<std::size_t>(length));
@@ -95,7 +98,11 @@ std::size_t ModbusRtuFramer::SoundFrameAt(std::size_t start, FrameRole& role) co
 }
 
 void ModbusRtuFramer::Emit(std::size_t count, FrameRole role, bool sound, std::vector<Frame>& out) {
-    Frame frame = buffer_.Take(count);
+    out.push_back(buffer_.Take(count));
+    Mark(out.back(), role, sound);
+}
+
+void ModbusRtuFramer::Mark(Frame& frame, FrameRole role, bool sound) {
     if (role == FrameRole::Unknown) {
         role = carries_ == Carries::Requests    ? FrameRole::Request
                : carries_ == Carries::Responses ? FrameRole::Response
@@ -109,7 +116,6 @@ void ModbusRtuFramer::Emit(std::size_t count, FrameRole role, bool sound, std::v
         expectResponse_ = role == FrameRole::Request && frame.bytes.size() >= 1 &&
                           frame.bytes[0] != 0;  // a broadcast gets no response
     }
-    out.push_back(std::move(frame));
 }
 
 int ModbusRtuFramer::AnnouncedLength() const {
@@ -185,6 +191,24 @@ void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
     }
     if (!buffer_.Empty() && run.silenceTicks >= gapTicks_) {
         Resolve(Until::Silence, out);
+    }
+    if (buffer_.Empty()) {
+        // The frames whole in the record go without passing through the buffer.
+        std::uint32_t at = 0;
+        FrameRole role = FrameRole::Unknown;
+        while (at < run.count) {
+            const std::size_t length = SoundFrameIn(run.values + at, run.count - at, role);
+            if (length == 0) {
+                break;
+            }
+            const auto count = static_cast<std::uint32_t>(length);
+            Frame& frame = out.emplace_back();
+            FrameBuilder::FromRun(run, at, count, frame);
+            Mark(frame, role, true);
+            at += count;
+        }
+        buffer_.Add(run, at);
+        return;
     }
     buffer_.Add(run);
     // Every frame whole by its own content goes: with one direction on the port a frame has one

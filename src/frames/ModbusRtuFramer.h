@@ -40,7 +40,12 @@ class ModbusRtuFramer final : public Framer {
     [[nodiscard]] int AnnouncedLength() const;
     // A sound frame at `start` of the buffer: its length and role, or 0.
     [[nodiscard]] std::size_t SoundFrameAt(std::size_t start, FrameRole& role) const;
+    [[nodiscard]] std::size_t SoundFrameIn(const std::uint8_t* bytes, std::size_t count,
+                                           FrameRole& role) const;
+    // The buffer's first `count` bytes as a frame.
     void Emit(std::size_t count, FrameRole role, bool sound, std::vector<Frame>& out);
+    // Names a frame just made: its role, and whether the framing found it sound.
+    void Mark(Frame& frame, FrameRole role, bool sound);
 
     static constexpr std::size_t kLongest = 256;
     std::int64_t gapTicks_;

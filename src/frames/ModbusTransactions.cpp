@@ -1,10 +1,16 @@
 #include "ModbusTransactions.h"
 
+#include <utility>
+
 namespace korvane {
 
 void ModbusTransactions::Flush(std::vector<AnalysedFrame>& out) {
-    for (AnalysedFrame& frame : held_) {
-        out.push_back(std::move(frame));
+    if (out.empty()) {
+        std::swap(out, held_);  // the frames change hands without a move each
+    } else {
+        for (AnalysedFrame& frame : held_) {
+            out.push_back(std::move(frame));
+        }
     }
     held_.clear();
     waiting_ = false;
@@ -17,7 +23,7 @@ void ModbusTransactions::GiveUp(std::vector<AnalysedFrame>& out) {
     Flush(out);
 }
 
-void ModbusTransactions::Add(AnalysedFrame frame, std::vector<AnalysedFrame>& out) {
+void ModbusTransactions::Add(AnalysedFrame&& frame, std::vector<AnalysedFrame>& out) {
     if (waiting_ && frame.frame.firstTicks - held_.front().frame.lastTicks > timeoutTicks_) {
         GiveUp(out);
     }

@@ -17,7 +17,7 @@ class ModbusTransactions {
   public:
     explicit ModbusTransactions(std::int64_t timeoutTicks) : timeoutTicks_(timeoutTicks) {}
 
-    void Add(AnalysedFrame frame, std::vector<AnalysedFrame>& out);
+    void Add(AnalysedFrame&& frame, std::vector<AnalysedFrame>& out);
     // Nothing came until `now`: a request waiting longer than the timeout is given up.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     // The capture ended at `end`: a request waits in vain only when the timeout passed before.
@@ -29,7 +29,8 @@ class ModbusTransactions {
 
     std::int64_t timeoutTicks_;
     // The request waiting for its response (first), and the frames that came after it.
-    std::vector<AnalysedFrame> held_;  // emptied, never shrunk: no allocation per transaction
+    // Emptied or swapped with the caller's, never shrunk: no allocation per transaction.
+    std::vector<AnalysedFrame> held_;
     bool waiting_ = false;
 };
 

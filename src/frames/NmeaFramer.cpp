@@ -19,7 +19,7 @@ int HexValue(std::uint8_t c) {
 
 }  // namespace
 
-int NmeaFramer::ChecksumState(const std::vector<std::uint8_t>& sentence) {
+int NmeaFramer::ChecksumState(std::span<const std::uint8_t> sentence) {
     if (sentence.empty() || (sentence[0] != '$' && sentence[0] != '!')) {
         return -1;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "FrameBuilder.h"
 #include "Framer.h"
 
@@ -17,7 +19,7 @@ class NmeaFramer final : public Framer {
 
     // The sentence's checksum (from `$`/`!` to its end): -1 when it has none, 0 when it is
     // wrong, 1 when it holds.
-    [[nodiscard]] static int ChecksumState(const std::vector<std::uint8_t>& sentence);
+    [[nodiscard]] static int ChecksumState(std::span<const std::uint8_t> sentence);
 
   private:
     void Emit(bool incomplete, std::vector<Frame>& out);

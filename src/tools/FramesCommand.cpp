@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <string>
 
 #include "CaptureFileError.h"
+#include "CaptureFileReadAhead.h"
 #include "CaptureFileStream.h"
 #include "FrameAnalyzer.h"
 #include "FrameArguments.h"
@@ -39,33 +39,34 @@ constexpr const char* kStatsHelp =
 constexpr const char* kExitHelp =
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
 
-// Reads the capture through the analyzer: each frame to `each`. The ports are those of the
-// capture's first records (the lower COM number is Channel 1's): a look at a bounded start of the
-// file, so that the capture is read about once.
-int Analyse(const FrameArguments& parsed, std::ostream& err,
-            const std::function<void(const AnalysedFrame&, std::int64_t, std::int64_t)>& each) {
+// Reads the capture through the analyzer: each frame to `each`. The ports are
+// those of the capture's first records (the lower COM number is Channel 1's): a look at a bounded
+// start of the file, so that the capture is read about once. The file is read on a thread of
+// its own while the frames of the records before are cut and read.
+template <typename Each>
+int Analyse(const FrameArguments& parsed, std::ostream& err, Each&& each) {
     try {
         const CapturePorts first = CapturePorts::Scan(parsed.file);
         const std::int64_t origin = first.origin;
         CaptureFileStream stream(parsed.file);
         const std::int64_t frequency = stream.CounterFrequency();
         WarnIfFrequencyDamaged(parsed.file, frequency, err);
-        const std::array<FrameSplitter::Port, 2> plan = first.Plan(stream.Header());
-        FrameAnalyzer analyzer(parsed.options, plan, frequency);
-        std::vector<AnalysedFrame> rows;
-        CKovBloc record(0);
+        FrameAnalyzer analyzer(parsed.options, first.Plan(stream.Header()), frequency);
+        CaptureFileReadAhead records(stream);
         std::uint64_t number = 0;
-        while (stream.NextInto(record)) {
-            analyzer.Add(number++, record, rows);
+        std::vector<AnalysedFrame> rows;
+        auto hand = [&] {
             for (const AnalysedFrame& row : rows) {
                 each(row, origin, frequency);
             }
             rows.clear();
+        };
+        while (const CKovBloc* record = records.Next()) {
+            analyzer.Add(number++, *record, rows);
+            hand();
         }
         analyzer.Finish(rows);
-        for (const AnalysedFrame& row : rows) {
-            each(row, origin, frequency);
-        }
+        hand();
     } catch (const CaptureFileError& error) {
         ReportReadError(parsed.file, error, err);
         return kFailure;

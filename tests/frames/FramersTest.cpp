@@ -2,6 +2,7 @@
 // by function code and CRC with silence as a hint; the line's character time.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::unique_ptr<CKovBloc> At(std::int32_t port, std::int64_t micros, const std::
     return record;
 }
 
-std::string HexOf(const std::vector<std::uint8_t>& bytes) {
+std::string HexOf(std::span<const std::uint8_t> bytes) {
     std::string text;
     char hex[4];
     for (const auto byte : bytes) {
@@ -45,14 +46,15 @@ std::vector<std::string> Cut(const FrameOptions& options, const LineSettings& li
     ports[0] = {1, line};
     ports[1] = {twoPorts ? 2 : 0, line};
     FrameSplitter splitter(options, ports, kFrequency);
-    std::vector<Frame> frames;
+    std::vector<AnalysedFrame> frames;
     std::uint64_t number = 0;
     for (const auto& record : records) {
         splitter.Add(number++, *record, frames);
     }
     splitter.Finish(frames);
     std::vector<std::string> cut;
-    for (const Frame& frame : frames) {
+    for (const AnalysedFrame& row : frames) {
+        const Frame& frame = row.frame;
         std::string text = std::to_string(frame.port) + ": " + HexOf(frame.bytes);
         if (frame.checkFailed) {
             text += " [check]";
@@ -240,7 +242,7 @@ TEST(FramePlaces, EachFrameKnowsItsRecordsPlaceTimesAndLineErrors) {
     ports[0] = {1, {10000, 8, 0, 0}};  // a character takes 1 ms
     FrameOptions options;
     FrameSplitter splitter(options, ports, kFrequency);
-    std::vector<Frame> frames;
+    std::vector<AnalysedFrame> frames;
     for (std::uint64_t number = 0; number < records.size(); ++number) {
         splitter.Add(number + 100, *records[number], frames);
     }
@@ -260,7 +262,7 @@ TEST(FramePlaces, EachFrameKnowsItsRecordsPlaceTimesAndLineErrors) {
         {101, 103, 0, 499'000, 504'000, 488'000, 0x08},
     };
     for (std::size_t i = 0; i < 3; ++i) {
-        const Frame& frame = frames[i];
+        const Frame& frame = frames[i].frame;
         EXPECT_EQ(frame.firstRecord, expected[i].firstRecord) << i;
         EXPECT_EQ(frame.lastRecord, expected[i].lastRecord) << i;
         EXPECT_EQ(frame.firstOffset, expected[i].firstOffset) << i;

@@ -52,7 +52,8 @@ TEST(ModbusMessage, SummariesOfRequestsResponsesAndExceptions) {
 // A frame of the given role: bytes in hex, first and last byte at the given microseconds.
 AnalysedFrame Row(const char* hex, FrameRole role, std::int64_t first, std::int64_t last) {
     AnalysedFrame row;
-    row.frame.bytes = Hex(hex);
+    const std::vector<std::uint8_t> bytes = Hex(hex);
+    row.frame.bytes.assign(bytes.begin(), bytes.end());
     row.frame.role = role;
     row.frame.firstTicks = first;
     row.frame.lastTicks = last;

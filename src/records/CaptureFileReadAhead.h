@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "CKovBloc.h"
+
+namespace korvane {
+
+class CaptureFileStream;
+
+// A capture file's records read on a thread of their own, a batch at a time, while the caller
+// works on the batch before: for tools that go through a large capture once and do work on each
+// record. Memory holds three batches of records (a batch ends at 256 KiB of bytes), never the
+// capture.
+//
+// The stream is the reading thread's until this ends: the caller reads its header before.
+class CaptureFileReadAhead {
+  public:
+    explicit CaptureFileReadAhead(CaptureFileStream& stream);
+    ~CaptureFileReadAhead();
+    CaptureFileReadAhead(const CaptureFileReadAhead&) = delete;
+    CaptureFileReadAhead& operator=(const CaptureFileReadAhead&) = delete;
+
+    // The next record, valid until the next call; null after the last one. Throws what reading
+    // threw (CaptureFileError on a damaged record) once the records before it are handed out.
+    [[nodiscard]] const CKovBloc* Next();
+
+  private:
+    struct Batch {
+        std::vector<CKovBloc> records;  // the first `count` were read; the rest wait for reuse
+        std::size_t count = 0;
+        std::exception_ptr error;  // reading stopped after the records read
+        bool last = false;         // no batch follows
+    };
+    void Read();
+    // Fills the batch from the stream; false when the reading ends with it.
+    bool Fill(Batch& batch);
+
+    CaptureFileStream& stream_;
+    std::array<Batch, 3> batches_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Batch*> full_;   // read, in order, for the caller
+    std::deque<Batch*> empty_;  // handed back by the caller, for the reader
+    bool stopping_ = false;
+    Batch* current_ = nullptr;  // the caller's
+    std::size_t next_ = 0;      // in current_
+    bool ended_ = false;
+    std::thread reader_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CaptureFileError.h"
+#include "CaptureFileReadAhead.h"
+#include "CaptureFileStream.h"
+#include "FileImage.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using test::FileImage;
+
+struct Written {
+    std::int32_t port;
+    std::string bytes;
+    std::int64_t ticks;
+};
+
+// A file of many small records and two of 100 KiB (each more than a batch's bytes), stored
+// after `count` in the header: a count above the records stored makes the file end early.
+std::vector<Written> WriteCapture(const std::filesystem::path& path, std::size_t stored,
+                                  std::size_t count) {
+    std::vector<Written> records;
+    FileImage image;
+    image.DefaultHeader().U16(static_cast<std::uint16_t>(count));
+    for (std::size_t i = 0; i < stored; ++i) {
+        std::string bytes(i % 7, static_cast<char>('a' + i % 26));
+        if (i == 1500 || i == 1501) {
+            bytes.assign(100 * 1024, static_cast<char>('0' + i % 10));
+        }
+        const Written record{static_cast<std::int32_t>(1 + i % 2), bytes,
+                             static_cast<std::int64_t>(1000 * i)};
+        if (i == 0) {
+            image.ClassEntry(6);
+        } else {
+            image.U16(0x8001);  // the class entry above
+        }
+        image.Body6(record.port, record.bytes, record.ticks);
+        records.push_back(record);
+    }
+    test::WriteFile(path, image.bytes());
+    return records;
+}
+
+void ExpectRecord(const CKovBloc* record, const Written& expected, std::size_t index) {
+    ASSERT_NE(record, nullptr) << index;
+    EXPECT_EQ(record->port, expected.port) << index;
+    EXPECT_EQ(std::string(record->data.get(), record->data.get() + record->length), expected.bytes)
+        << index;
+    EXPECT_EQ(record->startTicks, expected.ticks) << index;
+}
+
+TEST(CaptureFileReadAhead, HandsOutEveryRecordInTheFilesOrder) {
+    const test::TempDir dir;
+    const auto written = WriteCapture(dir / "many.kov", 5000, 5000);
+    CaptureFileStream stream(dir / "many.kov");
+    CaptureFileReadAhead records(stream);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        ExpectRecord(records.Next(), written[i], i);
+    }
+    EXPECT_EQ(records.Next(), nullptr);
+    EXPECT_EQ(records.Next(), nullptr);
+}
+
+TEST(CaptureFileReadAhead, DamageIsThrownAfterTheRecordsBeforeIt) {
+    const test::TempDir dir;
+    const auto written = WriteCapture(dir / "short.kov", 3000, 3001);
+    CaptureFileStream stream(dir / "short.kov");
+    CaptureFileReadAhead records(stream);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        ExpectRecord(records.Next(), written[i], i);
+    }
+    try {
+        (void)records.Next();
+        FAIL() << "the missing record was not reported";
+    } catch (const CaptureFileError& error) {
+        EXPECT_EQ(error.cause(), CaptureFileError::Cause::EndOfFile);
+    }
+    EXPECT_EQ(records.Next(), nullptr);
+}
+
+TEST(CaptureFileReadAhead, StopsReadingWhenTheCallerStopsEarly) {
+    const test::TempDir dir;
+    const auto written = WriteCapture(dir / "many.kov", 5000, 5000);
+    CaptureFileStream stream(dir / "many.kov");
+    {
+        CaptureFileReadAhead records(stream);
+        ExpectRecord(records.Next(), written[0], 0);
+    }  // ends here, the reading thread joined, with most of the file unread
+}
+
+}  // namespace
+}  // namespace korvane
