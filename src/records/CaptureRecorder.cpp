@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Cause = CaptureFileError::Cause;
 
+// How much less the recorder thread weighs than the capture threads where processors are busy.
+constexpr int kRecorderNice = 5;
 constexpr std::size_t kWriteChunk = 256 * 1024;
 // The count's 32-bit form holds at most this many; a non-rotating recording stops there.
 constexpr std::uint64_t kMaxPartRecords = 0xFFFFFFFE;
@@ -185,6 +188,11 @@ void CaptureRecorder::Fail(const std::string& reason) {
 }
 
 void CaptureRecorder::Run() {
+    // Where the processors are busy, the capture threads come first: a byte the line delivers
+    // must be read before the port's buffer overflows, while a batch the recorder writes a few
+    // milliseconds later loses nothing (the queue holds it). The thread's priority only drops,
+    // which needs no privilege; where it cannot, nothing else changes.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRecorderNice);
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> sizes;
     for (;;) {
@@ -213,6 +221,11 @@ void CaptureRecorder::Run() {
                 WriteBatch(bytes, sizes);
                 FlushBuffer();
                 const auto now = Clock::now();
+                if (unsynced_) {
+                    // The disk starts on what was just written, so that neither the next sync
+                    // nor the file's completion has a capture's worth of pages to write at once.
+                    (void)::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+                }
                 if (unsynced_ && now - lastSync_ >= plan_.syncPeriod) {
                     UpdateLineSettings();
                     if (::fdatasync(file_.get()) != 0) {
