@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "Frame.h"
 #include "ModbusMessage.h"
@@ -27,5 +29,18 @@ struct AnalysedFrame {
     // From the request's last byte to the response's first byte.
     std::optional<std::int64_t> responseTicks;
 };
+
+// Moves every frame of `from` to the end of `to`, leaving `from` empty. Where `to` is empty the
+// two change places: the frames change hands without a move each.
+inline void HandOver(std::vector<AnalysedFrame>& from, std::vector<AnalysedFrame>& to) {
+    if (to.empty()) {
+        std::swap(to, from);
+    } else {
+        for (AnalysedFrame& frame : from) {
+            to.push_back(std::move(frame));
+        }
+    }
+    from.clear();
+}
 
 }  // namespace korvane

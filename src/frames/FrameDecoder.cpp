@@ -21,14 +21,7 @@ void FrameDecoder::Read(std::vector<AnalysedFrame>& frames, std::vector<Analysed
         }
     }
     if (protocol_ != FrameOptions::Protocol::ModbusRtu) {
-        if (out.empty()) {
-            std::swap(out, frames);  // the frames change hands without a move each
-        } else {
-            for (AnalysedFrame& row : frames) {
-                out.push_back(std::move(row));
-            }
-        }
-        frames.clear();
+        HandOver(frames, out);
         return;
     }
     for (AnalysedFrame& row : frames) {

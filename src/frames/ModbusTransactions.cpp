@@ -5,14 +5,7 @@
 namespace korvane {
 
 void ModbusTransactions::Flush(std::vector<AnalysedFrame>& out) {
-    if (out.empty()) {
-        std::swap(out, held_);  // the frames change hands without a move each
-    } else {
-        for (AnalysedFrame& frame : held_) {
-            out.push_back(std::move(frame));
-        }
-    }
-    held_.clear();
+    HandOver(held_, out);
     waiting_ = false;
 }
 

@@ -54,14 +54,18 @@ void ExpectRecord(const CKovBloc* record, const Written& expected, std::size_t i
     EXPECT_EQ(record->startTicks, expected.ticks) << index;
 }
 
+void ExpectRecords(CaptureFileReadAhead& records, const std::vector<Written>& written) {
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        ExpectRecord(records.Next(), written[i], i);
+    }
+}
+
 TEST(CaptureFileReadAhead, HandsOutEveryRecordInTheFilesOrder) {
     const test::TempDir dir;
     const auto written = WriteCapture(dir / "many.kov", 5000, 5000);
     CaptureFileStream stream(dir / "many.kov");
     CaptureFileReadAhead records(stream);
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        ExpectRecord(records.Next(), written[i], i);
-    }
+    ExpectRecords(records, written);
     EXPECT_EQ(records.Next(), nullptr);
     EXPECT_EQ(records.Next(), nullptr);
 }
@@ -71,9 +75,7 @@ TEST(CaptureFileReadAhead, DamageIsThrownAfterTheRecordsBeforeIt) {
     const auto written = WriteCapture(dir / "short.kov", 3000, 3001);
     CaptureFileStream stream(dir / "short.kov");
     CaptureFileReadAhead records(stream);
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        ExpectRecord(records.Next(), written[i], i);
-    }
+    ExpectRecords(records, written);
     try {
         (void)records.Next();
         FAIL() << "the missing record was not reported";
