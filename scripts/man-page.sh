@@ -28,7 +28,11 @@ escape() {
     echo ".fi"
   done
   echo ".SH SEE ALSO"
-  if [ "$name" = korvane ]; then echo "kovtool(1)"; else echo "korvane(1)"; fi
+  case "$name" in
+    korvane) echo "kovtool(1), korvane\-extcap(1)" ;;
+    kovtool) echo "korvane(1), korvane\-extcap(1)" ;;
+    *) echo "korvane(1), kovtool(1), wireshark(1)" ;;
+  esac
 } >"$out.tmp"
 case "$out" in
   *.gz) gzip -9n <"$out.tmp" >"$out.tmp.gz" && rm "$out.tmp" && mv "$out.tmp.gz" "$out" ;;

@@ -18,12 +18,13 @@ for path in usr/bin/korvane usr/bin/kovtool usr/share/applications/korvane.deskt
     usr/share/mime/packages/korvane.xml usr/share/icons/hicolor/scalable/apps/korvane.svg \
     usr/share/metainfo/org.korvane.Korvane.metainfo.xml usr/share/bash-completion/completions/kovtool \
     usr/share/man/man1/korvane.1.gz usr/share/man/man1/kovtool.1.gz \
+    usr/share/man/man1/korvane-extcap.1.gz \
     usr/share/doc/korvane/copyright usr/share/doc/korvane/changelog.gz; do
   [ -e "$scratch/root/$path" ] || fail "the package has no /$path"
 done
 [ -z "$(cd "$scratch/root" && find . -type f ! -path './usr/*')" ] || fail "files outside /usr"
 "$scratch/root/usr/bin/kovtool" --help | grep -q '^Usage: kovtool' || fail "kovtool does not run"
-for page in korvane kovtool; do
+for page in korvane kovtool korvane-extcap; do
   man -l "$scratch/root/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" ||
     fail "$page(1) does not render"
 done

@@ -24,7 +24,7 @@ appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does
 grep -q '<launchable type="desktop-id">korvane.desktop</launchable>' "$metainfo" ||
   fail "the metainfo does not name the desktop entry"
 # The man pages render and hold every option the programs' help names.
-for page in korvane kovtool; do
+for page in korvane kovtool korvane-extcap; do
   man -l "$root/opt/kv/share/man/man1/$page.1.gz" >"$root/$page.txt" 2>/dev/null ||
     fail "$page(1) does not render"
 done
@@ -36,7 +36,11 @@ for command in "" dump info convert capture recover; do
     grep -q -- "$option" "$root/kovtool.txt" || fail "kovtool(1) lacks $command $option"
   done
 done
-rm "$root/korvane.txt" "$root/kovtool.txt"
+extcap_help=$(find "$root/opt/kv/lib" -path '*/wireshark/extcap/korvane-extcap' | head -1)
+for option in $("$extcap_help" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+  grep -q -- "$option" "$root/korvane-extcap.txt" || fail "korvane-extcap(1) lacks $option"
+done
+rm "$root/korvane.txt" "$root/kovtool.txt" "$root/korvane-extcap.txt"
 completion="$root/opt/kv/share/bash-completion/completions/kovtool"
 [ -f "$completion" ] || fail "no bash completion for kovtool"
 # What the completion offers after `kovtool WORDS...`.
