@@ -14,6 +14,8 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t kMostBytesPerRecord = 255;
+// Frames that may wait for the other port's (a second of a busy line holds a few thousand).
+constexpr std::size_t kMostWaiting = 16384;
 
 std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettings& line,
                                    std::int64_t frequency, ModbusRtuFramer::Carries carries) {
@@ -93,22 +95,27 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& ou
             horizon = std::min(horizon, lane.framer->PendingSince());
         }
     }
-    // A lane's frames come in the order their first bytes came: the two lanes are merged.
+    // A lane's frames come in the order their first bytes came: the two lanes are merged. The
+    // earliest frame waits for the horizon, unless more frames wait than a capture whose time
+    // goes on can gather (a file whose records all bear about one time): then the earliest go
+    // regardless, so that memory holds a bounded number of frames.
+    std::size_t waiting = ready_[0].size() - handed_[0] + ready_[1].size() - handed_[1];
     for (;;) {
         std::size_t earliest = 2;
-        std::int64_t earliestTicks = horizon;
+        std::int64_t earliestTicks = 0;
         for (std::size_t lane = 0; lane < 2; ++lane) {
             if (handed_[lane] < ready_[lane].size()) {
                 const std::int64_t first = ready_[lane][handed_[lane]].firstTicks;
-                if (first <= horizon && (earliest == 2 || first < earliestTicks)) {
+                if (earliest == 2 || first < earliestTicks) {
                     earliest = lane;
                     earliestTicks = first;
                 }
             }
         }
-        if (earliest == 2) {
+        if (earliest == 2 || (earliestTicks > horizon && waiting <= kMostWaiting)) {
             break;
         }
+        --waiting;
         // Moved, never copied.
         out.emplace_back(std::move(ready_[earliest][handed_[earliest]++]), 0U, std::nullopt,
                          std::nullopt);

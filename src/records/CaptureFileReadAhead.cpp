@@ -13,6 +13,8 @@ constexpr std::size_t kBytesPerBatch = 256 * 1024;
 // A record slot that held more bytes than this gives its buffer back before it is used again,
 // so that a capture of large records does not leave every slot holding a large buffer.
 constexpr std::uint32_t kLargeRecord = 64 * 1024;
+// Bytes of records read and not yet given back by the caller beyond which reading waits.
+constexpr std::size_t kBytesOut = 1024 * 1024;
 
 }  // namespace
 
@@ -35,9 +37,9 @@ CaptureFileReadAhead::~CaptureFileReadAhead() {
 
 bool CaptureFileReadAhead::Fill(Batch& batch) {
     batch.count = 0;
-    std::size_t bytes = 0;
+    batch.bytes = 0;
     try {
-        while (batch.count < kRecordsPerBatch && bytes < kBytesPerBatch) {
+        while (batch.count < kRecordsPerBatch && batch.bytes < kBytesPerBatch) {
             if (batch.count == batch.records.size()) {
                 batch.records.emplace_back(std::int64_t{0});
             }
@@ -48,7 +50,7 @@ bool CaptureFileReadAhead::Fill(Batch& batch) {
             if (!stream_.NextInto(record)) {
                 return false;
             }
-            bytes += record.length;
+            batch.bytes += record.length;
             ++batch.count;
         }
     } catch (...) {
@@ -63,7 +65,8 @@ void CaptureFileReadAhead::Read() {
         Batch* batch = nullptr;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stopping_ || !empty_.empty(); });
+            changed_.wait(hold,
+                          [&] { return stopping_ || (!empty_.empty() && bytesOut_ < kBytesOut); });
             if (stopping_) {
                 return;
             }
@@ -74,6 +77,7 @@ void CaptureFileReadAhead::Read() {
         {
             const std::lock_guard<std::mutex> hold(lock_);
             full_.push_back(batch);
+            bytesOut_ += batch->bytes;
         }
         changed_.notify_all();
         if (batch->last) {
@@ -99,6 +103,7 @@ const CKovBloc* CaptureFileReadAhead::Next() {
         }
         std::unique_lock<std::mutex> hold(lock_);
         if (current_ != nullptr) {
+            bytesOut_ -= current_->bytes;
             empty_.push_back(current_);
             current_ = nullptr;
             changed_.notify_all();

@@ -18,8 +18,9 @@ class CaptureFileStream;
 
 // A capture file's records read on a thread of their own, a batch at a time, while the caller
 // works on the batch before: for tools that go through a large capture once and do work on each
-// record. Memory holds three batches of records (a batch ends at 256 KiB of bytes), never the
-// capture.
+// record. Memory holds three batches of records at most (a batch ends at 256 KiB of bytes), never
+// the capture; while the caller holds batches of more than 1 MiB of bytes (a huge record), the
+// next one waits.
 //
 // The stream is the reading thread's until this ends: the caller reads its header before.
 class CaptureFileReadAhead {
@@ -37,6 +38,7 @@ class CaptureFileReadAhead {
     struct Batch {
         std::vector<CKovBloc> records;  // the first `count` were read; the rest wait for reuse
         std::size_t count = 0;
+        std::size_t bytes = 0;     // of the records read
         std::exception_ptr error;  // reading stopped after the records read
         bool last = false;         // no batch follows
     };
@@ -50,6 +52,7 @@ class CaptureFileReadAhead {
     std::condition_variable changed_;
     std::deque<Batch*> full_;   // read, in order, for the caller
     std::deque<Batch*> empty_;  // handed back by the caller, for the reader
+    std::size_t bytesOut_ = 0;  // of the batches in full_ and current_
     bool stopping_ = false;
     Batch* current_ = nullptr;  // the caller's
     std::size_t next_ = 0;      // in current_

@@ -388,6 +388,10 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
         {{"dump", "--mode", "ascii", large}, kRecords},
         {{"dump", "--mode", "binary", large}, kRecords},
         {{"info", large}, 8},
+        // The records all bear about one time: the frames of the two ports cannot wait for each
+        // other's until the end.
+        {{"frames", "--protocol", "lines", large}, kRecords},
+        {{"stats", "--protocol", "lines", large}, 5},
         {{"convert", large, (dir / "copy.kov").string()}, 0},
     };
     for (const auto& run : runs) {
