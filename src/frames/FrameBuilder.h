@@ -16,7 +16,7 @@ class FrameBuilder {
     [[nodiscard]] bool Empty() const { return values_.empty(); }
     [[nodiscard]] std::size_t Size() const { return values_.size(); }
     [[nodiscard]] std::int64_t FirstTicks() const {
-        return ticks_.empty() ? Framer::kNothingPending : ticks_.front();
+        return runs_.empty() ? Framer::kNothingPending : runs_.front().Ticks(0);
     }
     // The bytes' values, in order.
     [[nodiscard]] const std::vector<std::uint8_t>& Values() const { return values_; }
@@ -38,10 +38,15 @@ class FrameBuilder {
         std::uint32_t offset = 0;  // of its first byte in the record
         std::uint32_t lineErrors = 0;
         std::int64_t silenceTicks = 0;  // before its first byte
+        ByteTimes times;                // of the record's bytes
+
+        // When its byte `index` (from its first) arrived.
+        [[nodiscard]] std::int64_t Ticks(std::size_t index) const {
+            return times.At(offset + static_cast<std::uint32_t>(index));
+        }
     };
     std::vector<std::uint8_t> values_;
-    std::vector<std::int64_t> ticks_;
-    std::vector<Run> runs_;
+    std::vector<Run> runs_;  // a byte's time is its run's: no time is kept per byte
 };
 
 }  // namespace korvane

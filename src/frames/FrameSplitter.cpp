@@ -144,30 +144,20 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
     if (laneIndex >= 0 && record.data && record.length > 0) {
         Lane& lane = lanes_[static_cast<std::size_t>(laneIndex)];
         const std::int64_t n = record.length;
-        ticks_.resize(record.length);
         ByteRun run;
         run.values = record.data.get();
-        run.ticks = ticks_.data();
         run.count = record.length;
         run.record = number;
         run.lineErrors = record.errorMask;
-        // Byte i arrived (n - 1 - i) character times before the stamp, and bytes of one port
-        // arrive one after the other: never before the one before, so at least i ticks after
-        // the first, which comes no earlier than the port's last byte.
-        const std::int64_t estimated = record.startTicks - (n - 1) * lane.characterTicks;
-        std::int64_t first = estimated;
+        run.times.character = lane.characterTicks;
+        run.times.estimated = record.startTicks - (n - 1) * lane.characterTicks;
+        run.times.first = run.times.estimated;
         if (lane.lastByteTicks >= 0) {
-            first = std::max(estimated, lane.lastByteTicks);
-            run.silenceTicks =
-                std::max<std::int64_t>(0, first - lane.lastByteTicks - lane.characterTicks);
+            run.times.first = std::max(run.times.estimated, lane.lastByteTicks);
+            run.silenceTicks = std::max<std::int64_t>(
+                0, run.times.first - lane.lastByteTicks - lane.characterTicks);
         }
-        const std::int64_t character = lane.characterTicks;
-        std::int64_t* ticks = ticks_.data();
-        for (std::uint32_t i = 0; i < record.length; ++i) {
-            ticks[i] = std::max(estimated + static_cast<std::int64_t>(i) * character,
-                                first + static_cast<std::int64_t>(i));
-        }
-        lane.lastByteTicks = ticks[record.length - 1];
+        lane.lastByteTicks = run.times.At(record.length - 1);
         lane.framer->AddRun(run, ready_[static_cast<std::size_t>(laneIndex)]);
         Collect(laneIndex);
     }

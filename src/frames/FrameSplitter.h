@@ -64,7 +64,6 @@ class FrameSplitter {
     std::array<std::vector<Frame>, 2> ready_;
     std::array<std::size_t, 2> named_{};
     std::array<std::size_t, 2> handed_{};
-    std::vector<std::int64_t> ticks_;  // of the bytes of the record being read
 };
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -7,11 +8,26 @@
 
 namespace korvane {
 
-// One received byte of a port's stream, with when it arrived (estimated: a record is stamped
-// when its bytes were read) and the silence on the line before it.
+// When each byte of a record arrived, estimated: a record is stamped when its bytes were read, so
+// byte i of n arrived (n - 1 - i) character times before the stamp; and bytes of one port arrive
+// one after the other, never before the one before, so at least i ticks after the first, which
+// comes no earlier than the port's byte before.
+struct ByteTimes {
+    std::int64_t estimated = 0;  // of the first byte, from the stamp alone
+    std::int64_t first = 0;      // of the first byte, no earlier than the port's byte before
+    std::int64_t character = 0;  // ticks a character takes
+
+    [[nodiscard]] std::int64_t At(std::uint32_t index) const {
+        const auto i = static_cast<std::int64_t>(index);
+        return std::max(estimated + i * character, first + i);
+    }
+};
+
+// One received byte of a port's stream, with when it arrived and the silence on the line before
+// it.
 struct StreamByte {
     std::uint8_t value = 0;
-    std::int64_t ticks = 0;
+    ByteTimes times;                 // of its record's bytes: it arrived at times.At(offset)
     std::int64_t silenceTicks = -1;  // negative for the port's first byte
     std::uint64_t record = 0;
     std::uint32_t offset = 0;  // in its record
@@ -22,15 +38,14 @@ struct StreamByte {
 // silence before the first (inside a record there is none).
 struct ByteRun {
     const std::uint8_t* values = nullptr;
-    const std::int64_t* ticks = nullptr;
+    ByteTimes times;
     std::uint32_t count = 0;
     std::int64_t silenceTicks = -1;  // before the first byte; negative for the port's first byte
     std::uint64_t record = 0;
     std::uint32_t lineErrors = 0;
 
     [[nodiscard]] StreamByte Byte(std::uint32_t index) const {
-        return {values[index], ticks[index], index == 0 ? silenceTicks : 0,
-                record,        index,        lineErrors};
+        return {values[index], times, index == 0 ? silenceTicks : 0, record, index, lineErrors};
     }
 };
 

@@ -359,6 +359,15 @@ TEST(KovtoolProcess, OneHugeRecordIsDumpedRowByRow) {
     }
     EXPECT_EQ(dump.Stdout(), expected);
     EXPECT_LE(dump.MaxResidentKiB(), 96 * 1024);
+
+    // Cut into frames by silence, the two records are one frame (no gap between them): a byte's
+    // time is worked out when it is needed, never kept per byte (8 bytes each took 256 MiB).
+    test::ChildProcess stats(kKovtool,
+                             {"stats", "--protocol", "silence", (dir / "huge.kov").string()},
+                             dir.path(), options);
+    EXPECT_EQ(test::DescribeStatus(stats.Wait(120s)), "exit 0") << stats.Stderr();
+    EXPECT_NE(stats.Stdout().find("\nCOM1\t16777217\t1\t"), std::string::npos) << stats.Stdout();
+    EXPECT_LE(stats.MaxResidentKiB(), 96 * 1024);
 }
 
 // dump, info and convert go through a capture a record at a time: 400,000 records (about 150 MB
