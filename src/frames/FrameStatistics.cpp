@@ -36,22 +36,18 @@ FrameStatistics& FrameStatistics::operator=(FrameStatistics&& other) noexcept {
     }
     byFunction_ = std::move(other.byFunction_);
     byPort_ = std::move(other.byPort_);
-    lastPort_ = std::exchange(other.lastPort_, nullptr);
-    lastFunction_ = std::exchange(other.lastFunction_, nullptr);
-    lastKey_ = other.lastKey_;
+    ports_ = std::move(other.ports_);
+    functions_ = std::move(other.functions_);
     other.byFunction_.clear();
     other.byPort_.clear();
+    other.ports_.Clear();
+    other.functions_.Clear();
     return *this;
 }
 
 void FrameStatistics::Add(const AnalysedFrame& row) {
     const Frame& frame = row.frame;
-    // Frames come from one or two ports and mostly a few functions: the last entry used is
-    // tried first.
-    if (lastPort_ == nullptr || lastPort_->port != frame.port) {
-        lastPort_ = &byPort_[frame.port];
-    }
-    PortCounts& port = *lastPort_;
+    PortCounts& port = ports_.At(byPort_, frame.port);
     if (port.frames == 0) {
         port.port = frame.port;
         port.firstTicks = frame.firstTicks;
@@ -63,12 +59,7 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
         return;
     }
     const ModbusMessage& message = *row.modbus;
-    const std::pair<int, int> key{message.unit, message.function};
-    if (lastFunction_ == nullptr || lastKey_ != key) {
-        lastFunction_ = &byFunction_[key];
-        lastKey_ = key;
-    }
-    Transactions& counts = *lastFunction_;
+    Transactions& counts = functions_.At(byFunction_, {message.unit, message.function});
     if (message.role == FrameRole::Request) {
         ++counts.requests;
         if ((row.status & frameStatus::kNoResponse) != 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AnalysedFrame.h"
+#include "MapShortcut.h"
 
 namespace korvane {
 
@@ -34,7 +35,7 @@ class FrameStatistics {
     };
 
     FrameStatistics() = default;
-    // The counts are moved, never copied: the entries last used are remembered by address.
+    // The counts are moved, never copied: the entries used most are remembered by address.
     FrameStatistics(const FrameStatistics&) = delete;
     FrameStatistics& operator=(const FrameStatistics&) = delete;
     FrameStatistics(FrameStatistics&& other) noexcept { *this = std::move(other); }
@@ -56,9 +57,8 @@ class FrameStatistics {
   private:
     std::map<std::pair<int, int>, Transactions> byFunction_;
     std::map<std::int32_t, PortCounts> byPort_;
-    PortCounts* lastPort_ = nullptr;
-    Transactions* lastFunction_ = nullptr;
-    std::pair<int, int> lastKey_;
+    MapShortcut<std::int32_t, PortCounts> ports_;
+    MapShortcut<std::pair<int, int>, Transactions> functions_;
 };
 
 }  // namespace korvane
