@@ -76,16 +76,6 @@ int FrameSplitter::LaneOf(std::int32_t port) const {
     return -1;
 }
 
-void FrameSplitter::Collect(int lane) {
-    const auto index = static_cast<std::size_t>(lane);
-    std::vector<Frame>& ready = ready_[index];
-    for (std::size_t made = named_[index]; made < ready.size(); ++made) {
-        ready[made].port = lanes_[index].port;
-        ready[made].channel = lane;
-    }
-    named_[index] = ready.size();
-}
-
 void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& out) {
     if (handed_[0] == ready_[0].size() && handed_[1] == ready_[1].size()) {
         return;  // nothing waits
@@ -116,9 +106,10 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& ou
             break;
         }
         --waiting;
-        // Moved, never copied.
-        out.emplace_back(std::move(ready_[earliest][handed_[earliest]++]), 0U, std::nullopt,
-                         std::nullopt);
+        Frame& next = ready_[earliest][handed_[earliest]++];
+        next.port = lanes_[earliest].port;
+        next.channel = static_cast<int>(earliest);
+        out.emplace_back(std::move(next), 0U, std::nullopt, std::nullopt);  // moved, never copied
     }
     // The frames handed over leave (the room stays: no allocation per frame); while some wait,
     // they leave once they are the greater part, so that each frame moves once more at most.
@@ -133,7 +124,6 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& ou
             continue;
         }
         handed_[lane] = 0;
-        named_[lane] -= handed;
     }
 }
 
@@ -159,7 +149,6 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
         }
         lane.lastByteTicks = run.times.At(record.length - 1);
         lane.framer->AddRun(run, ready_[static_cast<std::size_t>(laneIndex)]);
-        Collect(laneIndex);
     }
     // Frames of the other ports that this record's time shows silent long enough end now.
     for (int other = 0; other < 2; ++other) {
@@ -168,7 +157,6 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
             lane.framer->PendingSince() != Framer::kNothingPending) {
             lane.framer->Silence(record.startTicks - lane.lastByteTicks,
                                  ready_[static_cast<std::size_t>(other)]);
-            Collect(other);
         }
     }
     // A later record of any port has no byte earlier than its stamp less a full record's time.
@@ -180,7 +168,6 @@ void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
         Lane& lane = lanes_[static_cast<std::size_t>(index)];
         if (lane.framer && lane.lastByteTicks >= 0) {
             lane.framer->Silence(now - lane.lastByteTicks, ready_[static_cast<std::size_t>(index)]);
-            Collect(index);
         }
     }
     Release(now - longestRecordTicks_, out);
@@ -191,7 +178,6 @@ void FrameSplitter::Finish(std::vector<AnalysedFrame>& out) {
         if (lanes_[static_cast<std::size_t>(index)].framer) {
             lanes_[static_cast<std::size_t>(index)].framer->Finish(
                 ready_[static_cast<std::size_t>(index)]);
-            Collect(index);
         }
     }
     Release(Framer::kNothingPending, out);

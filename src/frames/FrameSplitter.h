@@ -52,17 +52,15 @@ class FrameSplitter {
         std::unique_ptr<Framer> framer;
     };
     [[nodiscard]] int LaneOf(std::int32_t port) const;
-    // Names the port and channel of the frames the lane's framer just made.
-    void Collect(int lane);
     void Release(std::int64_t horizon, std::vector<AnalysedFrame>& out);
 
     std::array<Lane, 2> lanes_;
     std::int64_t latestStamp_ = 0;
     std::int64_t longestRecordTicks_ = 0;
     // Frames made and not handed over yet, each lane's in the order their first bytes came: the
-    // framer adds at the end, the frames before `handed_` have gone (emptied once all have).
+    // framer adds at the end, the frames before `handed_` have gone (emptied once all have). A
+    // frame is given its port and channel as it goes.
     std::array<std::vector<Frame>, 2> ready_;
-    std::array<std::size_t, 2> named_{};
     std::array<std::size_t, 2> handed_{};
 };
 

@@ -66,7 +66,6 @@ class InlineVector {
         }
         size_ = static_cast<std::uint32_t>(count);
     }
-    void assign(const T* first, const T* last) { Copy(first, last); }
     template <typename Iterator>
     void assign(Iterator first, Iterator last) {
         if constexpr (std::contiguous_iterator<Iterator> &&

@@ -97,6 +97,28 @@ std::string ModbusMessage::ExceptionName(std::uint8_t code) {
 }
 
 ModbusMessage ModbusMessage::Read(std::span<const std::uint8_t> bytes, FrameRole role) {
+    ModbusMessage message = ReadFields(bytes, role);
+    if (bytes.size() >= 4) {
+        message.crcExpected = Crc16Modbus(bytes.data(), bytes.size() - 2);
+        message.crcGood = bytes[bytes.size() - 2] == (message.crcExpected & 0xFF) &&
+                          bytes[bytes.size() - 1] == (message.crcExpected >> 8);
+    }
+    return message;
+}
+
+ModbusMessage ModbusMessage::Read(const Frame& frame) {
+    const std::size_t n = frame.bytes.size();
+    if (frame.checkFailed || frame.incomplete || n < 4) {
+        return Read(frame.bytes, frame.role);
+    }
+    // The framer found the CRC sound: the expected value is the one the frame carries.
+    ModbusMessage message = ReadFields(frame.bytes, frame.role);
+    message.crcExpected = static_cast<std::uint16_t>(frame.bytes[n - 2] | frame.bytes[n - 1] << 8);
+    message.crcGood = true;
+    return message;
+}
+
+ModbusMessage ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, FrameRole role) {
     ModbusMessage message;
     message.role = role;
     if (bytes.size() >= 1) {
@@ -106,41 +128,13 @@ ModbusMessage ModbusMessage::Read(std::span<const std::uint8_t> bytes, FrameRole
         message.function = bytes[1] & 0x7F;
         message.exception = (bytes[1] & 0x80) != 0;
     }
-    if (bytes.size() >= 4) {
-        message.crcExpected = Crc16Modbus(bytes.data(), bytes.size() - 2);
-        message.crcGood = bytes[bytes.size() - 2] == (message.crcExpected & 0xFF) &&
-                          bytes[bytes.size() - 1] == (message.crcExpected >> 8);
-    }
-    ReadFields(bytes, message);
-    return message;
-}
-
-ModbusMessage ModbusMessage::Read(const Frame& frame) {
-    if (frame.checkFailed || frame.incomplete || frame.bytes.size() < 4) {
-        return Read(frame.bytes, frame.role);
-    }
-    // The framer found the CRC sound: the expected value is the one the frame carries.
-    const std::span<const std::uint8_t> bytes = frame.bytes;
-    const std::size_t n = bytes.size();
-    ModbusMessage message;
-    message.role = frame.role;
-    message.unit = bytes[0];
-    message.function = bytes[1] & 0x7F;
-    message.exception = (bytes[1] & 0x80) != 0;
-    message.crcExpected = static_cast<std::uint16_t>(bytes[n - 2] | bytes[n - 1] << 8);
-    message.crcGood = true;
-    ReadFields(bytes, message);
-    return message;
-}
-
-void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, ModbusMessage& message) {
     const std::size_t n = bytes.size();
     if (message.exception) {
         if (n >= 3) {
             message.exceptionCode = bytes[2];
         }
         message.whole = n == 5;
-        return;
+        return message;
     }
     const bool request = message.role != FrameRole::Response;
     switch (message.function) {
@@ -198,6 +192,7 @@ void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, ModbusMessag
             message.whole = true;
             break;
     }
+    return message;
 }
 
 std::string ModbusMessage::Summary() const {

@@ -43,8 +43,9 @@ struct ModbusMessage {
     [[nodiscard]] std::string Summary() const;
 
   private:
-    // Reads what the function carries: addresses, quantities, values, an exception.
-    static void ReadFields(std::span<const std::uint8_t> bytes, ModbusMessage& message);
+    // Reads everything but the CRC: the unit, the function and what it carries.
+    [[nodiscard]] static ModbusMessage ReadFields(std::span<const std::uint8_t> bytes,
+                                                  FrameRole role);
 };
 
 }  // namespace korvane

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
@@ -168,11 +167,8 @@ TEST_F(KovtoolExport, LiveStreamReachesTsharkWhileCapturingAndEndsWithItsReader)
     piped.pipeOutput = true;
     test::ChildProcess run("/bin/sh", {"-c", pipeline}, dir / "pipeline", piped);
     // The capture is on once its first line is on standard error.
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (Slurp(dir / "capture-err.txt").find("streaming") == std::string::npos &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(10ms);
-    }
+    (void)test::WaitUntil(
+        [&] { return Slurp(dir / "capture-err.txt").find("streaming") != std::string::npos; }, 20s);
     ASSERT_TRUE(port.WriteAll("hi", 2));
     EXPECT_EQ(run.ReadLines(1), "COM4 " + port.SlavePath() + "\t0x01\t6869\n");
     run.CloseOutput();  // tshark's output: tshark ends at a line it cannot print

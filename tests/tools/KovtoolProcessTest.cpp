@@ -426,6 +426,15 @@ long PeakResidentKiB(pid_t pid) {
     return -1;
 }
 
+// Whether `kovtool capture -o -` has said it streams and set up its port, within 20 s.
+bool Streaming(test::ChildProcess& kovtool, test::PseudoTerminal& pty) {
+    return WaitFor(
+        [&] {
+            return kovtool.Stderr().find("streaming") != std::string::npos && pty.SetUpForCapture();
+        },
+        20s);
+}
+
 // A capture streamed to standard output keeps no record it has written: 48 MB through a port
 // stream out, in either form, with the memory of a few megabytes.
 TEST(KovtoolProcess, StreamToStandardOutputRunsInBoundedMemory) {
@@ -442,13 +451,7 @@ TEST(KovtoolProcess, StreamToStandardOutputRunsInBoundedMemory) {
             {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
              "--line", "115200,8,N,1", "--no-detect", "--format", format, "-o", "-"},
             dir.path());
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                return kovtool.Stderr().find("streaming") != std::string::npos &&
-                       pty.SetUpForCapture();
-            },
-            20s))
-            << kovtool.Stderr();
+        ASSERT_TRUE(Streaming(kovtool, pty)) << kovtool.Stderr();
         const std::string chunk(64 * 1024, 'x');
         for (std::size_t sent = 0; sent < kBytes; sent += chunk.size()) {
             ASSERT_TRUE(pty.WriteAll(chunk.data(), chunk.size()));
@@ -479,13 +482,7 @@ TEST(KovtoolProcess, StreamEndsWhenItsReaderGoesAwayOnASilentLine) {
             {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
              "--no-detect", "--format", format, "-o", "-"},
             dir.path(), piped);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                return kovtool.Stderr().find("streaming") != std::string::npos &&
-                       pty.SetUpForCapture();
-            },
-            20s))
-            << kovtool.Stderr();
+        ASSERT_TRUE(Streaming(kovtool, pty)) << kovtool.Stderr();
         kovtool.CloseOutput();
         EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
         EXPECT_NE(kovtool.Stderr().find("standard output is closed; the capture ends"),
