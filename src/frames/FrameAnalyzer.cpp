@@ -14,19 +14,17 @@ FrameAnalyzer::FrameAnalyzer(const FrameOptions& options,
 void FrameAnalyzer::Add(std::uint64_t number, const CKovBloc& record,
                         std::vector<AnalysedFrame>& out) {
     latest_ = std::max(latest_, record.startTicks);
-    splitter_.Add(number, record, frames_);
-    decoder_.Read(frames_, out);
+    splitter_.Add(number, record, decoder_.Incoming());
+    decoder_.Settle(out);
 }
 
 void FrameAnalyzer::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
-    splitter_.Idle(now, frames_);
-    decoder_.Read(frames_, out);
+    splitter_.Idle(now, decoder_.Incoming());
     decoder_.Idle(now, out);
 }
 
 void FrameAnalyzer::Finish(std::vector<AnalysedFrame>& out) {
-    splitter_.Finish(frames_);
-    decoder_.Read(frames_, out);
+    splitter_.Finish(decoder_.Incoming());
     decoder_.Finish(latest_, out);
 }
 

@@ -29,7 +29,6 @@ class FrameAnalyzer {
   private:
     FrameSplitter splitter_;
     FrameDecoder decoder_;
-    std::vector<AnalysedFrame> frames_;  // as the splitter hands them over
     std::int64_t latest_ = 0;
 };
 

@@ -8,38 +8,54 @@ FrameDecoder::FrameDecoder(const FrameOptions& options, std::int64_t frequency)
     : protocol_(options.protocol),
       transactions_(options.timeoutMicroseconds * frequency / 1'000'000) {}
 
+std::vector<AnalysedFrame>& FrameDecoder::Incoming() {
+    return protocol_ == FrameOptions::Protocol::ModbusRtu ? transactions_.Incoming() : incoming_;
+}
+
+void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
+    std::vector<AnalysedFrame>& incoming = Incoming();
+    const bool modbus = protocol_ == FrameOptions::Protocol::ModbusRtu;
+    for (auto row = incoming.begin() + static_cast<std::ptrdiff_t>(read_); row != incoming.end();
+         ++row) {
+        if (row->frame.checkFailed) {
+            row->status |= frameStatus::kCheckBad;
+        }
+        if (row->frame.incomplete) {
+            row->status |= frameStatus::kIncomplete;
+        }
+        if (row->frame.lineErrors != 0) {
+            row->status |= frameStatus::kLineError;
+        }
+        if (modbus) {
+            row->modbus = ModbusMessage::Read(row->frame);
+            if (row->modbus->exception) {
+                row->status |= frameStatus::kException;
+            }
+        }
+    }
+    if (modbus) {
+        transactions_.Settle(out);
+    } else {
+        HandOver(incoming_, out);
+    }
+    read_ = incoming.size();
+}
+
 void FrameDecoder::Read(std::vector<AnalysedFrame>& frames, std::vector<AnalysedFrame>& out) {
-    for (AnalysedFrame& row : frames) {
-        if (row.frame.checkFailed) {
-            row.status |= frameStatus::kCheckBad;
-        }
-        if (row.frame.incomplete) {
-            row.status |= frameStatus::kIncomplete;
-        }
-        if (row.frame.lineErrors != 0) {
-            row.status |= frameStatus::kLineError;
-        }
-    }
-    if (protocol_ != FrameOptions::Protocol::ModbusRtu) {
-        HandOver(frames, out);
-        return;
-    }
-    for (AnalysedFrame& row : frames) {
-        row.modbus = ModbusMessage::Read(row.frame);
-        if (row.modbus->exception) {
-            row.status |= frameStatus::kException;
-        }
-        transactions_.Add(std::move(row), out);
-    }
-    frames.clear();
+    HandOver(frames, Incoming());
+    Settle(out);
 }
 
 void FrameDecoder::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
+    Settle(out);
     transactions_.Idle(now, out);
+    read_ = Incoming().size();
 }
 
 void FrameDecoder::Finish(std::int64_t end, std::vector<AnalysedFrame>& out) {
+    Settle(out);
     transactions_.Finish(end, out);
+    read_ = Incoming().size();
 }
 
 }  // namespace korvane

@@ -16,7 +16,13 @@ class FrameDecoder {
   public:
     FrameDecoder(const FrameOptions& options, std::int64_t frequency);
 
-    // The next frames (taken: `frames` is left empty).
+    // Where the next frames are put, at the end, before Settle reads them (a splitter hands them
+    // over here, so that they need no further move).
+    [[nodiscard]] std::vector<AnalysedFrame>& Incoming();
+    // Reads the frames put in since the last time; those that nothing after them can change go
+    // to `out`.
+    void Settle(std::vector<AnalysedFrame>& out);
+    // The next frames (taken: `frames` is left empty), settled.
     void Read(std::vector<AnalysedFrame>& frames, std::vector<AnalysedFrame>& out);
     // Nothing arrived until `now` (a live capture): a request waiting longer than the timeout
     // is given up.
@@ -26,7 +32,9 @@ class FrameDecoder {
 
   private:
     FrameOptions::Protocol protocol_;
-    ModbusTransactions transactions_;
+    ModbusTransactions transactions_;      // holds the incoming frames for Modbus RTU
+    std::vector<AnalysedFrame> incoming_;  // for the other protocols
+    std::size_t read_ = 0;                 // incoming frames read; those after are new
 };
 
 }  // namespace korvane

@@ -4,44 +4,46 @@
 
 namespace korvane {
 
-void ModbusTransactions::Flush(std::vector<AnalysedFrame>& out) {
-    HandOver(held_, out);
-    waiting_ = false;
-}
-
-void ModbusTransactions::GiveUp(std::vector<AnalysedFrame>& out) {
-    if (waiting_) {
-        held_.front().status |= frameStatus::kNoResponse;
+void ModbusTransactions::GiveUp() {
+    if (waiting_ != kNone) {
+        held_[waiting_].status |= frameStatus::kNoResponse;
+        waiting_ = kNone;
     }
-    Flush(out);
 }
 
-void ModbusTransactions::Add(AnalysedFrame&& frame, std::vector<AnalysedFrame>& out) {
-    if (waiting_ && frame.frame.firstTicks - held_.front().frame.lastTicks > timeoutTicks_) {
-        GiveUp(out);
+void ModbusTransactions::HandDecided(std::vector<AnalysedFrame>& out) {
+    if (waiting_ == kNone) {
+        HandOver(held_, out);
+    } else if (waiting_ != 0) {
+        const auto decided = static_cast<std::ptrdiff_t>(waiting_);
+        for (auto frame = held_.begin(); frame != held_.begin() + decided; ++frame) {
+            out.push_back(std::move(*frame));
+        }
+        held_.erase(held_.begin(), held_.begin() + decided);
+        waiting_ = 0;
+    }
+    settled_ = held_.size();
+}
+
+void ModbusTransactions::Pair(AnalysedFrame& frame, std::size_t index) {
+    if (waiting_ != kNone &&
+        frame.frame.firstTicks - held_[waiting_].frame.lastTicks > timeoutTicks_) {
+        GiveUp();
     }
     if (!frame.modbus || (frame.status & frameStatus::kIncomplete) != 0) {
-        if (waiting_) {
-            held_.push_back(std::move(frame));
-        } else {
-            out.push_back(std::move(frame));
-        }
         return;
     }
     const ModbusMessage& message = *frame.modbus;
     if (message.role == FrameRole::Request) {
-        GiveUp(out);  // a new request: the one before gets no answer any more
-        if (message.unit == 0) {
-            out.push_back(std::move(frame));  // a broadcast is never answered
-            return;
+        GiveUp();  // a new request: the one before gets no answer any more
+        if (message.unit != 0) {
+            waiting_ = index;  // a broadcast is never answered
         }
-        held_.push_back(std::move(frame));
-        waiting_ = true;
         return;
     }
     // A response.
-    if (waiting_) {
-        AnalysedFrame& request = held_.front();
+    if (waiting_ != kNone) {
+        AnalysedFrame& request = held_[waiting_];
         const ModbusMessage& asked = *request.modbus;
         if (asked.unit == message.unit && asked.function == message.function) {
             const std::int64_t time = frame.frame.firstTicks - request.frame.lastTicks;
@@ -50,28 +52,45 @@ void ModbusTransactions::Add(AnalysedFrame&& frame, std::vector<AnalysedFrame>& 
             if (message.bits && asked.quantity && frame.modbus->values.size() > *asked.quantity) {
                 frame.modbus->values.resize(*asked.quantity);
             }
-            held_.push_back(std::move(frame));
-            Flush(out);
+            waiting_ = kNone;
             return;
         }
     }
     frame.status |= frameStatus::kUnexpected;
-    if (waiting_) {
-        held_.push_back(std::move(frame));
-    } else {
-        out.push_back(std::move(frame));
+}
+
+void ModbusTransactions::Settle(std::vector<AnalysedFrame>& out) {
+    if (settled_ == held_.size()) {
+        return;
     }
+    for (std::size_t index = settled_; index < held_.size(); ++index) {
+        Pair(held_[index], index);
+    }
+    HandDecided(out);
+}
+
+void ModbusTransactions::Add(std::vector<AnalysedFrame>& frames, std::vector<AnalysedFrame>& out) {
+    HandOver(frames, held_);
+    Settle(out);
+}
+
+void ModbusTransactions::Add(AnalysedFrame&& frame, std::vector<AnalysedFrame>& out) {
+    held_.push_back(std::move(frame));
+    Settle(out);
 }
 
 void ModbusTransactions::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
-    if (waiting_ && now - held_.front().frame.lastTicks > timeoutTicks_) {
-        GiveUp(out);
+    Settle(out);
+    if (waiting_ != kNone && now - held_[waiting_].frame.lastTicks > timeoutTicks_) {
+        GiveUp();
+        HandDecided(out);
     }
 }
 
 void ModbusTransactions::Finish(std::int64_t end, std::vector<AnalysedFrame>& out) {
     Idle(end, out);
-    Flush(out);
+    waiting_ = kNone;
+    HandDecided(out);
 }
 
 }  // namespace korvane
