@@ -21,28 +21,33 @@ constexpr std::array<std::uint16_t, 256> MakeTable() {
 
 constexpr std::array<std::uint16_t, 256> kTable = MakeTable();
 
-// Two bytes a step: the CRC after a byte `x` followed by a zero byte, so that the two bytes'
-// lookups do not wait on each other.
-constexpr std::array<std::uint16_t, 256> MakePairTable() {
-    std::array<std::uint16_t, 256> table{};
+// Four bytes a step: table k gives the CRC after a byte `x` followed by k zero bytes, so that
+// the four bytes' lookups do not wait on each other.
+using Table = std::array<std::uint16_t, 256>;
+
+constexpr Table After(const Table& before) {
+    Table table{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        table[byte] = static_cast<std::uint16_t>((kTable[byte] >> 8) ^ kTable[kTable[byte] & 0xFF]);
+        table[byte] = static_cast<std::uint16_t>((before[byte] >> 8) ^ kTable[before[byte] & 0xFF]);
     }
     return table;
 }
 
-constexpr std::array<std::uint16_t, 256> kPairTable = MakePairTable();
+constexpr Table kTable1 = After(kTable);
+constexpr Table kTable2 = After(kTable1);
+constexpr Table kTable3 = After(kTable2);
 
 }  // namespace
 
 std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t crc = 0xFFFF;
     std::size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
+    for (; i + 4 <= count; i += 4) {
         crc ^= static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);
-        crc = kPairTable[crc & 0xFF] ^ kTable[crc >> 8];
+        crc =
+            kTable3[crc & 0xFF] ^ kTable2[crc >> 8] ^ kTable1[bytes[i + 2]] ^ kTable[bytes[i + 3]];
     }
-    if (i < count) {
+    for (; i < count; ++i) {
         crc = (crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFF];
     }
     return static_cast<std::uint16_t>(crc);

@@ -73,9 +73,16 @@ std::vector<std::string> Cut(const FrameOptions& options, const LineSettings& li
 }
 
 TEST(Crc16Modbus, CheckValueAndAFrame) {
+    // The check value, and the CRC of each shorter start of it (every count of bytes left over
+    // after whole steps).
     const std::string digits = "123456789";
-    EXPECT_EQ(Crc16Modbus(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()),
-              0x4B37);
+    const std::uint16_t expected[] = {0xFFFF, 0x947E, 0xF595, 0x7A75, 0x30BA,
+                                      0xA471, 0x32E4, 0x9D73, 0x37DD, 0x4B37};
+    for (std::size_t count = 0; count <= digits.size(); ++count) {
+        EXPECT_EQ(Crc16Modbus(reinterpret_cast<const std::uint8_t*>(digits.data()), count),
+                  expected[count])
+            << count;
+    }
     const auto frame = Hex("01 03 00 00 00 02 C4 0B");
     EXPECT_TRUE(HasGoodCrc(frame.data(), frame.size()));
     auto changed = frame;
