@@ -81,9 +81,7 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& ou
         return;  // nothing waits
     }
     for (const Lane& lane : lanes_) {
-        if (lane.framer) {
-            horizon = std::min(horizon, lane.framer->PendingSince());
-        }
+        horizon = std::min(horizon, lane.pendingSince);
     }
     // A lane's frames come in the order their first bytes came: the two lanes are merged. The
     // earliest frame waits for the horizon, unless more frames wait than a capture whose time
@@ -149,14 +147,16 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
         }
         lane.lastByteTicks = run.times.At(record.length - 1);
         lane.framer->AddRun(run, ready_[static_cast<std::size_t>(laneIndex)]);
+        lane.pendingSince = lane.framer->PendingSince();
     }
     // Frames of the other ports that this record's time shows silent long enough end now.
     for (int other = 0; other < 2; ++other) {
         Lane& lane = lanes_[static_cast<std::size_t>(other)];
-        if (other != laneIndex && lane.framer && lane.lastByteTicks >= 0 &&
-            lane.framer->PendingSince() != Framer::kNothingPending) {
+        if (other != laneIndex && lane.lastByteTicks >= 0 &&
+            lane.pendingSince != Framer::kNothingPending) {
             lane.framer->Silence(record.startTicks - lane.lastByteTicks,
                                  ready_[static_cast<std::size_t>(other)]);
+            lane.pendingSince = lane.framer->PendingSince();
         }
     }
     // A later record of any port has no byte earlier than its stamp less a full record's time.
@@ -168,6 +168,7 @@ void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
         Lane& lane = lanes_[static_cast<std::size_t>(index)];
         if (lane.framer && lane.lastByteTicks >= 0) {
             lane.framer->Silence(now - lane.lastByteTicks, ready_[static_cast<std::size_t>(index)]);
+            lane.pendingSince = lane.framer->PendingSince();
         }
     }
     Release(now - longestRecordTicks_, out);
@@ -178,6 +179,7 @@ void FrameSplitter::Finish(std::vector<AnalysedFrame>& out) {
         if (lanes_[static_cast<std::size_t>(index)].framer) {
             lanes_[static_cast<std::size_t>(index)].framer->Finish(
                 ready_[static_cast<std::size_t>(index)]);
+            lanes_[static_cast<std::size_t>(index)].pendingSince = Framer::kNothingPending;
         }
     }
     Release(Framer::kNothingPending, out);

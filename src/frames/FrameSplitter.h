@@ -50,6 +50,8 @@ class FrameSplitter {
         std::int64_t characterTicks = 0;
         std::int64_t lastByteTicks = -1;
         std::unique_ptr<Framer> framer;
+        // The framer's PendingSince, read after each call that may change it.
+        std::int64_t pendingSince = Framer::kNothingPending;
     };
     [[nodiscard]] int LaneOf(std::int32_t port) const;
     void Release(std::int64_t horizon, std::vector<AnalysedFrame>& out);
