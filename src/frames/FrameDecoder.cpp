@@ -27,7 +27,7 @@ void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
             row->status |= frameStatus::kLineError;
         }
         if (modbus) {
-            row->modbus = ModbusMessage::Read(row->frame);
+            ModbusMessage::Read(row->frame, row->modbus.emplace());
             if (row->modbus->exception) {
                 row->status |= frameStatus::kException;
             }

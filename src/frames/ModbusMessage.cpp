@@ -97,29 +97,34 @@ std::string ModbusMessage::ExceptionName(std::uint8_t code) {
 }
 
 ModbusMessage ModbusMessage::Read(std::span<const std::uint8_t> bytes, FrameRole role) {
-    ModbusMessage message = ReadFields(bytes, role);
-    if (bytes.size() >= 4) {
-        message.crcExpected = Crc16Modbus(bytes.data(), bytes.size() - 2);
-        message.crcGood = bytes[bytes.size() - 2] == (message.crcExpected & 0xFF) &&
-                          bytes[bytes.size() - 1] == (message.crcExpected >> 8);
-    }
+    ModbusMessage message;
+    ReadFields(bytes, role, message);
+    message.CheckCrc(bytes);
     return message;
 }
 
-ModbusMessage ModbusMessage::Read(const Frame& frame) {
+void ModbusMessage::CheckCrc(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 4) {
+        crcExpected = Crc16Modbus(bytes.data(), bytes.size() - 2);
+        crcGood = bytes[bytes.size() - 2] == (crcExpected & 0xFF) &&
+                  bytes[bytes.size() - 1] == (crcExpected >> 8);
+    }
+}
+
+void ModbusMessage::Read(const Frame& frame, ModbusMessage& message) {
+    ReadFields(frame.bytes, frame.role, message);
     const std::size_t n = frame.bytes.size();
     if (frame.checkFailed || frame.incomplete || n < 4) {
-        return Read(frame.bytes, frame.role);
+        message.CheckCrc(frame.bytes);
+        return;
     }
     // The framer found the CRC sound: the expected value is the one the frame carries.
-    ModbusMessage message = ReadFields(frame.bytes, frame.role);
     message.crcExpected = static_cast<std::uint16_t>(frame.bytes[n - 2] | frame.bytes[n - 1] << 8);
     message.crcGood = true;
-    return message;
 }
 
-ModbusMessage ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, FrameRole role) {
-    ModbusMessage message;
+void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, FrameRole role,
+                               ModbusMessage& message) {
     message.role = role;
     if (bytes.size() >= 1) {
         message.unit = bytes[0];
@@ -134,7 +139,7 @@ ModbusMessage ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, Fra
             message.exceptionCode = bytes[2];
         }
         message.whole = n == 5;
-        return message;
+        return;
     }
     const bool request = message.role != FrameRole::Response;
     switch (message.function) {
@@ -192,7 +197,6 @@ ModbusMessage ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, Fra
             message.whole = true;
             break;
     }
-    return message;
 }
 
 std::string ModbusMessage::Summary() const {

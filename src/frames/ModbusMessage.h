@@ -30,8 +30,9 @@ struct ModbusMessage {
 
     // Reads a frame; `role` says whether it is a request or a response.
     [[nodiscard]] static ModbusMessage Read(std::span<const std::uint8_t> bytes, FrameRole role);
-    // Reads a frame the Modbus RTU framer cut: one it found sound has its CRC checked already.
-    [[nodiscard]] static ModbusMessage Read(const Frame& frame);
+    // Reads a frame the Modbus RTU framer cut into `message` (a new one): one it found sound has
+    // its CRC checked already.
+    static void Read(const Frame& frame, ModbusMessage& message);
 
     // "Read Holding Registers"; "Function 0x41" for one the table does not know.
     [[nodiscard]] static std::string FunctionName(std::uint8_t function);
@@ -43,9 +44,12 @@ struct ModbusMessage {
     [[nodiscard]] std::string Summary() const;
 
   private:
-    // Reads everything but the CRC: the unit, the function and what it carries.
-    [[nodiscard]] static ModbusMessage ReadFields(std::span<const std::uint8_t> bytes,
-                                                  FrameRole role);
+    // Reads everything but the CRC into `message` (a new one): the unit, the function and what
+    // it carries.
+    static void ReadFields(std::span<const std::uint8_t> bytes, FrameRole role,
+                           ModbusMessage& message);
+    // Checks the CRC.
+    void CheckCrc(std::span<const std::uint8_t> bytes);
 };
 
 }  // namespace korvane
