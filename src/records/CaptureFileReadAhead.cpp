@@ -36,28 +36,32 @@ CaptureFileReadAhead::~CaptureFileReadAhead() {
 }
 
 bool CaptureFileReadAhead::Fill(Batch& batch) {
-    batch.count = 0;
-    batch.bytes = 0;
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    bool more = true;
     try {
-        while (batch.count < kRecordsPerBatch && batch.bytes < kBytesPerBatch) {
-            if (batch.count == batch.records.size()) {
+        while (count < kRecordsPerBatch && bytes < kBytesPerBatch) {
+            if (count == batch.records.size()) {
                 batch.records.emplace_back(std::int64_t{0});
             }
-            CKovBloc& record = batch.records[batch.count];
+            CKovBloc& record = batch.records[count];
             if (record.length > kLargeRecord) {
                 record = CKovBloc(std::int64_t{0});
             }
             if (!stream_.NextInto(record)) {
-                return false;
+                more = false;
+                break;
             }
-            batch.bytes += record.length;
-            ++batch.count;
+            bytes += record.length;
+            ++count;
         }
     } catch (...) {
         batch.error = std::current_exception();
-        return false;
+        more = false;
     }
-    return true;
+    batch.count = count;
+    batch.bytes = bytes;
+    return more;
 }
 
 void CaptureFileReadAhead::Read() {

@@ -35,7 +35,9 @@ class CaptureFileReadAhead {
     [[nodiscard]] const CKovBloc* Next();
 
   private:
-    struct Batch {
+    // Each batch on cache lines of its own: the reader fills one while the caller reads
+    // another, and neither slows the other down by writing next to what it reads.
+    struct alignas(64) Batch {
         std::vector<CKovBloc> records;  // the first `count` were read; the rest wait for reuse
         std::size_t count = 0;
         std::size_t bytes = 0;     // of the records read
@@ -43,7 +45,8 @@ class CaptureFileReadAhead {
         bool last = false;         // no batch follows
     };
     void Read();
-    // Fills the batch from the stream; false when the reading ends with it.
+    // Fills the batch from the stream; false when the reading ends with it. The count is set
+    // once at the end.
     bool Fill(Batch& batch);
 
     CaptureFileStream& stream_;
