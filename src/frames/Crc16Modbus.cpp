@@ -47,7 +47,12 @@ std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t count) {
         crc =
             kTable3[crc & 0xFF] ^ kTable2[crc >> 8] ^ kTable1[bytes[i + 2]] ^ kTable[bytes[i + 3]];
     }
-    for (; i < count; ++i) {
+    if (i + 2 <= count) {
+        crc ^= static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);
+        crc = kTable1[crc & 0xFF] ^ kTable[crc >> 8];
+        i += 2;
+    }
+    if (i < count) {
         crc = (crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFF];
     }
     return static_cast<std::uint16_t>(crc);

@@ -207,7 +207,9 @@ void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
             Mark(frame, role, true);
             at += count;
         }
-        buffer_.Add(run, at);
+        if (at < run.count) {
+            buffer_.Add(run, at);  // the start of a frame the next record goes on with
+        }
         return;
     }
     buffer_.Add(run);
