@@ -41,11 +41,6 @@ void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
     read_ = incoming.size();
 }
 
-void FrameDecoder::Read(std::vector<AnalysedFrame>& frames, std::vector<AnalysedFrame>& out) {
-    HandOver(frames, Incoming());
-    Settle(out);
-}
-
 void FrameDecoder::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
     Settle(out);
     transactions_.Idle(now, out);

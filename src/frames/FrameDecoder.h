@@ -22,8 +22,6 @@ class FrameDecoder {
     // Reads the frames put in since the last time; those that nothing after them can change go
     // to `out`.
     void Settle(std::vector<AnalysedFrame>& out);
-    // The next frames (taken: `frames` is left empty), settled.
-    void Read(std::vector<AnalysedFrame>& frames, std::vector<AnalysedFrame>& out);
     // Nothing arrived until `now` (a live capture): a request waiting longer than the timeout
     // is given up.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);

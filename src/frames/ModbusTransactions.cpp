@@ -69,11 +69,6 @@ void ModbusTransactions::Settle(std::vector<AnalysedFrame>& out) {
     HandDecided(out);
 }
 
-void ModbusTransactions::Add(std::vector<AnalysedFrame>& frames, std::vector<AnalysedFrame>& out) {
-    HandOver(frames, held_);
-    Settle(out);
-}
-
 void ModbusTransactions::Add(AnalysedFrame&& frame, std::vector<AnalysedFrame>& out) {
     held_.push_back(std::move(frame));
     Settle(out);

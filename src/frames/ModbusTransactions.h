@@ -25,8 +25,7 @@ class ModbusTransactions {
     [[nodiscard]] std::vector<AnalysedFrame>& Incoming() { return held_; }
     // Pairs the frames put in since the last time; those whose fate is known go to `out`.
     void Settle(std::vector<AnalysedFrame>& out);
-    // The next frames (taken: `frames` is left empty), settled.
-    void Add(std::vector<AnalysedFrame>& frames, std::vector<AnalysedFrame>& out);
+    // The next frame, settled.
     void Add(AnalysedFrame&& frame, std::vector<AnalysedFrame>& out);
     // Nothing came until `now`: a request waiting longer than the timeout is given up.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
