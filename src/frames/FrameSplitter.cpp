@@ -166,7 +166,7 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
 void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
     for (int index = 0; index < 2; ++index) {
         Lane& lane = lanes_[static_cast<std::size_t>(index)];
-        if (lane.framer && lane.lastByteTicks >= 0) {
+        if (lane.lastByteTicks >= 0) {
             lane.framer->Silence(now - lane.lastByteTicks, ready_[static_cast<std::size_t>(index)]);
             lane.pendingSince = lane.framer->PendingSince();
         }
@@ -175,12 +175,9 @@ void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
 }
 
 void FrameSplitter::Finish(std::vector<AnalysedFrame>& out) {
-    for (int index = 0; index < 2; ++index) {
-        if (lanes_[static_cast<std::size_t>(index)].framer) {
-            lanes_[static_cast<std::size_t>(index)].framer->Finish(
-                ready_[static_cast<std::size_t>(index)]);
-            lanes_[static_cast<std::size_t>(index)].pendingSince = Framer::kNothingPending;
-        }
+    for (std::size_t index = 0; index < 2; ++index) {
+        lanes_[index].framer->Finish(ready_[index]);
+        lanes_[index].pendingSince = Framer::kNothingPending;
     }
     Release(Framer::kNothingPending, out);
 }

@@ -49,7 +49,7 @@ class FrameSplitter {
         std::int32_t port = 0;
         std::int64_t characterTicks = 0;
         std::int64_t lastByteTicks = -1;
-        std::unique_ptr<Framer> framer;
+        std::unique_ptr<Framer> framer;  // every lane has one, from the start
         // The framer's PendingSince, read after each call that may change it.
         std::int64_t pendingSince = Framer::kNothingPending;
     };
