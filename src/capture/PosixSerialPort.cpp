@@ -33,6 +33,17 @@ constexpr std::size_t kRecordBytes = 255;
 constexpr int kCounterTickMs = 100;
 constexpr std::size_t kFillLevel = 64 * 1024;  // the own receive buffer reads no further
 constexpr std::uint32_t kModemEventBits = event::kCts | event::kDsr | event::kRlsd | event::kRing;
+constexpr const char* kRemoved = "device removed";
+constexpr const char* kHungUp = "the device hung up";
+// An unplugged adapter (or a pseudo-terminal whose other end closed) hangs up first and takes its
+// device node a moment later: a hang-up is told from a removal only after this long.
+constexpr int kNodeGoneWithinMs = 100;
+constexpr int kNodeLookEveryMs = 2;
+
+[[nodiscard]] bool NodeMissing(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
 
 std::uint32_t ModemLinesFrom(int bits) {
     return ((bits & TIOCM_CTS) != 0 ? modemLine::kCtsOn : 0) |
@@ -186,20 +197,34 @@ void PosixSerialPort::MarkGone(const std::string& reason) {
 }
 
 std::string PosixSerialPort::LostCause(int error) const {
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        return "device removed";  // an unplugged adapter takes its device node along
+    if (NodeMissing(path_)) {
+        return kRemoved;  // an unplugged adapter takes its device node along
     }
     if (error == ENODEV || error == ENXIO) {
-        return "device removed";
+        return kRemoved;
     }
     if (hungUp_ && (error == 0 || error == EIO)) {
-        return "the device hung up";
+        return kHungUp;
     }
     if (error == EIO || error == 0) {
         return "I/O error";
     }
     return std::strerror(error);
+}
+
+bool PosixSerialPort::NodeGoesSoon() const {
+    for (int waited = 0; waited < kNodeGoneWithinMs; waited += kNodeLookEveryMs) {
+        if (NodeMissing(path_)) {
+            return true;
+        }
+        // Waits on the wake-up descriptor, so a stop or a mask change cuts the wait short (it is
+        // left unread: the next wait drains it).
+        struct pollfd wake = {wakeFd_, POLLIN, 0};
+        if (::poll(&wake, 1, kNodeLookEveryMs) > 0) {
+            break;
+        }
+    }
+    return NodeMissing(path_);
 }
 
 void PosixSerialPort::AddErrors(std::uint32_t errors) {
@@ -359,6 +384,15 @@ WaitResult PosixSerialPort::WaitEvent() {
             return result;
         }
         if (gone_) {
+            if (goneReason_ == kHungUp && !hangUpLookedAt_) {
+                hangUpLookedAt_ = true;
+                lock.unlock();
+                const bool removed = NodeGoesSoon();
+                lock.lock();
+                if (removed) {
+                    goneReason_ = kRemoved;
+                }
+            }
             result.failed = true;
             result.failure = goneReason_;
             return result;

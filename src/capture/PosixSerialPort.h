@@ -88,6 +88,9 @@ class PosixSerialPort final : public SerialPort {
     // Why the device is gone after a read failed with `error` (or 0 after a hang-up): removed,
     // hung up, an I/O error.
     [[nodiscard]] std::string LostCause(int error) const;
+    // Without mutex_: whether the device node vanishes within a moment of a hang-up (the adapter
+    // was unplugged) or stays (the line hung up).
+    [[nodiscard]] bool NodeGoesSoon() const;
     void Wake();
     void DrainWakeups();
     // Waits for the device or a wake-up, at most timeoutMs (-1: no limit); releases the lock
@@ -123,6 +126,7 @@ class PosixSerialPort final : public SerialPort {
     bool errored_ = false;  // poll reported an error; the next read tells which
     bool gone_ = false;
     std::string goneReason_;
+    bool hangUpLookedAt_ = false;  // a hang-up was told from a removal once
     bool wakePending_ = false;  // the eventfd may hold a count to drain
     bool driverAsked_ = false;  // the driver was read since counters and lines were last asked
     std::chrono::steady_clock::time_point lastPoll_{};
