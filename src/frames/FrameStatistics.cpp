@@ -82,11 +82,11 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
     }
 }
 
-std::string FrameStatistics::Table(std::int64_t frequency) const {
+std::string FrameStatistics::Table(std::int64_t frequency) {
     std::string text =
         "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\tUnexpected\t"
         "Response min ms\tmedian ms\tmax ms\n";
-    for (const auto& [key, counts] : byFunction_) {
+    for (auto& [key, counts] : byFunction_) {
         text += std::to_string(key.first) + "\t" +
                 ModbusMessage::FunctionName(static_cast<std::uint8_t>(key.second)) + "\t" +
                 std::to_string(counts.requests) + "\t" + std::to_string(counts.responses) + "\t" +
@@ -96,7 +96,7 @@ std::string FrameStatistics::Table(std::int64_t frequency) const {
             text += "\t\t\t\n";
             continue;
         }
-        std::vector<std::int64_t> times = counts.responseTicks;
+        std::deque<std::int64_t>& times = counts.responseTicks;
         const std::size_t n = times.size();
         const auto middle = times.begin() + static_cast<std::ptrdiff_t>(n / 2);
         std::nth_element(times.begin(), middle, times.end());

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "AnalysedFrame.h"
 #include "MapShortcut.h"
@@ -24,7 +24,9 @@ class FrameStatistics {
         std::uint64_t crcErrors = 0;
         std::uint64_t noResponses = 0;
         std::uint64_t unexpected = 0;
-        std::vector<std::int64_t> responseTicks;
+        // In blocks rather than one array: a million responses' times are never copied as the
+        // array grows, and fresh memory is touched once.
+        std::deque<std::int64_t> responseTicks;
     };
     struct PortCounts {
         std::int32_t port = 0;
@@ -51,8 +53,10 @@ class FrameStatistics {
     [[nodiscard]] const std::map<std::int32_t, PortCounts>& ByPort() const { return byPort_; }
 
     // The table as text, one line per unit and function, then one per port (tab-separated,
-    // times in milliseconds); `frequency` is the capture's counter frequency.
-    [[nodiscard]] std::string Table(std::int64_t frequency) const;
+    // times in milliseconds); `frequency` is the capture's counter frequency. Finding the
+    // medians reorders each function's response times where they lie (their order means nothing,
+    // and a copy of half a million times costs more than the count itself).
+    [[nodiscard]] std::string Table(std::int64_t frequency);
 
   private:
     std::map<std::pair<int, int>, Transactions> byFunction_;

@@ -120,5 +120,37 @@ TEST(ModbusTransactions, PairsAnswersGivesUpOnSilenceAndFlagsStrays) {
     EXPECT_EQ(statistics.ByFunction().at({5, 3}).noResponses, 1u);
 }
 
+// Response times per unit and function: the median of an odd count is the middle time, of an even
+// count halfway between the two middle ones; a function nobody answered has no times. Asking for
+// the table again gives the same table.
+TEST(FrameStatistics, ResponseTimesMinimumMedianAndMaximum) {
+    constexpr auto kRequest = FrameRole::Request;
+    constexpr auto kResponse = FrameRole::Response;
+    FrameStatistics statistics;
+    const auto answered = [&](const char* request, const char* response,
+                              std::initializer_list<std::int64_t> milliseconds) {
+        statistics.Add(Row(request, kRequest, 0, 1));
+        for (const std::int64_t time : milliseconds) {
+            AnalysedFrame row = Row(response, kResponse, 2, 3);
+            row.responseTicks = time;
+            statistics.Add(row);
+        }
+    };
+    answered("01 03 00 00 00 02 C4 0B", "01 03 04 00 01 00 02 2A 32", {4, 1, 9});
+    answered("02 03 00 00 00 02 C4 38", "02 03 04 00 01 00 02 2A 32", {2, 8, 4, 6});
+    AnalysedFrame unanswered = Row("03 03 00 00 00 02 C5 E9", kRequest, 4, 5);
+    unanswered.status |= frameStatus::kNoResponse;
+    statistics.Add(unanswered);
+
+    const std::string table = statistics.Table(1000);  // ticks of a millisecond
+    EXPECT_EQ(table.substr(0, table.find("\n\n")),
+              "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\t"
+              "Unexpected\tResponse min ms\tmedian ms\tmax ms\n"
+              "1\tRead Holding Registers\t1\t3\t0\t0\t0\t0\t1.000\t4.000\t9.000\n"
+              "2\tRead Holding Registers\t1\t4\t0\t0\t0\t0\t2.000\t5.000\t8.000\n"
+              "3\tRead Holding Registers\t1\t0\t0\t0\t1\t0\t\t\t");
+    EXPECT_EQ(statistics.Table(1000), table);
+}
+
 }  // namespace
 }  // namespace korvane
