@@ -139,7 +139,6 @@ bool FrameRows::Update(std::optional<std::int64_t> now) {
         return Read(now);
     } catch (const std::bad_alloc&) {
         rows_.clear();  // first of all, so that what follows has memory again
-        rows_.shrink_to_fit();
         shown_.clear();
         shown_.shrink_to_fit();
         judged_ = 0;

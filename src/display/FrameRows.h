@@ -3,10 +3,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AnalysedFrame.h"
 #include "CKovBloc.h"
@@ -15,6 +15,7 @@
 #include "FrameOptions.h"
 #include "FrameSplitter.h"
 #include "FrameStatistics.h"
+#include "LargeBlockArray.h"
 
 namespace korvane {
 
@@ -121,7 +122,7 @@ class FrameRows {
     bool outOfMemory_ = false;
     std::optional<std::int64_t> origin_;
     std::int64_t frequency_ = 0;
-    std::deque<AnalysedFrame> rows_;
+    LargeBlockArray<AnalysedFrame> rows_;
     FrameFilter filter_;
     std::vector<std::size_t> shown_;  // with a filter: the rows that pass it
     std::size_t judged_ = 0;          // the frames judged so far

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "LargeBlocks.h"
+
+namespace korvane {
+
+// A growable array of values of a hundred bytes or so, for millions of them, in large blocks
+// that never move: no allocation per value, no copy as it grows, references that stay valid,
+// and a few page faults per hundred megabytes where the kernel gives huge pages (a million
+// frames in blocks of a few hundred bytes cost the allocator more than reading them). One
+// thread at a time.
+template <typename T>
+class LargeBlockArray {
+  public:
+    static constexpr std::size_t kPerBlock = largeBlocks::kBlockSize / sizeof(T);
+    static_assert(kPerBlock > 0, "a value larger than a block");
+
+    LargeBlockArray() = default;
+    ~LargeBlockArray() { clear(); }
+    LargeBlockArray(const LargeBlockArray&) = delete;
+    LargeBlockArray& operator=(const LargeBlockArray&) = delete;
+
+    // Throws std::bad_alloc when there is no memory; the array is then as it was.
+    void push_back(T&& value) {
+        if (size_ == blocks_.size() * kPerBlock) {
+            blocks_.reserve(blocks_.size() + 1);  // before the block: nothing to give back after
+            blocks_.emplace_back(static_cast<T*>(largeBlocks::Allocate(largeBlocks::kBlockSize)));
+        }
+        new (Slot(size_)) T(std::move(value));
+        ++size_;
+    }
+
+    [[nodiscard]] T& operator[](std::size_t index) { return *Slot(index); }
+    [[nodiscard]] const T& operator[](std::size_t index) const { return *Slot(index); }
+    // Throws std::out_of_range past the end.
+    [[nodiscard]] const T& at(std::size_t index) const {
+        if (index >= size_) {
+            throw std::out_of_range("no such value");
+        }
+        return *Slot(index);
+    }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+
+    // Every value goes, and with them every block.
+    void clear() noexcept {
+        for (std::size_t index = size_; index > 0; --index) {
+            Slot(index - 1)->~T();
+        }
+        size_ = 0;
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+    }
+
+  private:
+    struct FreeBlock {
+        void operator()(T* block) const noexcept {
+            largeBlocks::Free(block, largeBlocks::kBlockSize);
+        }
+    };
+    [[nodiscard]] T* Slot(std::size_t index) const {
+        return blocks_[index / kPerBlock].get() + index % kPerBlock;
+    }
+
+    std::vector<std::unique_ptr<T, FreeBlock>> blocks_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace korvane
