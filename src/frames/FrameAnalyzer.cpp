@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "CKovBloc.h"
-
 namespace korvane {
 
 FrameAnalyzer::FrameAnalyzer(const FrameOptions& options,
@@ -11,7 +9,7 @@ FrameAnalyzer::FrameAnalyzer(const FrameOptions& options,
                              std::int64_t frequency)
     : splitter_(options, ports, frequency), decoder_(options, frequency) {}
 
-void FrameAnalyzer::Add(std::uint64_t number, const CKovBloc& record,
+void FrameAnalyzer::Add(std::uint64_t number, const RecordView& record,
                         std::vector<AnalysedFrame>& out) {
     latest_ = std::max(latest_, record.startTicks);
     splitter_.Add(number, record, decoder_.Incoming());

@@ -8,10 +8,9 @@
 #include "FrameDecoder.h"
 #include "FrameOptions.h"
 #include "FrameSplitter.h"
+#include "RecordView.h"
 
 namespace korvane {
-
-class CKovBloc;
 
 // A capture's records in, analysed frames out, in the order their first bytes arrived: the
 // frames of the chosen protocol with their status, and for Modbus RTU the message each carries
@@ -21,7 +20,10 @@ class FrameAnalyzer {
     FrameAnalyzer(const FrameOptions& options, const std::array<FrameSplitter::Port, 2>& ports,
                   std::int64_t frequency);
 
-    void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out);
+    void Add(std::uint64_t number, const RecordView& record, std::vector<AnalysedFrame>& out);
+    void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out) {
+        Add(number, RecordView::Of(record), out);
+    }
     // Nothing arrived until `now` (a live capture): frames and requests this ends go out.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     void Finish(std::vector<AnalysedFrame>& out);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "CKovBloc.h"
 #include "CharacterTime.h"
 #include "LineFramer.h"
 #include "ModbusRtuFramer.h"
@@ -125,7 +124,7 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& ou
     }
 }
 
-void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
+void FrameSplitter::Add(std::uint64_t number, const RecordView& record,
                         std::vector<AnalysedFrame>& out) {
     latestStamp_ = std::max(latestStamp_, record.startTicks);
     const int laneIndex = LaneOf(record.port);
@@ -133,7 +132,7 @@ void FrameSplitter::Add(std::uint64_t number, const CKovBloc& record,
         Lane& lane = lanes_[static_cast<std::size_t>(laneIndex)];
         const std::int64_t n = record.length;
         ByteRun run;
-        run.values = record.data.get();
+        run.values = record.data;
         run.count = record.length;
         run.record = number;
         run.lineErrors = record.errorMask;

@@ -10,10 +10,9 @@
 #include "FrameOptions.h"
 #include "Framer.h"
 #include "LineSettings.h"
+#include "RecordView.h"
 
 namespace korvane {
-
-class CKovBloc;
 
 // Cuts the records of a capture into frames, each port's bytes by the protocol's rules, and
 // hands the frames over in the order their first bytes arrived, as frames to be analysed (with
@@ -36,7 +35,10 @@ class FrameSplitter {
     FrameSplitter& operator=(const FrameSplitter&) = delete;
 
     // The next record of the capture (numbered `number`); frames now known for sure go to `out`.
-    void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out);
+    void Add(std::uint64_t number, const RecordView& record, std::vector<AnalysedFrame>& out);
+    void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out) {
+        Add(number, RecordView::Of(record), out);
+    }
     // The line has been silent until `now` (ticks): frames that this ends go to `out`.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     // The capture ends: every frame goes to `out`.

@@ -6,21 +6,26 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "CKovBloc.h"
+#include "RecordView.h"
 
 namespace korvane {
 
 class CaptureFileStream;
 
 // A capture file's records read on a thread of their own, a batch at a time, while the caller
-// works on the batch before: for tools that go through a large capture once and do work on each
-// record. Memory holds three batches of records at most (a batch ends at 256 KiB of bytes), never
-// the capture; while the caller holds batches of more than 1 MiB of bytes (a huge record), the
-// next one waits.
+// works on the batch before: for tools that cut a large capture into frames, going through it
+// once. The caller sees of each record what cutting frames needs (RecordView): the reader packs
+// that into a batch's buffer, a few dozen bytes a record, so that little memory passes from one
+// processor to the other (whole records, written on one and read on the other, cost more than
+// reading them). Memory holds three batches at most (a batch ends at 256 KiB of bytes), never the
+// capture; while the caller holds batches of more than 1 MiB of bytes (a huge record), the next
+// one waits.
 //
 // The stream is the reading thread's until this ends: the caller reads its header before.
 class CaptureFileReadAhead {
@@ -32,24 +37,31 @@ class CaptureFileReadAhead {
 
     // The next record, valid until the next call; null after the last one. Throws what reading
     // threw (CaptureFileError on a damaged record) once the records before it are handed out.
-    [[nodiscard]] const CKovBloc* Next();
+    [[nodiscard]] const RecordView* Next();
 
   private:
     // Each batch on cache lines of its own: the reader fills one while the caller reads
     // another, and neither slows the other down by writing next to what it reads.
     struct alignas(64) Batch {
-        std::vector<CKovBloc> records;  // the first `count` were read; the rest wait for reuse
-        std::size_t count = 0;
-        std::size_t bytes = 0;     // of the records read
+        // The records one after the other: a fixed head, then the bytes, to a multiple of 8.
+        std::unique_ptr<std::uint8_t[]> packed;
+        std::size_t room = 0;   // of `packed`
+        std::size_t used = 0;   // of `packed`, by the records read; set once it is filled
+        std::size_t bytes = 0;  // the records' own bytes
+        // The bytes of large records, in order, handed over rather than copied.
+        std::vector<std::unique_ptr<std::uint8_t[]>> aside;
         std::exception_ptr error;  // reading stopped after the records read
         bool last = false;         // no batch follows
     };
     void Read();
-    // Fills the batch from the stream; false when the reading ends with it. The count is set
-    // once at the end.
+    // Fills the batch from the stream; false when the reading ends with it.
     bool Fill(Batch& batch);
+    // Packs the record at `at` in the batch, making room; returns where the next one goes.
+    // A large record's bytes are taken from it.
+    std::size_t Pack(Batch& batch, std::size_t at, CKovBloc& record);
 
     CaptureFileStream& stream_;
+    CKovBloc record_{std::int64_t{0}};  // the reader's, each record read into it
     std::array<Batch, 3> batches_;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -57,8 +69,10 @@ class CaptureFileReadAhead {
     std::deque<Batch*> empty_;  // handed back by the caller, for the reader
     std::size_t bytesOut_ = 0;  // of the batches in full_ and current_
     bool stopping_ = false;
-    Batch* current_ = nullptr;  // the caller's
-    std::size_t next_ = 0;      // in current_
+    Batch* current_ = nullptr;   // the caller's
+    std::size_t next_ = 0;       // offset in current_->packed
+    std::size_t nextAside_ = 0;  // in current_->aside
+    RecordView view_;            // the caller's, of the record Next gave last
     bool ended_ = false;
     std::thread reader_;
 };

@@ -61,7 +61,7 @@ int Analyse(const FrameArguments& parsed, std::ostream& err, Each&& each) {
             }
             rows.clear();
         };
-        while (const CKovBloc* record = records.Next()) {
+        while (const RecordView* record = records.Next()) {
             analyzer.Add(number++, *record, rows);
             hand();
         }

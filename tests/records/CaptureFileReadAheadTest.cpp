@@ -46,11 +46,10 @@ std::vector<Written> WriteCapture(const std::filesystem::path& path, std::size_t
     return records;
 }
 
-void ExpectRecord(const CKovBloc* record, const Written& expected, std::size_t index) {
+void ExpectRecord(const RecordView* record, const Written& expected, std::size_t index) {
     ASSERT_NE(record, nullptr) << index;
     EXPECT_EQ(record->port, expected.port) << index;
-    EXPECT_EQ(std::string(record->data.get(), record->data.get() + record->length), expected.bytes)
-        << index;
+    EXPECT_EQ(std::string(record->data, record->data + record->length), expected.bytes) << index;
     EXPECT_EQ(record->startTicks, expected.ticks) << index;
 }
 
