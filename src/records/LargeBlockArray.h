@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -30,7 +31,10 @@ class LargeBlockArray {
     // Throws std::bad_alloc when there is no memory; the array is then as it was.
     void push_back(T&& value) {
         if (size_ == blocks_.size() * kPerBlock) {
-            blocks_.reserve(blocks_.size() + 1);  // before the block: nothing to give back after
+            if (blocks_.size() == blocks_.capacity()) {
+                // Before the block, so that nothing is left to give back once it is there.
+                blocks_.reserve(std::max<std::size_t>(8, blocks_.size() * 2));
+            }
             blocks_.emplace_back(static_cast<T*>(largeBlocks::Allocate(largeBlocks::kBlockSize)));
         }
         new (Slot(size_)) T(std::move(value));
