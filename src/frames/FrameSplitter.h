@@ -36,9 +36,6 @@ class FrameSplitter {
 
     // The next record of the capture (numbered `number`); frames now known for sure go to `out`.
     void Add(std::uint64_t number, const RecordView& record, std::vector<AnalysedFrame>& out);
-    void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out) {
-        Add(number, RecordView::Of(record), out);
-    }
     // The line has been silent until `now` (ticks): frames that this ends go to `out`.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     // The capture ends: every frame goes to `out`.

@@ -30,6 +30,11 @@ struct PackedHead {
 };
 static_assert(sizeof(PackedHead) == 24);
 
+// The room a packed record takes: its head, and its bytes to a multiple of 8 unless aside.
+[[nodiscard]] std::size_t PackedSize(const PackedHead& head) {
+    return sizeof head + (head.aside != 0 ? 0 : (head.length + 7u) / 8u * 8u);
+}
+
 }  // namespace
 
 CaptureFileReadAhead::CaptureFileReadAhead(CaptureFileStream& stream) : stream_(stream) {
@@ -52,7 +57,9 @@ std::size_t CaptureFileReadAhead::Pack(Batch& batch, std::size_t at, CKovBloc& r
     const std::uint32_t length = record.data ? record.length : 0;
     // A large record's bytes change hands instead of being copied: memory holds them once.
     const bool aside = length > kLargeRecord;
-    const std::size_t next = at + sizeof(PackedHead) + (aside ? 0 : (length + 7u) / 8u * 8u);
+    const PackedHead head{record.startTicks, record.port, length, record.errorMask,
+                          aside ? 1u : 0u};
+    const std::size_t next = at + PackedSize(head);
     if (next > batch.room) {
         const std::size_t room = std::max({next, batch.room * 2, kFirstRoom});
         auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(room);  // or std::bad_alloc
@@ -60,8 +67,6 @@ std::size_t CaptureFileReadAhead::Pack(Batch& batch, std::size_t at, CKovBloc& r
         batch.packed = std::move(bigger);
         batch.room = room;
     }
-    const PackedHead head{record.startTicks, record.port, length, record.errorMask,
-                          aside ? 1u : 0u};
     std::memcpy(batch.packed.get() + at, &head, sizeof head);
     if (aside) {
         batch.aside.push_back(std::move(record.data));
@@ -141,7 +146,7 @@ const RecordView* CaptureFileReadAhead::Next() {
                 view_.length = head.length;
                 view_.errorMask = head.errorMask;
                 view_.startTicks = head.startTicks;
-                next_ += sizeof head + (head.aside != 0 ? 0 : (head.length + 7u) / 8u * 8u);
+                next_ += PackedSize(head);
                 return &view_;
             }
             if (current_->error) {

@@ -49,7 +49,7 @@ std::vector<std::string> Cut(const FrameOptions& options, const LineSettings& li
     std::vector<AnalysedFrame> frames;
     std::uint64_t number = 0;
     for (const auto& record : records) {
-        splitter.Add(number++, *record, frames);
+        splitter.Add(number++, RecordView::Of(*record), frames);
     }
     splitter.Finish(frames);
     std::vector<std::string> cut;
@@ -251,7 +251,7 @@ TEST(FramePlaces, EachFrameKnowsItsRecordsPlaceTimesAndLineErrors) {
     FrameSplitter splitter(options, ports, kFrequency);
     std::vector<AnalysedFrame> frames;
     for (std::uint64_t number = 0; number < records.size(); ++number) {
-        splitter.Add(number + 100, *records[number], frames);
+        splitter.Add(number + 100, RecordView::Of(*records[number]), frames);
     }
     splitter.Finish(frames);
     ASSERT_EQ(frames.size(), 3u);
