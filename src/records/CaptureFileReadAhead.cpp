@@ -20,19 +20,41 @@ constexpr std::size_t kBytesOut = 1024 * 1024;
 constexpr std::size_t kFirstRoom = 64 * 1024;
 constexpr std::size_t kMostRoomKept = 1024 * 1024;
 
-// What a packed record begins with; its bytes follow.
-struct PackedHead {
-    std::int64_t startTicks;
-    std::int32_t port;
-    std::uint32_t length;
-    std::uint32_t errorMask;
-    std::uint32_t aside;  // 1: the bytes are the batch's next buffer aside, not here
-};
-static_assert(sizeof(PackedHead) == 24);
+// A packed record: its head as variable-length numbers (7 bits a byte, the low ones first), then
+// its bytes unless they are handed over aside. Most records of a serial line carry a few bytes
+// on a port of one digit a few milliseconds after the one before: a dozen bytes packed, so that
+// few cache lines pass from the reading processor to the other.
+//   (length << 1) | aside, port (zigzag), line errors, stamp less the batch's record before it
+//   (zigzag; the first record's against 0).
+constexpr std::size_t kMostHeadBytes = 5 + 5 + 5 + 10;
 
-// The room a packed record takes: its head, and its bytes to a multiple of 8 unless aside.
-[[nodiscard]] std::size_t PackedSize(const PackedHead& head) {
-    return sizeof head + (head.aside != 0 ? 0 : (head.length + 7u) / 8u * 8u);
+// A signed number as an unsigned one that is small when the number is near 0 either way.
+[[nodiscard]] std::uint64_t ZigZag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+[[nodiscard]] std::int64_t UnZigZag(std::uint64_t value) {
+    return static_cast<std::int64_t>((value >> 1) ^ (0 - (value & 1)));
+}
+
+std::uint8_t* PutNumber(std::uint8_t* at, std::uint64_t value) {
+    while (value >= 0x80) {
+        *at++ = static_cast<std::uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    *at++ = static_cast<std::uint8_t>(value);
+    return at;
+}
+
+// Written by PutNumber in this process: never longer than 10 bytes.
+[[nodiscard]] std::uint64_t TakeNumber(const std::uint8_t*& at) {
+    std::uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const std::uint8_t byte = *at++;
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return value;
+        }
+    }
 }
 
 }  // namespace
@@ -53,28 +75,36 @@ CaptureFileReadAhead::~CaptureFileReadAhead() {
     reader_.join();
 }
 
-std::size_t CaptureFileReadAhead::Pack(Batch& batch, std::size_t at, CKovBloc& record) {
+std::size_t CaptureFileReadAhead::Pack(Batch& batch, std::size_t at, std::int64_t& previousTicks,
+                                       CKovBloc& record) {
     const std::uint32_t length = record.data ? record.length : 0;
     // A large record's bytes change hands instead of being copied: memory holds them once.
     const bool aside = length > kLargeRecord;
-    const PackedHead head{record.startTicks, record.port, length, record.errorMask,
-                          aside ? 1u : 0u};
-    const std::size_t next = at + PackedSize(head);
-    if (next > batch.room) {
-        const std::size_t room = std::max({next, batch.room * 2, kFirstRoom});
+    const std::size_t most = at + kMostHeadBytes + (aside ? 0 : length);
+    if (most > batch.room) {
+        const std::size_t room = std::max({most, batch.room * 2, kFirstRoom});
         auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(room);  // or std::bad_alloc
         std::copy_n(batch.packed.get(), at, bigger.get());
         batch.packed = std::move(bigger);
         batch.room = room;
     }
-    std::memcpy(batch.packed.get() + at, &head, sizeof head);
+    std::uint8_t* const start = batch.packed.get() + at;
+    std::uint8_t* put = PutNumber(start, std::uint64_t{length} << 1 | (aside ? 1u : 0u));
+    put = PutNumber(put, ZigZag(record.port));
+    put = PutNumber(put, record.errorMask);
+    // Stamps of a damaged file may be far apart: the difference wraps, as its sum does again.
+    put = PutNumber(put,
+                    ZigZag(static_cast<std::int64_t>(static_cast<std::uint64_t>(record.startTicks) -
+                                                     static_cast<std::uint64_t>(previousTicks))));
+    previousTicks = record.startTicks;
     if (aside) {
         batch.aside.push_back(std::move(record.data));
         record = CKovBloc(std::int64_t{0});
     } else if (length != 0) {
-        std::memcpy(batch.packed.get() + at + sizeof head, record.data.get(), length);
+        std::memcpy(put, record.data.get(), length);
+        put += length;
     }
-    return next;
+    return at + static_cast<std::size_t>(put - start);
 }
 
 bool CaptureFileReadAhead::Fill(Batch& batch) {
@@ -86,6 +116,7 @@ bool CaptureFileReadAhead::Fill(Batch& batch) {
     std::size_t count = 0;
     std::size_t bytes = 0;
     std::size_t used = 0;
+    std::int64_t previousTicks = 0;
     bool more = true;
     try {
         while (count < kRecordsPerBatch && bytes < kBytesPerBatch) {
@@ -94,7 +125,7 @@ bool CaptureFileReadAhead::Fill(Batch& batch) {
                 break;
             }
             bytes += record_.length;
-            used = Pack(batch, used, record_);
+            used = Pack(batch, used, previousTicks, record_);
             ++count;
         }
     } catch (...) {
@@ -136,17 +167,23 @@ const RecordView* CaptureFileReadAhead::Next() {
     for (;;) {
         if (current_ != nullptr) {
             if (next_ < current_->used) {
-                const std::uint8_t* at = current_->packed.get() + next_;
-                PackedHead head{};
-                std::memcpy(&head, at, sizeof head);
-                view_.port = head.port;
-                view_.data = head.aside != 0    ? current_->aside[nextAside_++].get()
-                             : head.length != 0 ? at + sizeof head
-                                                : nullptr;
-                view_.length = head.length;
-                view_.errorMask = head.errorMask;
-                view_.startTicks = head.startTicks;
-                next_ += PackedSize(head);
+                const std::uint8_t* const start = current_->packed.get() + next_;
+                const std::uint8_t* at = start;
+                const std::uint64_t sized = TakeNumber(at);
+                view_.port = static_cast<std::int32_t>(UnZigZag(TakeNumber(at)));
+                view_.errorMask = static_cast<std::uint32_t>(TakeNumber(at));
+                previousTicks_ =
+                    static_cast<std::int64_t>(static_cast<std::uint64_t>(previousTicks_) +
+                                              static_cast<std::uint64_t>(UnZigZag(TakeNumber(at))));
+                view_.startTicks = previousTicks_;
+                view_.length = static_cast<std::uint32_t>(sized >> 1);
+                if ((sized & 1) != 0) {
+                    view_.data = current_->aside[nextAside_++].get();
+                } else {
+                    view_.data = view_.length != 0 ? at : nullptr;
+                    at += view_.length;
+                }
+                next_ += static_cast<std::size_t>(at - start);
                 return &view_;
             }
             if (current_->error) {
@@ -170,6 +207,7 @@ const RecordView* CaptureFileReadAhead::Next() {
         full_.pop_front();
         next_ = 0;
         nextAside_ = 0;
+        previousTicks_ = 0;
     }
 }
 

@@ -43,7 +43,7 @@ class CaptureFileReadAhead {
     // Each batch on cache lines of its own: the reader fills one while the caller reads
     // another, and neither slows the other down by writing next to what it reads.
     struct alignas(64) Batch {
-        // The records one after the other: a fixed head, then the bytes, to a multiple of 8.
+        // The records one after the other: a head of a few bytes, then the bytes.
         std::unique_ptr<std::uint8_t[]> packed;
         std::size_t room = 0;   // of `packed`
         std::size_t used = 0;   // of `packed`, by the records read; set once it is filled
@@ -58,7 +58,9 @@ class CaptureFileReadAhead {
     bool Fill(Batch& batch);
     // Packs the record at `at` in the batch, making room; returns where the next one goes.
     // A large record's bytes are taken from it.
-    std::size_t Pack(Batch& batch, std::size_t at, CKovBloc& record);
+    // `previousTicks` is the stamp of the batch's record before (0 for the first), and becomes
+    // this one's.
+    std::size_t Pack(Batch& batch, std::size_t at, std::int64_t& previousTicks, CKovBloc& record);
 
     CaptureFileStream& stream_;
     CKovBloc record_{std::int64_t{0}};  // the reader's, each record read into it
@@ -69,10 +71,11 @@ class CaptureFileReadAhead {
     std::deque<Batch*> empty_;  // handed back by the caller, for the reader
     std::size_t bytesOut_ = 0;  // of the batches in full_ and current_
     bool stopping_ = false;
-    Batch* current_ = nullptr;   // the caller's
-    std::size_t next_ = 0;       // offset in current_->packed
-    std::size_t nextAside_ = 0;  // in current_->aside
-    RecordView view_;            // the caller's, of the record Next gave last
+    Batch* current_ = nullptr;        // the caller's
+    std::size_t next_ = 0;            // offset in current_->packed
+    std::size_t nextAside_ = 0;       // in current_->aside
+    std::int64_t previousTicks_ = 0;  // the stamp of the record Next gave last in current_
+    RecordView view_;                 // the caller's, of the record Next gave last
     bool ended_ = false;
     std::thread reader_;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,48 @@ TEST(CaptureFileReadAhead, HandsOutEveryRecordInTheFilesOrder) {
     CaptureFileReadAhead records(stream);
     ExpectRecords(records, written);
     EXPECT_EQ(records.Next(), nullptr);
+    EXPECT_EQ(records.Next(), nullptr);
+}
+
+// What the reader hands over is packed small: ports, line errors and stamps at the ends of their
+// ranges, stamps going back, no bytes and a large record's bytes come out as they went in.
+TEST(CaptureFileReadAhead, HandsOverEveryFieldWhateverItsValue) {
+    struct Case {
+        std::int32_t port;
+        std::string bytes;
+        std::uint32_t errors;
+        std::int64_t ticks;
+    };
+    const std::vector<Case> cases = {
+        {1, "a", 0, 5},
+        {2, "", 0x1F, 3},
+        {-7, "xyz", 0xFFFFFFFF, INT64_MAX},
+        {INT32_MAX, "q", 0, INT64_MIN},
+        {INT32_MIN, "", 8, 0},
+        {1, std::string(70 * 1024, 'L'), 2, -1},
+        {2, "\x01\x03\x00", 0x10, 1'000'000'000'000},
+    };
+    const test::TempDir dir;
+    FileImage image;
+    image.DefaultHeader().U16(static_cast<std::uint16_t>(cases.size())).ClassEntry(6);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (i != 0) {
+            image.U16(0x8001);
+        }
+        image.Body6(cases[i].port, cases[i].bytes, cases[i].ticks, cases[i].errors);
+    }
+    test::WriteFile(dir / "edges.kov", image.bytes());
+    CaptureFileStream stream(dir / "edges.kov");
+    CaptureFileReadAhead records(stream);
+    for (const Case& expected : cases) {
+        const RecordView* record = records.Next();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->port, expected.port);
+        EXPECT_EQ(std::string(record->data, record->data + record->length), expected.bytes);
+        EXPECT_EQ(record->data == nullptr, expected.bytes.empty());
+        EXPECT_EQ(record->errorMask, expected.errors);
+        EXPECT_EQ(record->startTicks, expected.ticks);
+    }
     EXPECT_EQ(records.Next(), nullptr);
 }
 

@@ -37,11 +37,12 @@ class FileImage {
     FileImage& ClassEntry(std::uint16_t schema, const std::string& name = "CKovBloc") {
         return U16(0xFFFF).U16(schema).U16(static_cast<std::uint16_t>(name.size())).Text(name);
     }
-    // A schema 6 body of a character record: port, bytes, zero status block and errors, empty
-    // warning, modem lines 0, ticks.
-    FileImage& Body6(std::int32_t port, const std::string& data, std::int64_t ticks) {
+    // A schema 6 body of a character record: port, bytes, zero status block, line errors (none
+    // unless given), empty warning, modem lines 0, ticks.
+    FileImage& Body6(std::int32_t port, const std::string& data, std::int64_t ticks,
+                     std::uint32_t errors = 0) {
         U32(static_cast<std::uint32_t>(port)).U32(static_cast<std::uint32_t>(data.size()));
-        Text(data).U32(0).U32(0).U32(0).U32(1).U32(0).U8(0).U32(0);
+        Text(data).U32(0).U32(0).U32(0).U32(1).U32(errors).U8(0).U32(0);
         return U64(static_cast<std::uint64_t>(ticks));
     }
 
