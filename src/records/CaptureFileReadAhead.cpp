@@ -10,7 +10,7 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t kRecordsPerBatch = 1024;
+constexpr std::size_t kRecordsPerBatch = 4096;
 constexpr std::size_t kBytesPerBatch = 256 * 1024;
 // A record of more bytes than this hands its buffer over with the batch instead of being copied.
 constexpr std::uint32_t kLargeRecord = 64 * 1024;

@@ -21,7 +21,7 @@ class CaptureFileStream;
 // A capture file's records read on a thread of their own, a batch at a time, while the caller
 // works on the batch before: for tools that cut a large capture into frames, going through it
 // once. The caller sees of each record what cutting frames needs (RecordView): the reader packs
-// that into a batch's buffer, a few dozen bytes a record, so that little memory passes from one
+// that into a batch's buffer, a dozen bytes or so a record, so that little memory passes from one
 // processor to the other (whole records, written on one and read on the other, cost more than
 // reading them). Memory holds three batches at most (a batch ends at 256 KiB of bytes), never the
 // capture; while the caller holds batches of more than 1 MiB of bytes (a huge record), the next
