@@ -202,9 +202,12 @@ void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
                 break;
             }
             const auto count = static_cast<std::uint32_t>(length);
-            Frame& frame = out.emplace_back();
+            // Made here and moved in: a frame made in place is zeroed first, which costs more
+            // than the move.
+            Frame frame;
             FrameBuilder::FromRun(run, at, count, frame);
             Mark(frame, role, true);
+            out.push_back(std::move(frame));
             at += count;
         }
         if (at < run.count) {
