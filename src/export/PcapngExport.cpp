@@ -84,6 +84,13 @@ void PcapngExport::Add(std::uint64_t number, const CKovBloc& record) {
     }
 }
 
+void PcapngExport::Flush() {
+    if (analyzer_) {
+        analyzer_->Flush(frames_);
+        WriteFrames();
+    }
+}
+
 void PcapngExport::Idle(std::int64_t now) {
     if (analyzer_) {
         analyzer_->Idle(now, frames_);

@@ -52,6 +52,9 @@ class PcapngExport {
 
     // The capture's next record, numbered `number` in the capture's order.
     void Add(std::uint64_t number, const CKovBloc& record);
+    // A live capture's records so far have been added: the frames they make sure of go out now
+    // (frames otherwise go out a group of records at a time).
+    void Flush();
     // A live capture received nothing until `now` (ticks): frames that this ends go out.
     void Idle(std::int64_t now);
     // The capture ends: every frame still open goes out.

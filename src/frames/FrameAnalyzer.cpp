@@ -12,16 +12,27 @@ FrameAnalyzer::FrameAnalyzer(const FrameOptions& options,
 void FrameAnalyzer::Add(std::uint64_t number, const RecordView& record,
                         std::vector<AnalysedFrame>& out) {
     latest_ = std::max(latest_, record.startTicks);
-    splitter_.Add(number, record, decoder_.Incoming());
+    splitter_.Add(number, record);
+    if (++sinceFlush_ == kGroup) {
+        Flush(out);
+    }
+}
+
+void FrameAnalyzer::Flush(std::vector<AnalysedFrame>& out) {
+    sinceFlush_ = 0;
+    splitter_.Release(decoder_.Incoming());
     decoder_.Settle(out);
 }
 
 void FrameAnalyzer::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
+    sinceFlush_ = 0;
+    splitter_.Release(decoder_.Incoming());
     splitter_.Idle(now, decoder_.Incoming());
     decoder_.Idle(now, out);
 }
 
 void FrameAnalyzer::Finish(std::vector<AnalysedFrame>& out) {
+    sinceFlush_ = 0;
     splitter_.Finish(decoder_.Incoming());
     decoder_.Finish(latest_, out);
 }

@@ -75,7 +75,7 @@ int FrameSplitter::LaneOf(std::int32_t port) const {
     return -1;
 }
 
-void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& out) {
+void FrameSplitter::ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame>& out) {
     if (handed_[0] == ready_[0].size() && handed_[1] == ready_[1].size()) {
         return;  // nothing waits
     }
@@ -124,8 +124,7 @@ void FrameSplitter::Release(std::int64_t horizon, std::vector<AnalysedFrame>& ou
     }
 }
 
-void FrameSplitter::Add(std::uint64_t number, const RecordView& record,
-                        std::vector<AnalysedFrame>& out) {
+void FrameSplitter::Add(std::uint64_t number, const RecordView& record) {
     latestStamp_ = std::max(latestStamp_, record.startTicks);
     const int laneIndex = LaneOf(record.port);
     if (laneIndex >= 0 && record.data && record.length > 0) {
@@ -158,8 +157,11 @@ void FrameSplitter::Add(std::uint64_t number, const RecordView& record,
             lane.pendingSince = lane.framer->PendingSince();
         }
     }
+}
+
+void FrameSplitter::Release(std::vector<AnalysedFrame>& out) {
     // A later record of any port has no byte earlier than its stamp less a full record's time.
-    Release(latestStamp_ - longestRecordTicks_, out);
+    ReleaseUntil(latestStamp_ - longestRecordTicks_, out);
 }
 
 void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
@@ -170,7 +172,7 @@ void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
             lane.pendingSince = lane.framer->PendingSince();
         }
     }
-    Release(now - longestRecordTicks_, out);
+    ReleaseUntil(now - longestRecordTicks_, out);
 }
 
 void FrameSplitter::Finish(std::vector<AnalysedFrame>& out) {
@@ -178,7 +180,7 @@ void FrameSplitter::Finish(std::vector<AnalysedFrame>& out) {
         lanes_[index].framer->Finish(ready_[index]);
         lanes_[index].pendingSince = Framer::kNothingPending;
     }
-    Release(Framer::kNothingPending, out);
+    ReleaseUntil(Framer::kNothingPending, out);
 }
 
 }  // namespace korvane

@@ -34,8 +34,15 @@ class FrameSplitter {
     FrameSplitter(const FrameSplitter&) = delete;
     FrameSplitter& operator=(const FrameSplitter&) = delete;
 
-    // The next record of the capture (numbered `number`); frames now known for sure go to `out`.
-    void Add(std::uint64_t number, const RecordView& record, std::vector<AnalysedFrame>& out);
+    // The next record of the capture (numbered `number`); its frames wait for Release.
+    void Add(std::uint64_t number, const RecordView& record);
+    // Frames now known for sure go to `out`.
+    void Release(std::vector<AnalysedFrame>& out);
+    // Both at once.
+    void Add(std::uint64_t number, const RecordView& record, std::vector<AnalysedFrame>& out) {
+        Add(number, record);
+        Release(out);
+    }
     // The line has been silent until `now` (ticks): frames that this ends go to `out`.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     // The capture ends: every frame goes to `out`.
@@ -53,7 +60,8 @@ class FrameSplitter {
         std::int64_t pendingSince = Framer::kNothingPending;
     };
     [[nodiscard]] int LaneOf(std::int32_t port) const;
-    void Release(std::int64_t horizon, std::vector<AnalysedFrame>& out);
+    // Hands over the frames that begin no later than `horizon`, in the order they began.
+    void ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame>& out);
 
     std::array<Lane, 2> lanes_;
     std::int64_t latestStamp_ = 0;

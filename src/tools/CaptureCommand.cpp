@@ -141,6 +141,7 @@ class OutputStream {
         if (pcapng_ && last) {
             pcapng_->Finish();
         } else if (pcapng_) {
+            pcapng_->Flush();  // what the records so far tell goes out without waiting for more
             // A record enters the capture a little after its stamp (the capture threads keep the
             // channels in time order): the line counts as silent only until a tenth of a second
             // ago, so that no frame is cut before bytes still on their way.

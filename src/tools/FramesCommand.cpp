@@ -61,9 +61,16 @@ int Analyse(const FrameArguments& parsed, std::ostream& err, Each&& each) {
             }
             rows.clear();
         };
-        while (const RecordView* record = records.Next()) {
-            analyzer.Add(number++, *record, rows);
+        try {
+            while (const RecordView* record = records.Next()) {
+                analyzer.Add(number++, *record, rows);
+                hand();
+            }
+        } catch (const CaptureFileError&) {
+            // The frames that the records before the damage make sure of are shown.
+            analyzer.Flush(rows);
             hand();
+            throw;
         }
         analyzer.Finish(rows);
         hand();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -134,6 +135,47 @@ TEST_F(KovtoolTest, DamagedOrMissingFilePrintsOneLineOnStandardErrorOnly) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "kovtool: " + (dir / "missing.kov").string() +
                          ": cannot open: No such file or directory\n");
+}
+
+// A file cut short: the frames of the records before the damage are printed, then the error.
+// Seventy Modbus polls a second apart, each answered a tenth of a second later; the file ends
+// inside the last response, so the last request is left with nothing to tell its fate.
+TEST_F(KovtoolTest, FramesOfADamagedFileArePrintedUpToTheDamage) {
+    std::mutex applicationLock;
+    CKorvaneDoc doc(applicationLock);
+    doc.counterFrequency = 1'000'000'000;
+    for (std::int64_t poll = 0; poll < 70; ++poll) {
+        const std::int64_t second = (poll + 1) * 1'000'000'000;
+        doc.AddCapturedRecord(
+            test::MakeRecord(1, event::kRxChar, test::Hex("01 03 00 00 00 02 C4 0B"), second));
+        doc.AddCapturedRecord(test::MakeRecord(
+            2, event::kRxChar, test::Hex("01 03 04 00 01 00 0A 2B F4"), second + 100'000'000));
+    }
+    StoredLineSettings lines;
+    test::MemorySink sink;
+    (void)CaptureFileWriter::Write(doc, lines, sink);
+    const auto response = test::Hex("01 03 04 00 01 00 0A 2B F4");
+    const auto last =
+        std::find_end(sink.bytes.begin(), sink.bytes.end(), response.begin(), response.end());
+    ASSERT_NE(last, sink.bytes.end());
+    const auto bytesAt = last - sink.bytes.begin();  // where the record's bytes should be
+    sink.bytes.erase(last + 4, sink.bytes.end());    // inside the last response's bytes
+    const std::string path = Write("cut.kov", sink.bytes);
+
+    const Result r = Kovtool({"frames", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kovtool: " + path + ": unexpected end of file at byte " +
+                         std::to_string(bytesAt) + "\n");
+    const auto rows = DumpRows(r.out);
+    ASSERT_EQ(rows.size(), 138U) << r.out;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].size(), 8U) << r.out;
+        const bool request = row % 2 == 0;
+        EXPECT_EQ(rows[row][0], request ? "1" : "2");
+        EXPECT_EQ(rows[row][5],
+                  request ? "Read Holding Registers unit 1, 0x0000 x 2" : "unit 1: 0x0001, 0x000A");
+        EXPECT_EQ(rows[row][6], "");
+    }
 }
 
 TEST_F(KovtoolTest, InfoDescribesHeaderSettingsAndRecords) {
