@@ -75,20 +75,31 @@ CaptureFileReadAhead::~CaptureFileReadAhead() {
     reader_.join();
 }
 
+void CaptureFileReadAhead::PackedBytes::Reserve(std::size_t most, std::size_t kept) {
+    if (most <= room) {
+        return;
+    }
+    const std::size_t grown = std::max({most, room * 2, kFirstRoom});
+    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);  // or std::bad_alloc
+    std::copy_n(bytes.get(), kept, bigger.get());
+    bytes = std::move(bigger);
+    room = grown;
+}
+
+void CaptureFileReadAhead::PackedBytes::TrimAfterHugeRecord() {
+    if (room > kMostRoomKept) {
+        bytes.reset();
+        room = 0;
+    }
+}
+
 std::size_t CaptureFileReadAhead::Pack(Batch& batch, std::size_t at, std::int64_t& previousTicks,
                                        CKovBloc& record) {
     const std::uint32_t length = record.data ? record.length : 0;
     // A large record's bytes change hands instead of being copied: memory holds them once.
     const bool aside = length > kLargeRecord;
-    const std::size_t most = at + kMostHeadBytes + (aside ? 0 : length);
-    if (most > batch.room) {
-        const std::size_t room = std::max({most, batch.room * 2, kFirstRoom});
-        auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(room);  // or std::bad_alloc
-        std::copy_n(batch.packed.get(), at, bigger.get());
-        batch.packed = std::move(bigger);
-        batch.room = room;
-    }
-    std::uint8_t* const start = batch.packed.get() + at;
+    packing_.Reserve(at + kMostHeadBytes + (aside ? 0 : length), at);
+    std::uint8_t* const start = packing_.bytes.get() + at;
     std::uint8_t* put = PutNumber(start, std::uint64_t{length} << 1 | (aside ? 1u : 0u));
     put = PutNumber(put, ZigZag(record.port));
     put = PutNumber(put, record.errorMask);
@@ -109,10 +120,9 @@ std::size_t CaptureFileReadAhead::Pack(Batch& batch, std::size_t at, std::int64_
 
 bool CaptureFileReadAhead::Fill(Batch& batch) {
     batch.aside.clear();
-    if (batch.room > kMostRoomKept) {
-        batch.packed.reset();  // a huge record's room goes back before the batch is used again
-        batch.room = 0;
-    }
+    // A huge record's room goes back before the memory is used again.
+    batch.packed.TrimAfterHugeRecord();
+    packing_.TrimAfterHugeRecord();
     std::size_t count = 0;
     std::size_t bytes = 0;
     std::size_t used = 0;
@@ -131,6 +141,18 @@ bool CaptureFileReadAhead::Fill(Batch& batch) {
     } catch (...) {
         batch.error = std::current_exception();
         more = false;
+    }
+    // The records read before an error go too, before it.
+    try {
+        batch.packed.Reserve(used, 0);
+        std::copy_n(packing_.bytes.get(), used, batch.packed.bytes.get());
+    } catch (const std::bad_alloc&) {
+        if (!batch.error) {
+            batch.error = std::current_exception();
+        }
+        more = false;
+        used = 0;  // no room for them in the batch: none is handed out
+        bytes = 0;
     }
     batch.used = used;
     batch.bytes = bytes;
@@ -167,7 +189,7 @@ const RecordView* CaptureFileReadAhead::Next() {
     for (;;) {
         if (current_ != nullptr) {
             if (next_ < current_->used) {
-                const std::uint8_t* const start = current_->packed.get() + next_;
+                const std::uint8_t* const start = current_->packed.bytes.get() + next_;
                 const std::uint8_t* at = start;
                 const std::uint64_t sized = TakeNumber(at);
                 view_.port = static_cast<std::int32_t>(UnZigZag(TakeNumber(at)));

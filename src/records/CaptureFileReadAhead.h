@@ -23,9 +23,12 @@ class CaptureFileStream;
 // once. The caller sees of each record what cutting frames needs (RecordView): the reader packs
 // that into a batch's buffer, a dozen bytes or so a record, so that little memory passes from one
 // processor to the other (whole records, written on one and read on the other, cost more than
-// reading them). Memory holds three batches at most (a batch ends at 256 KiB of bytes), never the
-// capture; while the caller holds batches of more than 1 MiB of bytes (a huge record), the next
-// one waits.
+// reading them). The reader packs a batch in memory of its own and copies it into the batch in one
+// go: packed a few bytes at a time straight into memory the other processor read last, each
+// store waited for the other processor to let go of its line, and reading took twice as long.
+// Memory holds three batches and the one being packed at most (a batch ends at 256 KiB of
+// bytes), never the capture; while the caller holds batches of more than 1 MiB of bytes (a huge
+// record), the next one waits.
 //
 // The stream is the reading thread's until this ends: the caller reads its header before.
 class CaptureFileReadAhead {
@@ -42,10 +45,18 @@ class CaptureFileReadAhead {
   private:
     // Each batch on cache lines of its own: the reader fills one while the caller reads
     // another, and neither slows the other down by writing next to what it reads.
+    // Memory for packed records, grown as they come.
+    struct PackedBytes {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t room = 0;  // of `bytes`
+        // Makes room for `most` bytes, keeping the first `kept`.
+        void Reserve(std::size_t most, std::size_t kept);
+        // Gives the memory back when a huge record made it larger than memory kept for reuse.
+        void TrimAfterHugeRecord();
+    };
     struct alignas(64) Batch {
         // The records one after the other: a head of a few bytes, then the bytes.
-        std::unique_ptr<std::uint8_t[]> packed;
-        std::size_t room = 0;   // of `packed`
+        PackedBytes packed;
         std::size_t used = 0;   // of `packed`, by the records read; set once it is filled
         std::size_t bytes = 0;  // the records' own bytes
         // The bytes of large records, in order, handed over rather than copied.
@@ -56,14 +67,15 @@ class CaptureFileReadAhead {
     void Read();
     // Fills the batch from the stream; false when the reading ends with it.
     bool Fill(Batch& batch);
-    // Packs the record at `at` in the batch, making room; returns where the next one goes.
-    // A large record's bytes are taken from it.
+    // Packs the record at `at` of the reader's own memory, making room; returns where the next
+    // one goes. A large record's bytes are taken from it and put aside in the batch.
     // `previousTicks` is the stamp of the batch's record before (0 for the first), and becomes
     // this one's.
     std::size_t Pack(Batch& batch, std::size_t at, std::int64_t& previousTicks, CKovBloc& record);
 
     CaptureFileStream& stream_;
     CKovBloc record_{std::int64_t{0}};  // the reader's, each record read into it
+    PackedBytes packing_;               // the reader's, each batch packed in it
     std::array<Batch, 3> batches_;
     std::mutex lock_;
     std::condition_variable changed_;
