@@ -202,12 +202,9 @@ void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
                 break;
             }
             const auto count = static_cast<std::uint32_t>(length);
-            // Made here and moved in: a frame made in place is zeroed first, which costs more
-            // than the move.
-            Frame frame;
+            Frame& frame = out.emplace_back();
             FrameBuilder::FromRun(run, at, count, frame);
             Mark(frame, role, true);
-            out.push_back(std::move(frame));
             at += count;
         }
         if (at < run.count) {
