@@ -43,8 +43,6 @@ class CaptureFileReadAhead {
     [[nodiscard]] const RecordView* Next();
 
   private:
-    // Each batch on cache lines of its own: the reader fills one while the caller reads
-    // another, and neither slows the other down by writing next to what it reads.
     // Memory for packed records, grown as they come.
     struct PackedBytes {
         std::unique_ptr<std::uint8_t[]> bytes;
@@ -54,6 +52,8 @@ class CaptureFileReadAhead {
         // Gives the memory back when a huge record made it larger than memory kept for reuse.
         void TrimAfterHugeRecord();
     };
+    // Each batch on cache lines of its own: the reader fills one while the caller reads
+    // another, and neither slows the other down by writing next to what it reads.
     struct alignas(64) Batch {
         // The records one after the other: a head of a few bytes, then the bytes.
         PackedBytes packed;
