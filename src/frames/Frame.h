@@ -18,9 +18,9 @@ enum class FrameRole : std::uint8_t { Unknown, Request, Response };
 // came from, when its first and last byte arrived and the silence before it (ticks of the
 // capture's counter), and whether the framing found it sound.
 struct Frame {
-    // Made without clearing the room its bytes go into: a frame made in a vector would be
-    // value-initialised, and its bytes, cleared and then copied in a few stores, would be read
-    // back at once by the move that follows.
+    // Made without clearing the room its bytes go into: a frame made in a vector is
+    // value-initialised, which would clear all of it (a slow string store) before its bytes
+    // are copied in.
     Frame() {}  // NOLINT(modernize-use-equals-default): `= default` would clear that room
 
     std::int32_t port = 0;
