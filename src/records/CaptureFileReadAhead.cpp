@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
+#include "CaptureFileError.h"
 #include "CaptureFileStream.h"
 
 namespace korvane {
@@ -12,7 +14,8 @@ namespace {
 
 constexpr std::size_t kRecordsPerBatch = 4096;
 constexpr std::size_t kBytesPerBatch = 256 * 1024;
-// A record of more bytes than this hands its buffer over with the batch instead of being copied.
+// A record of more bytes than this has its bytes in a buffer of their own beside the batch: the
+// batch's room stays small.
 constexpr std::uint32_t kLargeRecord = 64 * 1024;
 // Bytes of records read and not yet given back by the caller beyond which reading waits.
 constexpr std::size_t kBytesOut = 1024 * 1024;
@@ -20,12 +23,13 @@ constexpr std::size_t kBytesOut = 1024 * 1024;
 constexpr std::size_t kFirstRoom = 64 * 1024;
 constexpr std::size_t kMostRoomKept = 1024 * 1024;
 
-// A packed record: its head as variable-length numbers (7 bits a byte, the low ones first), then
-// its bytes unless they are handed over aside. Most records of a serial line carry a few bytes
+// A packed record: numbers of variable length (7 bits a byte, the low ones first) around its
+// bytes, in the order the file holds them, so that the bytes are copied as soon as they are read
+// (reading on may move the window they are in). Most records of a serial line carry a few bytes
 // on a port of one digit a few milliseconds after the one before: a dozen bytes packed, so that
 // few cache lines pass from the reading processor to the other.
-//   (length << 1) | aside, port (zigzag), line errors, stamp less the batch's record before it
-//   (zigzag; the first record's against 0).
+//   (length << 1) | aside, port (zigzag), the bytes unless they are aside, line errors, stamp
+//   less the batch's record before it (zigzag; the first record's against 0).
 constexpr std::size_t kMostHeadBytes = 5 + 5 + 5 + 10;
 
 // A signed number as an unsigned one that is small when the number is near 0 either way.
@@ -93,28 +97,39 @@ void CaptureFileReadAhead::PackedBytes::TrimAfterHugeRecord() {
     }
 }
 
-std::size_t CaptureFileReadAhead::Pack(Batch& batch, std::size_t at, std::int64_t& previousTicks,
-                                       CKovBloc& record) {
-    const std::uint32_t length = record.data ? record.length : 0;
-    // A large record's bytes change hands instead of being copied: memory holds them once.
+std::size_t CaptureFileReadAhead::PackBytes(Batch& batch, std::size_t at, const RecordView& view) {
+    const std::uint32_t length = view.length;
+    // A large record's bytes are kept once, aside, instead of in the packed records.
     const bool aside = length > kLargeRecord;
     packing_.Reserve(at + kMostHeadBytes + (aside ? 0 : length), at);
     std::uint8_t* const start = packing_.bytes.get() + at;
     std::uint8_t* put = PutNumber(start, std::uint64_t{length} << 1 | (aside ? 1u : 0u));
-    put = PutNumber(put, ZigZag(record.port));
-    put = PutNumber(put, record.errorMask);
-    // Stamps of a damaged file may be far apart: the difference wraps, as its sum does again.
-    put = PutNumber(put,
-                    ZigZag(static_cast<std::int64_t>(static_cast<std::uint64_t>(record.startTicks) -
-                                                     static_cast<std::uint64_t>(previousTicks))));
-    previousTicks = record.startTicks;
+    put = PutNumber(put, ZigZag(view.port));
     if (aside) {
-        batch.aside.push_back(std::move(record.data));
-        record = CKovBloc(std::int64_t{0});
+        try {
+            auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+            std::memcpy(bytes.get(), view.data, length);
+            batch.aside.push_back(std::move(bytes));
+        } catch (const std::bad_alloc&) {
+            // As the file's load says it: where the bytes that found no room begin.
+            throw CaptureFileError(CaptureFileError::Cause::OutOfMemory, stream_.Offset() - length);
+        }
     } else if (length != 0) {
-        std::memcpy(put, record.data.get(), length);
+        std::memcpy(put, view.data, length);
         put += length;
     }
+    return at + static_cast<std::size_t>(put - start);
+}
+
+std::size_t CaptureFileReadAhead::PackRest(std::size_t at, std::int64_t& previousTicks,
+                                           const RecordView& view) {
+    std::uint8_t* const start = packing_.bytes.get() + at;  // room made by PackBytes
+    std::uint8_t* put = PutNumber(start, view.errorMask);
+    // Stamps of a damaged file may be far apart: the difference wraps, as its sum does again.
+    put = PutNumber(put,
+                    ZigZag(static_cast<std::int64_t>(static_cast<std::uint64_t>(view.startTicks) -
+                                                     static_cast<std::uint64_t>(previousTicks))));
+    previousTicks = view.startTicks;
     return at + static_cast<std::size_t>(put - start);
 }
 
@@ -130,12 +145,16 @@ bool CaptureFileReadAhead::Fill(Batch& batch) {
     bool more = true;
     try {
         while (count < kRecordsPerBatch && bytes < kBytesPerBatch) {
-            if (!stream_.NextInto(record_)) {
+            RecordView view;
+            if (!stream_.StartNext(view)) {
                 more = false;
                 break;
             }
-            bytes += record_.length;
-            used = Pack(batch, used, previousTicks, record_);
+            // The record counts once it is read whole: a damaged end leaves `used` before it.
+            const std::size_t rest = PackBytes(batch, used, view);
+            stream_.FinishNext(view);
+            used = PackRest(rest, previousTicks, view);
+            bytes += view.length;
             ++count;
         }
     } catch (...) {
@@ -193,11 +212,6 @@ const RecordView* CaptureFileReadAhead::Next() {
                 const std::uint8_t* at = start;
                 const std::uint64_t sized = TakeNumber(at);
                 view_.port = static_cast<std::int32_t>(UnZigZag(TakeNumber(at)));
-                view_.errorMask = static_cast<std::uint32_t>(TakeNumber(at));
-                previousTicks_ =
-                    static_cast<std::int64_t>(static_cast<std::uint64_t>(previousTicks_) +
-                                              static_cast<std::uint64_t>(UnZigZag(TakeNumber(at))));
-                view_.startTicks = previousTicks_;
                 view_.length = static_cast<std::uint32_t>(sized >> 1);
                 if ((sized & 1) != 0) {
                     view_.data = current_->aside[nextAside_++].get();
@@ -205,6 +219,11 @@ const RecordView* CaptureFileReadAhead::Next() {
                     view_.data = view_.length != 0 ? at : nullptr;
                     at += view_.length;
                 }
+                view_.errorMask = static_cast<std::uint32_t>(TakeNumber(at));
+                previousTicks_ =
+                    static_cast<std::int64_t>(static_cast<std::uint64_t>(previousTicks_) +
+                                              static_cast<std::uint64_t>(UnZigZag(TakeNumber(at))));
+                view_.startTicks = previousTicks_;
                 next_ += static_cast<std::size_t>(at - start);
                 return &view_;
             }

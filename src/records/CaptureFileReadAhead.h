@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "CKovBloc.h"
 #include "RecordView.h"
 
 namespace korvane {
@@ -20,15 +19,16 @@ class CaptureFileStream;
 
 // A capture file's records read on a thread of their own, a batch at a time, while the caller
 // works on the batch before: for tools that cut a large capture into frames, going through it
-// once. The caller sees of each record what cutting frames needs (RecordView): the reader packs
-// that into a batch's buffer, a dozen bytes or so a record, so that little memory passes from one
-// processor to the other (whole records, written on one and read on the other, cost more than
-// reading them). The reader packs a batch in memory of its own and copies it into the batch in one
-// go: packed a few bytes at a time straight into memory the other processor read last, each
-// store waited for the other processor to let go of its line, and reading took twice as long.
-// Memory holds three batches and the one being packed at most (a batch ends at 256 KiB of
-// bytes), never the capture; while the caller holds batches of more than 1 MiB of bytes (a huge
-// record), the next one waits.
+// once. The caller sees of each record what cutting frames needs (RecordView): the reader takes
+// only that from the file, making no record (the status block, queues, warning and modem lines
+// are stepped over), and packs it into a batch's buffer, a dozen bytes or so a record, so that
+// little memory passes from one processor to the other (whole records, written on one and read
+// on the other, cost more than reading them). The reader packs a batch in memory of its own and
+// copies it into the batch in one go: packed a few bytes at a time straight into memory the other
+// processor read last, each store waited for the other processor to let go of its line, and reading
+// took twice as long. Memory holds three batches and the one being packed at most (a batch ends at
+// 256 KiB of bytes), never the capture; while the caller holds batches of more than 1 MiB of bytes
+// (a huge record), the next one waits.
 //
 // The stream is the reading thread's until this ends: the caller reads its header before.
 class CaptureFileReadAhead {
@@ -59,7 +59,7 @@ class CaptureFileReadAhead {
         PackedBytes packed;
         std::size_t used = 0;   // of `packed`, by the records read; set once it is filled
         std::size_t bytes = 0;  // the records' own bytes
-        // The bytes of large records, in order, handed over rather than copied.
+        // The bytes of large records, in order, kept apart from the packed records.
         std::vector<std::unique_ptr<std::uint8_t[]>> aside;
         std::exception_ptr error;  // reading stopped after the records read
         bool last = false;         // no batch follows
@@ -67,15 +67,17 @@ class CaptureFileReadAhead {
     void Read();
     // Fills the batch from the stream; false when the reading ends with it.
     bool Fill(Batch& batch);
-    // Packs the record at `at` of the reader's own memory, making room; returns where the next
-    // one goes. A large record's bytes are taken from it and put aside in the batch.
+    // Packs the port and bytes of the record the stream began at `at` of the reader's own memory,
+    // making room for the whole record; returns where its line errors and stamp go. A large
+    // record's bytes are put aside in the batch instead.
+    std::size_t PackBytes(Batch& batch, std::size_t at, const RecordView& view);
+    // Packs the record's line errors and stamp at `at`; returns where the next record goes.
     // `previousTicks` is the stamp of the batch's record before (0 for the first), and becomes
     // this one's.
-    std::size_t Pack(Batch& batch, std::size_t at, std::int64_t& previousTicks, CKovBloc& record);
+    std::size_t PackRest(std::size_t at, std::int64_t& previousTicks, const RecordView& view);
 
     CaptureFileStream& stream_;
-    CKovBloc record_{std::int64_t{0}};  // the reader's, each record read into it
-    PackedBytes packing_;               // the reader's, each batch packed in it
+    PackedBytes packing_;  // the reader's, each batch packed in it
     std::array<Batch, 3> batches_;
     std::mutex lock_;
     std::condition_variable changed_;

@@ -55,4 +55,18 @@ bool CaptureFileStream::NextInto(CKovBloc& record) {
     return true;
 }
 
+bool CaptureFileStream::StartNext(RecordView& view) {
+    if (read_ == info_.recordCount) {
+        return false;
+    }
+    schema_ = records_.ReadTag(info_);
+    records_.ReadRecordBytes(view);
+    return true;
+}
+
+void CaptureFileStream::FinishNext(RecordView& view) {
+    records_.ReadRecordRest(schema_, view);
+    ++read_;
+}
+
 }  // namespace korvane

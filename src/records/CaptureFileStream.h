@@ -38,6 +38,13 @@ class CaptureFileStream {
     // The same into a record read before (no allocation when its buffer has room); false after
     // the last record.
     [[nodiscard]] bool NextInto(CKovBloc& record);
+    // The next record as what cutting frames needs of it, without making a record, in two steps:
+    // StartNext reads its port and bytes (false after the last record), which stay valid until
+    // FinishNext reads its line errors and stamp. Throws CaptureFileError on a damaged record.
+    [[nodiscard]] bool StartNext(RecordView& view);
+    void FinishNext(RecordView& view);
+    // How far into the file reading has come.
+    [[nodiscard]] std::uint64_t Offset() const { return in_.Offset(); }
 
   private:
     std::uint64_t size_ = 0;
@@ -49,6 +56,7 @@ class CaptureFileStream {
     std::optional<WallClock> startTime_;
     RecordStreamReader records_{in_};
     std::uint64_t read_ = 0;
+    std::uint16_t schema_ = 0;  // of the record StartNext began
 };
 
 }  // namespace korvane

@@ -111,6 +111,43 @@ void RecordStreamReader::ReadRecordInto(std::uint16_t schema, CKovBloc& into) {
     record->endTicks = record->startTicks;
 }
 
+void RecordStreamReader::ReadRecordBytes(RecordView& view) {
+    view.port = in_.I32();
+    view.length = in_.U32();
+    view.data = in_.Bytes(view.length);
+    if (view.length == 0) {
+        view.data = nullptr;
+    }
+}
+
+void RecordStreamReader::ReadRecordRest(std::uint16_t schema, RecordView& view) {
+    const unsigned s = std::min<unsigned>(schema, kCurrentSchema);
+    view.data = nullptr;  // the window may move now
+    view.errorMask = 0;
+    view.startTicks = 0;
+    if (s >= 1) {
+        // Line status, queues and events: nothing a frame needs, read one by one so that a file
+        // that ends among them is said to end where the record does.
+        (void)in_.U32();
+        (void)in_.U32();
+        (void)in_.U32();
+        (void)in_.U32();
+        view.errorMask = in_.U32();
+    }
+    if (s >= 2) {
+        SkipText();
+    }
+    if (s >= 3 && s <= 5) {
+        in_.Skip(4);
+    }
+    if (s >= 4) {
+        (void)in_.U32();  // modem lines
+    }
+    if (s >= 5) {
+        view.startTicks = in_.I64();
+    }
+}
+
 std::uint16_t RecordStreamReader::ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info) {
     const std::uint16_t schema = in_.U16();
     const std::uint16_t nameLength = in_.U16();
@@ -163,6 +200,19 @@ std::string RecordStreamReader::ReadText() {
     }
     const std::uint8_t* chars = in_.Bytes(length);
     return std::string(reinterpret_cast<const char*>(chars), length);
+}
+
+void RecordStreamReader::SkipText() {
+    bool wide = false;
+    const std::uint64_t length = ReadTextLength(wide);
+    if (wide) {
+        if (length > in_.Remaining() / 2) {
+            throw CaptureFileError(Cause::EndOfFile, in_.Offset());
+        }
+        in_.Skip(length * 2);
+    } else {
+        in_.Skip(length);
+    }
 }
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 
 #include "CKovBloc.h"
 #include "CaptureFileInfo.h"
+#include "RecordView.h"
 
 namespace korvane {
 
@@ -25,11 +26,17 @@ class RecordStreamReader {
     [[nodiscard]] std::unique_ptr<CKovBloc> ReadRecord(std::uint16_t schema);
     // The same into a record read before, whose buffer is used again when it has room.
     void ReadRecordInto(std::uint16_t schema, CKovBloc& record);
+    // A record body read as what cutting frames needs of it, without making a record, in two
+    // steps: its port and bytes, which stay valid only until the next read (reading the fields
+    // after them may move the window they are in), then its line errors and stamp.
+    void ReadRecordBytes(RecordView& view);
+    void ReadRecordRest(std::uint16_t schema, RecordView& view);
 
   private:
     std::uint16_t ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info);
     [[nodiscard]] std::uint64_t ReadTextLength(bool& wide);
     [[nodiscard]] std::string ReadText();
+    void SkipText();
 
     ByteReader& in_;
     std::uint64_t entryCount_ = 0;  // entries are numbered from 1 as the stream goes

@@ -112,6 +112,91 @@ TEST(CaptureFileReadAhead, HandsOverEveryFieldWhateverItsValue) {
     EXPECT_EQ(records.Next(), nullptr);
 }
 
+// The reader takes from each record only what framing needs and steps over the rest: every
+// record schema, with warnings in each form a file may hold. Status block 01/02/03, event mask 1,
+// line errors 4, the 4-byte field DD DD DD DD, modem lines 0x10, stamp 0x55.
+TEST(CaptureFileReadAhead, ReadsEveryRecordSchema) {
+    const std::string status = "01 00 00 00 02 00 00 00 03 00 00 00 01 00 00 00 04 00 00 00";
+    const std::string modemAndTicks = "10 00 00 00 55 00 00 00 00 00 00 00";
+    std::string longWarning = "FF 00 01";  // 256 characters, the length in 16 bits
+    for (int i = 0; i < 256; ++i) {
+        longWarning += " 57";
+    }
+    struct Case {
+        std::uint16_t schema;
+        std::string body;  // after the port (1) and the bytes 41 42
+        std::uint32_t errors;
+        std::int64_t ticks;
+    };
+    const std::vector<Case> cases = {
+        {0, "", 0, 0},
+        {1, status, 4, 0},
+        {2, status + " 01 57", 4, 0},
+        {3, status + " 01 57 DD DD DD DD", 4, 0},
+        {4, status + " 01 57 DD DD DD DD 10 00 00 00", 4, 0},
+        {5, status + " 01 57 DD DD DD DD " + modemAndTicks, 4, 0x55},
+        {6, status + " 01 57 " + modemAndTicks, 4, 0x55},
+        {6, status + " FF FE FF 02 57 00 3D D8 " + modemAndTicks, 4, 0x55},  // wide, unpaired
+        {6, status + " " + longWarning + " " + modemAndTicks, 4, 0x55},
+        {9, status + " 00 " + modemAndTicks, 4, 0x55},
+    };
+    const test::TempDir dir;
+    for (const Case& c : cases) {
+        FileImage image;
+        image.DefaultHeader().U16(2).ClassEntry(c.schema);
+        image.HexBytes("01 00 00 00 02 00 00 00 41 42").HexBytes(c.body);
+        image.HexBytes("01 80 02 00 00 00 01 00 00 00 43").HexBytes(c.body);
+        test::WriteFile(dir / "schema.kov", image.bytes());
+        CaptureFileStream stream(dir / "schema.kov");
+        CaptureFileReadAhead records(stream);
+        const RecordView* first = records.Next();
+        ASSERT_NE(first, nullptr) << c.body;
+        EXPECT_EQ(first->port, 1);
+        EXPECT_EQ(std::string(first->data, first->data + first->length), "AB");
+        EXPECT_EQ(first->errorMask, c.errors);
+        EXPECT_EQ(first->startTicks, c.ticks);
+        const RecordView* second = records.Next();
+        ASSERT_NE(second, nullptr) << c.body;
+        EXPECT_EQ(second->port, 2);
+        EXPECT_EQ(std::string(second->data, second->data + second->length), "C");
+        EXPECT_EQ(second->errorMask, c.errors);
+        EXPECT_EQ(second->startTicks, c.ticks);
+        EXPECT_EQ(records.Next(), nullptr);
+    }
+}
+
+// A record whose fields after its bytes are cut short is said to end where the field that is
+// missing begins: the header and class entry take 42 bytes, the record's port, length and bytes
+// 10 more, its status block 4 bytes a field.
+TEST(CaptureFileReadAhead, ACutRecordIsReportedWhereItsMissingFieldBegins) {
+    struct Case {
+        std::string body;
+        std::uint64_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"01 00 00 00 02 00", 56},                                                  // in queue
+        {"01 00 00 00 02 00 00 00 03 00 00 00 01 00 00 00 04 00 00 00", 72},        // warning
+        {"01 00 00 00 02 00 00 00 03 00 00 00 01 00 00 00 04 00 00 00 05 57", 73},  // its text
+        {"01 00 00 00 02 00 00 00 03 00 00 00 01 00 00 00 04 00 00 00 00 10 00 00 00 55", 77},
+    };
+    const test::TempDir dir;
+    for (const Case& c : cases) {
+        FileImage image;
+        image.DefaultHeader().U16(1).ClassEntry(6);
+        image.HexBytes("01 00 00 00 02 00 00 00 41 42").HexBytes(c.body);
+        test::WriteFile(dir / "cut.kov", image.bytes());
+        CaptureFileStream stream(dir / "cut.kov");
+        CaptureFileReadAhead records(stream);
+        try {
+            (void)records.Next();
+            FAIL() << "the cut record was handed out: " << c.body;
+        } catch (const CaptureFileError& error) {
+            EXPECT_EQ(error.cause(), CaptureFileError::Cause::EndOfFile) << c.body;
+            EXPECT_EQ(error.offset(), c.offset) << c.body;
+        }
+    }
+}
+
 TEST(CaptureFileReadAhead, DamageIsThrownAfterTheRecordsBeforeIt) {
     const test::TempDir dir;
     const auto written = WriteCapture(dir / "short.kov", 3000, 3001);
