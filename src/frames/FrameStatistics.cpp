@@ -74,7 +74,7 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
             ++counts.unexpected;
         }
         if (row.responseTicks) {
-            counts.responseTicks.push_back(*row.responseTicks);
+            counts.responseTimes.Add(*row.responseTicks);
         }
     }
     if ((row.status & frameStatus::kCheckBad) != 0) {
@@ -92,21 +92,13 @@ std::string FrameStatistics::Table(std::int64_t frequency) {
                 std::to_string(counts.requests) + "\t" + std::to_string(counts.responses) + "\t" +
                 std::to_string(counts.exceptions) + "\t" + std::to_string(counts.crcErrors) + "\t" +
                 std::to_string(counts.noResponses) + "\t" + std::to_string(counts.unexpected);
-        if (counts.responseTicks.empty()) {
+        if (counts.responseTimes.Empty()) {
             text += "\t\t\t\n";
             continue;
         }
-        std::deque<std::int64_t>& times = counts.responseTicks;
-        const std::size_t n = times.size();
-        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(n / 2);
-        std::nth_element(times.begin(), middle, times.end());
-        // With an even count the median is halfway between the two middle times: the lower one
-        // is the largest of those before.
-        const std::int64_t median =
-            n % 2 == 1 ? *middle : (*std::max_element(times.begin(), middle) + *middle) / 2;
-        const auto [least, most] = std::minmax_element(times.begin(), times.end());
-        Cells(text, {"", Milliseconds(*least, frequency), Milliseconds(median, frequency),
-                     Milliseconds(*most, frequency)});
+        const ResponseTimes::Summary times = counts.responseTimes.Summarise();
+        Cells(text, {"", Milliseconds(times.least, frequency),
+                     Milliseconds(times.median, frequency), Milliseconds(times.most, frequency)});
         text += '\n';
     }
     text += "\nPort\tBytes\tFrames\tBytes/s\tFrames/s\n";

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "AnalysedFrame.h"
 #include "MapShortcut.h"
+#include "ResponseTimes.h"
 
 namespace korvane {
 
@@ -24,9 +24,7 @@ class FrameStatistics {
         std::uint64_t crcErrors = 0;
         std::uint64_t noResponses = 0;
         std::uint64_t unexpected = 0;
-        // In blocks rather than one array: a million responses' times are never copied as the
-        // array grows, and fresh memory is touched once.
-        std::deque<std::int64_t> responseTicks;
+        ResponseTimes responseTimes;
     };
     struct PortCounts {
         std::int32_t port = 0;
@@ -54,8 +52,7 @@ class FrameStatistics {
 
     // The table as text, one line per unit and function, then one per port (tab-separated,
     // times in milliseconds); `frequency` is the capture's counter frequency. Finding the
-    // medians reorders each function's response times where they lie (their order means nothing,
-    // and a copy of half a million times costs more than the count itself).
+    // medians reorders each function's response times where they lie.
     [[nodiscard]] std::string Table(std::int64_t frequency);
 
   private:

@@ -4,6 +4,7 @@
 #include "FrameStatistics.h"
 #include "ModbusMessage.h"
 #include "ModbusTransactions.h"
+#include "ResponseTimes.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -150,6 +151,35 @@ TEST(FrameStatistics, ResponseTimesMinimumMedianAndMaximum) {
               "2\tRead Holding Registers\t1\t4\t0\t0\t0\t0\t2.000\t5.000\t8.000\n"
               "3\tRead Holding Registers\t1\t0\t0\t0\t1\t0\t\t\t");
     EXPECT_EQ(statistics.Table(1000), table);
+}
+
+// Times kept in 32 bits while they fit and in 64 bits from the first that does not on: each set
+// gives the same least, median and most whichever way it was kept.
+TEST(ResponseTimes, LeastMedianAndMostOfTimesOfEverySizeAndSign) {
+    struct Case {
+        std::vector<std::int64_t> times;
+        std::int64_t least;
+        std::int64_t median;
+        std::int64_t most;
+    };
+    const std::vector<Case> cases = {
+        {{5, 1, 9}, 1, 5, 9},
+        {{4294967295, 0}, 0, 2147483647, 4294967295},  // the most 32 bits hold
+        {{3, 4294967296, 1}, 1, 3, 4294967296},        // 64 bits from the second
+        {{7, -3, 2, 10}, -3, 4, 10},                   // an answer begun before its request ended
+        {{-5, -1}, -5, -3, -1},                        // 64 bits from the first
+        {{8000000000, 9000000000}, 8000000000, 8500000000, 9000000000},
+    };
+    for (const Case& c : cases) {
+        ResponseTimes times;
+        for (const std::int64_t time : c.times) {
+            times.Add(time);
+        }
+        const ResponseTimes::Summary summary = times.Summarise();
+        EXPECT_EQ(summary.least, c.least) << c.times.front();
+        EXPECT_EQ(summary.median, c.median) << c.times.front();
+        EXPECT_EQ(summary.most, c.most) << c.times.front();
+    }
 }
 
 }  // namespace
