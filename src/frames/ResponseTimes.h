@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -22,7 +21,7 @@ class ResponseTimes {
     void Add(std::int64_t ticks);
     [[nodiscard]] bool Empty() const { return narrow_.empty() && wide_.empty(); }
     // Reorders the times where they lie: their order means nothing, and a copy of half a million
-    // times costs more than the count itself. Not for no times at all.
+    // times costs more than the count itself. There must be a time at least.
     [[nodiscard]] Summary Summarise();
 
   private:
