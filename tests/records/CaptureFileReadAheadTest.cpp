@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaptureFileError.h"
@@ -149,18 +150,14 @@ TEST(CaptureFileReadAhead, ReadsEveryRecordSchema) {
         test::WriteFile(dir / "schema.kov", image.bytes());
         CaptureFileStream stream(dir / "schema.kov");
         CaptureFileReadAhead records(stream);
-        const RecordView* first = records.Next();
-        ASSERT_NE(first, nullptr) << c.body;
-        EXPECT_EQ(first->port, 1);
-        EXPECT_EQ(std::string(first->data, first->data + first->length), "AB");
-        EXPECT_EQ(first->errorMask, c.errors);
-        EXPECT_EQ(first->startTicks, c.ticks);
-        const RecordView* second = records.Next();
-        ASSERT_NE(second, nullptr) << c.body;
-        EXPECT_EQ(second->port, 2);
-        EXPECT_EQ(std::string(second->data, second->data + second->length), "C");
-        EXPECT_EQ(second->errorMask, c.errors);
-        EXPECT_EQ(second->startTicks, c.ticks);
+        for (const auto& [port, bytes] : {std::pair{1, "AB"}, std::pair{2, "C"}}) {
+            const RecordView* record = records.Next();
+            ASSERT_NE(record, nullptr) << c.body;
+            EXPECT_EQ(record->port, port);
+            EXPECT_EQ(std::string(record->data, record->data + record->length), bytes);
+            EXPECT_EQ(record->errorMask, c.errors);
+            EXPECT_EQ(record->startTicks, c.ticks);
+        }
         EXPECT_EQ(records.Next(), nullptr);
     }
 }
