@@ -73,42 +73,57 @@ std::unique_ptr<CKovBloc> RecordStreamReader::ReadRecord(std::uint16_t schema) {
     return record;
 }
 
-void RecordStreamReader::ReadRecordInto(std::uint16_t schema, CKovBloc& into) {
+// Inlined in both readers: a call per record costs the load a tenth of its time.
+[[gnu::always_inline]] inline void RecordStreamReader::ReadAfterBytes(std::uint16_t schema,
+                                                                      AfterBytes& fields,
+                                                                      std::string* warning) {
     const unsigned s = std::min<unsigned>(schema, kCurrentSchema);
-    CKovBloc* record = &into;
-    record->warning.clear();
-    record->comStatFlags = record->inQueue = record->outQueue = 0;
-    record->eventMask = record->errorMask = record->modemStatus = 0;
-    record->startTicks = 0;
-    record->port = in_.I32();
-    const std::uint32_t length = in_.U32();
-    const std::uint64_t dataOffset = in_.Offset();
-    const std::uint8_t* bytes = in_.Bytes(length);  // never allocates more than the file holds
-    try {
-        record->AssignData(bytes, length);
-    } catch (const std::bad_alloc&) {
-        throw CaptureFileError(Cause::OutOfMemory, dataOffset);
-    }
     if (s >= 1) {
-        record->comStatFlags = in_.U32();
-        record->inQueue = in_.U32();
-        record->outQueue = in_.U32();
-        record->eventMask = in_.U32();
-        record->errorMask = in_.U32();
+        fields.comStatFlags = in_.U32();
+        fields.inQueue = in_.U32();
+        fields.outQueue = in_.U32();
+        fields.eventMask = in_.U32();
+        fields.errorMask = in_.U32();
     }
     if (s >= 2) {
-        record->warning = ReadText();
+        if (warning != nullptr) {
+            *warning = ReadText();
+        } else {
+            SkipText();
+        }
     }
     if (s >= 3 && s <= 5) {
         in_.Skip(4);
     }
     if (s >= 4) {
-        record->modemStatus = in_.U32();
+        fields.modemStatus = in_.U32();
     }
     if (s >= 5) {
-        record->startTicks = in_.I64();
+        fields.startTicks = in_.I64();
     }
-    record->endTicks = record->startTicks;
+}
+
+void RecordStreamReader::ReadRecordInto(std::uint16_t schema, CKovBloc& into) {
+    into.port = in_.I32();
+    const std::uint32_t length = in_.U32();
+    const std::uint64_t dataOffset = in_.Offset();
+    const std::uint8_t* bytes = in_.Bytes(length);  // never allocates more than the file holds
+    try {
+        into.AssignData(bytes, length);
+    } catch (const std::bad_alloc&) {
+        throw CaptureFileError(Cause::OutOfMemory, dataOffset);
+    }
+    AfterBytes fields;
+    into.warning.clear();
+    ReadAfterBytes(schema, fields, &into.warning);
+    into.comStatFlags = fields.comStatFlags;
+    into.inQueue = fields.inQueue;
+    into.outQueue = fields.outQueue;
+    into.eventMask = fields.eventMask;
+    into.errorMask = fields.errorMask;
+    into.modemStatus = fields.modemStatus;
+    into.startTicks = fields.startTicks;
+    into.endTicks = fields.startTicks;
 }
 
 void RecordStreamReader::ReadRecordBytes(RecordView& view) {
@@ -121,31 +136,11 @@ void RecordStreamReader::ReadRecordBytes(RecordView& view) {
 }
 
 void RecordStreamReader::ReadRecordRest(std::uint16_t schema, RecordView& view) {
-    const unsigned s = std::min<unsigned>(schema, kCurrentSchema);
     view.data = nullptr;  // the window may move now
-    view.errorMask = 0;
-    view.startTicks = 0;
-    if (s >= 1) {
-        // Line status, queues and events: nothing a frame needs, read one by one so that a file
-        // that ends among them is said to end where the record does.
-        (void)in_.U32();
-        (void)in_.U32();
-        (void)in_.U32();
-        (void)in_.U32();
-        view.errorMask = in_.U32();
-    }
-    if (s >= 2) {
-        SkipText();
-    }
-    if (s >= 3 && s <= 5) {
-        in_.Skip(4);
-    }
-    if (s >= 4) {
-        (void)in_.U32();  // modem lines
-    }
-    if (s >= 5) {
-        view.startTicks = in_.I64();
-    }
+    AfterBytes fields;
+    ReadAfterBytes(schema, fields, nullptr);
+    view.errorMask = fields.errorMask;
+    view.startTicks = fields.startTicks;
 }
 
 std::uint16_t RecordStreamReader::ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info) {

@@ -33,6 +33,19 @@ class RecordStreamReader {
     void ReadRecordRest(std::uint16_t schema, RecordView& view);
 
   private:
+    // The fields after a record's bytes, as its schema has them (0 where it has none).
+    struct AfterBytes {
+        std::uint32_t comStatFlags = 0;
+        std::uint32_t inQueue = 0;
+        std::uint32_t outQueue = 0;
+        std::uint32_t eventMask = 0;
+        std::uint32_t errorMask = 0;
+        std::uint32_t modemStatus = 0;
+        std::int64_t startTicks = 0;
+    };
+    // Reads them field by field, so that a file that ends among them is said to end at the
+    // field that is missing; the warning goes to `warning`, or is stepped over when it is null.
+    void ReadAfterBytes(std::uint16_t schema, AfterBytes& fields, std::string* warning);
     std::uint16_t ReadClassEntry(std::uint64_t tagOffset, CaptureFileInfo& info);
     [[nodiscard]] std::uint64_t ReadTextLength(bool& wide);
     [[nodiscard]] std::string ReadText();
