@@ -19,7 +19,8 @@ bool HoldsIgnoringCase(const std::string& haystack, const std::string& needle) {
 
 }  // namespace
 
-bool FrameFilter::Passes(const AnalysedFrame& row, FrameOptions::Protocol protocol) const {
+bool FrameFilter::Passes(const AnalysedFrame& row, FrameOptions::Protocol protocol,
+                         std::int64_t frequency) const {
     if (port && row.frame.port != *port) {
         return false;
     }
@@ -29,13 +30,14 @@ bool FrameFilter::Passes(const AnalysedFrame& row, FrameOptions::Protocol protoc
     if (function && (!row.modbus || row.modbus->function != *function)) {
         return false;
     }
-    if (status && (*status == 0 ? row.status != 0 : (row.status & *status) == 0)) {
+    if (status &&
+        (*status == 0 ? (row.status & frameStatus::kFaults) != 0 : (row.status & *status) == 0)) {
         return false;
     }
     if (!text.empty()) {
         const std::string cells = frameCells::Bytes(row) + '\t' +
                                   frameCells::Summary(row, protocol) + '\t' +
-                                  frameCells::Status(row, protocol);
+                                  frameCells::Status(row, protocol, frequency);
         if (!HoldsIgnoringCase(cells, text)) {
             return false;
         }

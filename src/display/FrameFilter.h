@@ -15,9 +15,7 @@ namespace korvane {
 struct FrameFilter {
     // The status a shown frame has: any, none (a sound frame), or any of a set of frameStatus
     // bits.
-    static constexpr std::uint32_t kAnyFault = frameStatus::kCheckBad | frameStatus::kException |
-                                               frameStatus::kNoResponse | frameStatus::kUnexpected |
-                                               frameStatus::kIncomplete | frameStatus::kLineError;
+    static constexpr std::uint32_t kAnyFault = frameStatus::kFaults;
 
     std::optional<std::int32_t> port;      // only frames of this COM port
     std::optional<std::uint8_t> unit;      // only Modbus frames of this unit
@@ -29,7 +27,9 @@ struct FrameFilter {
         return port.has_value() || unit.has_value() || function.has_value() || status.has_value() ||
                !text.empty();
     }
-    [[nodiscard]] bool Passes(const AnalysedFrame& row, FrameOptions::Protocol protocol) const;
+    // `frequency` is the capture's counter's, for the times the status cell shows.
+    [[nodiscard]] bool Passes(const AnalysedFrame& row, FrameOptions::Protocol protocol,
+                              std::int64_t frequency) const;
 };
 
 }  // namespace korvane

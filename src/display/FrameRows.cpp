@@ -45,7 +45,7 @@ bool FrameRows::Judge(Clock::time_point deadline) {
         if (done % 256 == 255 && Clock::now() > deadline) {
             return true;
         }
-        if (filter_.Passes(rows_[judged_], options_.protocol)) {
+        if (filter_.Passes(rows_[judged_], options_.protocol, frequency_)) {
             shown_.push_back(judged_);
         }
         ++judged_;
@@ -193,28 +193,7 @@ bool FrameRows::Read(std::optional<std::int64_t> now) {
 }
 
 std::string FrameRows::CellText(std::size_t row, int column) const {
-    const AnalysedFrame& frame = Row(row);
-    switch (column) {
-        case 0:
-            return std::to_string(frame.frame.port);
-        case 1:
-            return frameCells::Time(frame.frame.firstTicks, origin_.value_or(0), frequency_);
-        case 2:
-            return frameCells::Milliseconds(frame.frame.silenceTicks, frequency_);
-        case 3:
-            return std::to_string(frame.frame.bytes.size());
-        case 4:
-            return frameCells::Bytes(frame);
-        case 5:
-            return frameCells::Summary(frame, options_.protocol);
-        case 6:
-            return frameCells::Status(frame, options_.protocol);
-        case 7:
-            return frame.responseTicks ? frameCells::Milliseconds(*frame.responseTicks, frequency_)
-                                       : std::string();
-        default:
-            return {};
-    }
+    return frameCells::Cell(Row(row), column, options_.protocol, origin_.value_or(0), frequency_);
 }
 
 std::string FrameRows::RowText(std::size_t row) const {

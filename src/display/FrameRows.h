@@ -11,6 +11,7 @@
 #include "AnalysedFrame.h"
 #include "CKovBloc.h"
 #include "FrameAnalyzer.h"
+#include "FrameCells.h"
 #include "FrameFilter.h"
 #include "FrameOptions.h"
 #include "FrameSplitter.h"
@@ -29,7 +30,7 @@ class RecordStore;
 // the view over several updates without a pause. Everything runs on the window's thread.
 class FrameRows {
   public:
-    static constexpr int kColumnCount = 8;
+    static constexpr int kColumnCount = frameCells::kColumnCount;
     static constexpr int kBatch = 2000;  // records per update at least
     static constexpr std::chrono::milliseconds kDefaultBudget{10};
     // A live capture's records reach the store a little after they are stamped: the silence
@@ -81,7 +82,9 @@ class FrameRows {
     [[nodiscard]] std::string RowText(std::size_t row) const;
     // Whether a row's status tells of a fault (a check that does not hold, an exception, no
     // response, a response to no request, an incomplete frame, a line error).
-    [[nodiscard]] bool IsBad(std::size_t row) const { return Row(row).status != 0; }
+    [[nodiscard]] bool IsBad(std::size_t row) const {
+        return (Row(row).status & frameStatus::kFaults) != 0;
+    }
     // The first row whose first byte came at least `seconds` after the capture's first record;
     // none when every row is earlier.
     [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfter(double seconds) const;

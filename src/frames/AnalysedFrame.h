@@ -18,6 +18,12 @@ inline constexpr std::uint32_t kNoResponse = 0x04;  // a request nobody answered
 inline constexpr std::uint32_t kUnexpected = 0x08;  // a response to no request
 inline constexpr std::uint32_t kIncomplete = 0x10;  // bytes that make no whole frame
 inline constexpr std::uint32_t kLineError = 0x20;   // a line error among its bytes
+// A pause between its bytes longer than the protocol allows. Told, but not a fault: a USB
+// adapter that delivers a frame in two batches makes the same times as a pause on the wire.
+inline constexpr std::uint32_t kPauseInside = 0x40;
+// The statuses that tell of a fault.
+inline constexpr std::uint32_t kFaults =
+    kCheckBad | kException | kNoResponse | kUnexpected | kIncomplete | kLineError;
 }  // namespace frameStatus
 
 // A frame with what reading it found: its status, the Modbus message it carries (for that

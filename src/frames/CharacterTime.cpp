@@ -30,4 +30,12 @@ std::int64_t ModbusFrameGapTicks(const LineSettings& line, std::int64_t frequenc
     return frequency <= 0 ? 0 : HalfBits(line) * 7 * frequency / (4 * speed);
 }
 
+std::int64_t ModbusPauseLimitTicks(const LineSettings& line, std::int64_t frequency) {
+    if (line.baudRate > 19200) {
+        return frequency * 75 / 100'000;  // 750 us
+    }
+    const std::int64_t speed = line.baudRate == 0 ? 9600 : line.baudRate;
+    return frequency <= 0 ? 0 : HalfBits(line) * 3 * frequency / (4 * speed);
+}
+
 }  // namespace korvane

@@ -35,6 +35,9 @@ struct Frame {
     std::int64_t lastTicks = 0;
     // Silence on the port before the first byte; negative for the port's first frame.
     std::int64_t silenceTicks = -1;
+    // The longest pause between two of its bytes; the Modbus RTU framer keeps it only where it
+    // is longer than the protocol allows (0 otherwise).
+    std::int64_t pauseTicks = 0;
     // Line errors of the records it came from.
     std::uint32_t lineErrors = 0;
     // The framing's own finding: a check value that does not hold, or bytes that make no whole

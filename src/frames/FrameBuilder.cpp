@@ -54,6 +54,9 @@ Frame FrameBuilder::Take(std::size_t count) {
     for (; run < runs_.size() && runs_[run].start < count; ++run) {
         frame.lineErrors |= runs_[run].lineErrors;
         frame.lastRecord = runs_[run].record;
+        if (run > 0) {
+            frame.pauseTicks = std::max(frame.pauseTicks, runs_[run].silenceTicks);
+        }
     }
     frame.lastTicks = runs_[run - 1].Ticks(count - 1 - runs_[run - 1].start);
     if (count == values_.size()) {

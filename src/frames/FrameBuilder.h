@@ -26,7 +26,8 @@ class FrameBuilder {
     // The `count` bytes of `run` from `at` as `frame` (a new one), as Take would make it had they
     // been added.
     static void FromRun(const ByteRun& run, std::uint32_t at, std::uint32_t count, Frame& frame);
-    // The first `count` bytes as a frame (they leave the builder).
+    // The first `count` bytes as a frame (they leave the builder); its pauseTicks is the
+    // longest silence between two of them.
     [[nodiscard]] Frame Take(std::size_t count);
     [[nodiscard]] Frame TakeAll() { return Take(values_.size()); }
 

@@ -5,33 +5,15 @@
 #include <span>
 
 #include "NmeaFramer.h"
+#include "PrintableText.h"
 
 namespace korvane::frameCells {
 
 namespace {
 
-// A text line's bytes as readable text: control bytes as <CR>, <LF> or \xNN.
-std::string Printable(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        if (byte == '\r') {
-            text += "<CR>";
-        } else if (byte == '\n') {
-            text += "<LF>";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            text += static_cast<char>(byte);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
 std::string NmeaSummary(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 6 || (bytes[0] != '$' && bytes[0] != '!')) {
-        return Printable(bytes);
+        return PrintableText(bytes);
     }
     std::string address(bytes.begin() + 1, bytes.begin() + 6);
     std::size_t fields = 0;
@@ -49,7 +31,7 @@ std::string NmeaSummary(std::span<const std::uint8_t> bytes) {
                            : "talker " + address.substr(0, 2) + ", sentence " + address.substr(2);
     text += ", " + std::to_string(fields) + " fields: ";
     const std::size_t comma = std::min(end, static_cast<std::size_t>(7));
-    text += Printable(bytes.subspan(comma, end - comma));
+    text += PrintableText(bytes.subspan(comma, end - comma));
     return text;
 }
 
@@ -100,19 +82,20 @@ std::string Summary(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
     switch (protocol) {
         case FrameOptions::Protocol::ModbusRtu:
             return row.modbus && (row.status & frameStatus::kIncomplete) == 0
-                       ? row.modbus->Summary()
+                       ? row.modbus->Summary(row.frame.bytes)
                        : std::to_string(row.frame.bytes.size()) + " bytes";
         case FrameOptions::Protocol::Nmea:
             return NmeaSummary(row.frame.bytes);
         case FrameOptions::Protocol::Lines:
-            return Printable(row.frame.bytes);
+            return PrintableText(row.frame.bytes);
         case FrameOptions::Protocol::Silence:
             break;
     }
     return std::to_string(row.frame.bytes.size()) + " bytes";
 }
 
-std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
+std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
+                   std::int64_t frequency) {
     std::string text;
     auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
     if ((row.status & frameStatus::kCheckBad) != 0) {
@@ -140,16 +123,50 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
     if ((row.status & frameStatus::kLineError) != 0) {
         add("line error");
     }
+    if ((row.status & frameStatus::kPauseInside) != 0 && frequency > 0) {
+        add("gap " +
+            Fixed(
+                static_cast<double>(row.frame.pauseTicks) * 1000.0 / static_cast<double>(frequency),
+                1) +
+            " ms inside");
+    }
     return text;
+}
+
+std::string Cell(const AnalysedFrame& row, int column, FrameOptions::Protocol protocol,
+                 std::int64_t origin, std::int64_t frequency) {
+    switch (column) {
+        case 0:
+            return std::to_string(row.frame.port);
+        case 1:
+            return Time(row.frame.firstTicks, origin, frequency);
+        case 2:
+            return Milliseconds(row.frame.silenceTicks, frequency);
+        case 3:
+            return std::to_string(row.frame.bytes.size());
+        case 4:
+            return Bytes(row);
+        case 5:
+            return Summary(row, protocol);
+        case 6:
+            return Status(row, protocol, frequency);
+        case 7:
+            return row.responseTicks ? Milliseconds(*row.responseTicks, frequency) : std::string();
+        default:
+            return {};
+    }
 }
 
 std::string Row(const AnalysedFrame& row, FrameOptions::Protocol protocol, std::int64_t origin,
                 std::int64_t frequency) {
-    return std::to_string(row.frame.port) + "\t" + Time(row.frame.firstTicks, origin, frequency) +
-           "\t" + Milliseconds(row.frame.silenceTicks, frequency) + "\t" +
-           std::to_string(row.frame.bytes.size()) + "\t" + Bytes(row) + "\t" +
-           Summary(row, protocol) + "\t" + Status(row, protocol) + "\t" +
-           (row.responseTicks ? Milliseconds(*row.responseTicks, frequency) : std::string());
+    std::string text;
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column != 0) {
+            text += '\t';
+        }
+        text += Cell(row, column, protocol, origin, frequency);
+    }
+    return text;
 }
 
 }  // namespace korvane::frameCells

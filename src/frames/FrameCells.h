@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "AnalysedFrame.h"
@@ -14,6 +15,7 @@ namespace frameCells {
 // "Port", "Time", "Silence", "Length", "Bytes", "Summary", "Status", "Response".
 inline constexpr const char* kHeadings[] = {"Port",  "Time",    "Silence", "Length",
                                             "Bytes", "Summary", "Status",  "Response"};
+inline constexpr int kColumnCount = static_cast<int>(std::size(kHeadings));
 
 // Seconds since `origin` to the nanosecond, as the Time column shows them.
 [[nodiscard]] std::string Time(std::int64_t ticks, std::int64_t origin, std::int64_t frequency);
@@ -22,9 +24,14 @@ inline constexpr const char* kHeadings[] = {"Port",  "Time",    "Silence", "Leng
 [[nodiscard]] std::string Bytes(const AnalysedFrame& row);
 // What the frame says, in one line, by the protocol.
 [[nodiscard]] std::string Summary(const AnalysedFrame& row, FrameOptions::Protocol protocol);
-// "CRC bad (expected 0x1234)", "exception", "no response", "unexpected", "incomplete",
-// "line error", separated by ", "; empty for a sound frame.
-[[nodiscard]] std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol);
+// "CRC bad (expected 34 12)", "exception", "no response", "unexpected", "incomplete",
+// "line error", "gap 10.2 ms inside", separated by ", "; empty for a sound frame.
+[[nodiscard]] std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
+                                 std::int64_t frequency);
+// The cell of kHeadings[column] (empty for a column that does not exist).
+[[nodiscard]] std::string Cell(const AnalysedFrame& row, int column,
+                               FrameOptions::Protocol protocol, std::int64_t origin,
+                               std::int64_t frequency);
 // The whole row, tab-separated.
 [[nodiscard]] std::string Row(const AnalysedFrame& row, FrameOptions::Protocol protocol,
                               std::int64_t origin, std::int64_t frequency);

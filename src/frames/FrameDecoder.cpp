@@ -27,6 +27,9 @@ void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
             row->status |= frameStatus::kLineError;
         }
         if (modbus) {
+            if (row->frame.pauseTicks != 0) {
+                row->status |= frameStatus::kPauseInside;
+            }
             ModbusMessage::Read(row->frame, row->modbus.emplace());
             if (row->modbus->exception) {
                 row->status |= frameStatus::kException;

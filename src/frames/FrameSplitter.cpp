@@ -13,6 +13,9 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t kMostBytesPerRecord = 255;
+// A USB adapter holds what it received until its latency timer runs out (16 ms by default): a
+// frame it delivers in two batches has a pause this long inside.
+constexpr std::int64_t kBatchPauseMicroseconds = 40'000;
 // Frames that may wait for the other port's (a second of a busy line holds a few thousand).
 constexpr std::size_t kMostWaiting = 16384;
 
@@ -30,8 +33,14 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettin
         gap = character * 7 / 2;
     }
     switch (options.protocol) {
-        case FrameOptions::Protocol::ModbusRtu:
-            return std::make_unique<ModbusRtuFramer>(gap, carries);
+        case FrameOptions::Protocol::ModbusRtu: {
+            ModbusRtuFramer::Timing timing;
+            timing.gapTicks = gap;
+            timing.pauseTicks = ModbusPauseLimitTicks(line, frequency);
+            timing.batchTicks = std::max(gap, kBatchPauseMicroseconds * frequency / 1'000'000);
+            timing.responseTimeoutTicks = options.timeoutMicroseconds * frequency / 1'000'000;
+            return std::make_unique<ModbusRtuFramer>(timing, carries);
+        }
         case FrameOptions::Protocol::Nmea:
             return std::make_unique<NmeaFramer>();
         case FrameOptions::Protocol::Lines:
@@ -75,6 +84,19 @@ int FrameSplitter::LaneOf(std::int32_t port) const {
     return -1;
 }
 
+bool FrameSplitter::Precedes(const Frame& one, const Frame& other) {
+    // A frame whose records were all read before the other's first goes first, whatever the
+    // estimates say: a port that delivers faster than its line speed (a USB CDC device, a pty)
+    // or a late stamp puts an answer's estimated first byte before its request's end.
+    if (one.lastRecord < other.firstRecord) {
+        return true;
+    }
+    if (other.lastRecord < one.firstRecord) {
+        return false;
+    }
+    return one.firstTicks < other.firstTicks;
+}
+
 void FrameSplitter::ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame>& out) {
     if (handed_[0] == ready_[0].size() && handed_[1] == ready_[1].size()) {
         return;  // nothing waits
@@ -89,23 +111,25 @@ void FrameSplitter::ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame
     std::size_t waiting = ready_[0].size() - handed_[0] + ready_[1].size() - handed_[1];
     for (;;) {
         std::size_t earliest = 2;
-        std::int64_t earliestTicks = 0;
         for (std::size_t lane = 0; lane < 2; ++lane) {
-            if (handed_[lane] < ready_[lane].size()) {
-                const std::int64_t first = ready_[lane][handed_[lane]].firstTicks;
-                if (earliest == 2 || first < earliestTicks) {
-                    earliest = lane;
-                    earliestTicks = first;
-                }
+            if (handed_[lane] < ready_[lane].size() &&
+                (earliest == 2 ||
+                 Precedes(ready_[lane][handed_[lane]], ready_[earliest][handed_[earliest]]))) {
+                earliest = lane;
             }
         }
-        if (earliest == 2 || (earliestTicks > horizon && waiting <= kMostWaiting)) {
+        if (earliest == 2 ||
+            (ready_[earliest][handed_[earliest]].firstTicks > horizon && waiting <= kMostWaiting)) {
             break;
         }
         --waiting;
         Frame& next = ready_[earliest][handed_[earliest]++];
         next.port = lanes_[earliest].port;
         next.channel = static_cast<int>(earliest);
+        // A frame listed after another never seems to begin before it.
+        next.firstTicks = std::max(next.firstTicks, lastFirstTicks_);
+        next.lastTicks = std::max(next.lastTicks, next.firstTicks);
+        lastFirstTicks_ = next.firstTicks;
         out.emplace_back(std::move(next), 0U, std::nullopt, std::nullopt);  // moved, never copied
     }
     // The frames handed over leave (the room stays: no allocation per frame); while some wait,

@@ -60,6 +60,8 @@ class FrameSplitter {
         std::int64_t pendingSince = Framer::kNothingPending;
     };
     [[nodiscard]] int LaneOf(std::int32_t port) const;
+    // Whether `one` is listed before `other` (the heads of the two lanes).
+    [[nodiscard]] static bool Precedes(const Frame& one, const Frame& other);
     // Hands over the frames that begin no later than `horizon`, in the order they began.
     void ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame>& out);
 
@@ -71,6 +73,7 @@ class FrameSplitter {
     // frame is given its port and channel as it goes.
     std::array<std::vector<Frame>, 2> ready_;
     std::array<std::size_t, 2> handed_{};
+    std::int64_t lastFirstTicks_ = INT64_MIN;  // of the frame handed over last
 };
 
 }  // namespace korvane

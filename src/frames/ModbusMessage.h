@@ -26,7 +26,6 @@ struct ModbusMessage {
     bool bits = false;  // `values` are coils or inputs
     bool crcGood = false;
     std::uint16_t crcExpected = 0;
-    bool whole = false;  // the frame holds everything its function announces
 
     // Reads a frame; `role` says whether it is a request or a response.
     [[nodiscard]] static ModbusMessage Read(std::span<const std::uint8_t> bytes, FrameRole role);
@@ -34,14 +33,15 @@ struct ModbusMessage {
     // its CRC checked already.
     static void Read(const Frame& frame, ModbusMessage& message);
 
-    // "Read Holding Registers"; "Function 0x41" for one the table does not know.
+    // "Read Holding Registers"; "Function 0x41" for one the function table does not hold.
     [[nodiscard]] static std::string FunctionName(std::uint8_t function);
     // "Illegal Data Address"; "Exception 0x11" for one the table does not know.
     [[nodiscard]] static std::string ExceptionName(std::uint8_t code);
 
-    // One line: "Read Holding Registers unit 1, 0x0000 x 2", "unit 1: 0x0001, 0x0002",
-    // "unit 1: exception 2 Illegal Data Address (Read Holding Registers)".
-    [[nodiscard]] std::string Summary() const;
+    // One line, of the frame `bytes` it was read from: "Read Holding Registers unit 1, 0x0000 x
+    // 2", "unit 1: 0x0001, 0x0002", "unit 1: exception 2 Illegal Data Address (Read Holding
+    // Registers)".
+    [[nodiscard]] std::string Summary(std::span<const std::uint8_t> bytes) const;
 
   private:
     // Reads everything but the CRC into `message` (a new one): the unit, the function and what

@@ -1,95 +1,38 @@
 #include "ModbusRtuFramer.h"
 
 #include "Crc16Modbus.h"
+#include "ModbusFunctions.h"
 
 namespace korvane {
 
-int ModbusRtuFramer::RequestLength(const std::uint8_t* bytes, std::size_t count) {
-    if (count < 2) {
-        return 0;
-    }
-    switch (bytes[1]) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 8:
-            return 8;
-        case 7:
-        case 11:
-        case 12:
-        case 17:
-            return 4;
-        case 15:
-        case 16:
-            return count < 7 ? 0 : 9 + bytes[6];
-        case 22:
-            return 10;
-        case 23:
-            return count < 11 ? 0 : 13 + bytes[10];
-        case 24:
-            return 6;
-        default:
-            return -1;
-    }
-}
-
-int ModbusRtuFramer::ResponseLength(const std::uint8_t* bytes, std::size_t count) {
-    if (count < 2) {
-        return 0;
-    }
-    if ((bytes[1] & 0x80) != 0) {
-        return 5;
-    }
-    switch (bytes[1]) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 12:
-        case 17:
-        case 23:
-            return count < 3 ? 0 : 5 + bytes[2];
-        case 5:
-        case 6:
-        case 8:
-        case 11:
-        case 15:
-        case 16:
-            return 8;
-        case 7:
-            return 5;
-        case 22:
-            return 10;
-        case 24:
-            return count < 4 ? 0 : 6 + (bytes[2] << 8 | bytes[3]);
-        default:
-            return -1;
-    }
+bool ModbusRtuFramer::Answers(const std::uint8_t* bytes, std::size_t count,
+                              std::int64_t firstTicks) const {
+    return awaited_ && count >= 2 && bytes[0] == awaited_->unit &&
+           (bytes[1] & 0x7F) == awaited_->function &&
+           firstTicks - awaited_->lastTicks <= timing_.responseTimeoutTicks;
 }
 
 std::size_t ModbusRtuFramer::SoundFrameAt(std::size_t start, FrameRole& role) const {
-    return SoundFrameIn(buffer_.Values().data() + start, buffer_.Size() - start, role);
+    return SoundFrameIn(buffer_.Values().data() + start, buffer_.Size() - start,
+                        buffer_.FirstTicks(), role);
 }
 
 std::size_t ModbusRtuFramer::SoundFrameIn(const std::uint8_t* bytes, std::size_t count,
-                                          FrameRole& role) const {
-    auto fits = [&](int length) {
-        return length >= 4 && static_cast<std::size_t>(length) <= count &&
-               HasGoodCrc(bytes, static_cast<std::size_t>(length));
-    };
-    const bool requestFirst =
-        carries_ == Carries::Requests || (carries_ == Carries::Both && !expectResponse_);
+                                          std::int64_t firstTicks, FrameRole& role) const {
+    // On a two-wire line a frame is taken for a response first only where it would answer the
+    // request that waits: a sound request by content starts a new transaction.
+    const bool requestFirst = carries_ == Carries::Requests ||
+                              (carries_ == Carries::Both && !Answers(bytes, count, firstTicks));
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool request = (attempt == 0) == requestFirst;
         if ((request && carries_ == Carries::Responses) ||
             (!request && carries_ == Carries::Requests)) {
             continue;
         }
-        const int length = request ? RequestLength(bytes, count) : ResponseLength(bytes, count);
-        if (fits(length)) {
+        const int length =
+            request ? ModbusRequestLength(bytes, count) : ModbusResponseLength(bytes, count);
+        if (length >= 4 && static_cast<std::size_t>(length) <= count &&
+            HasGoodCrc(bytes, static_cast<std::size_t>(length))) {
             role = request ? FrameRole::Request : FrameRole::Response;
             return static_cast<std::size_t>(length);
         }
@@ -97,24 +40,34 @@ std::size_t ModbusRtuFramer::SoundFrameIn(const std::uint8_t* bytes, std::size_t
     return 0;
 }
 
-void ModbusRtuFramer::Emit(std::size_t count, FrameRole role, bool sound, std::vector<Frame>& out) {
+void ModbusRtuFramer::Emit(std::size_t count, FrameRole role, std::vector<Frame>& out) {
+    const bool sound = count >= 4 && HasGoodCrc(buffer_.Values().data(), count);
     out.push_back(buffer_.Take(count));
+    heldAt_ = heldAt_ > count ? heldAt_ - count : 0;
     Mark(out.back(), role, sound);
 }
 
 void ModbusRtuFramer::Mark(Frame& frame, FrameRole role, bool sound) {
+    const std::size_t size = frame.bytes.size();
     if (role == FrameRole::Unknown) {
-        role = carries_ == Carries::Requests    ? FrameRole::Request
-               : carries_ == Carries::Responses ? FrameRole::Response
-               : expectResponse_                ? FrameRole::Response
-                                                : FrameRole::Request;
+        role = carries_ == Carries::Requests                         ? FrameRole::Request
+               : carries_ == Carries::Responses                      ? FrameRole::Response
+               : Answers(frame.bytes.data(), size, frame.firstTicks) ? FrameRole::Response
+                                                                     : FrameRole::Request;
     }
     frame.role = role;
-    frame.checkFailed = !sound && frame.bytes.size() >= 4;
-    frame.incomplete = !sound && frame.bytes.size() < 4;
-    if (carries_ == Carries::Both) {
-        expectResponse_ = role == FrameRole::Request && frame.bytes.size() >= 1 &&
-                          frame.bytes[0] != 0;  // a broadcast gets no response
+    frame.checkFailed = !sound && size >= 4;
+    frame.incomplete = !sound && size < 4;
+    if (frame.pauseTicks <= timing_.pauseTicks) {
+        frame.pauseTicks = 0;
+    }
+    if (carries_ == Carries::Both && size >= 2) {
+        if (role == FrameRole::Request && frame.bytes[0] != 0) {
+            awaited_ = Awaited{frame.bytes[0], static_cast<std::uint8_t>(frame.bytes[1] & 0x7F),
+                               frame.lastTicks};
+        } else {
+            awaited_.reset();  // answered, or a broadcast, which no unit answers
+        }
     }
 }
 
@@ -122,16 +75,18 @@ int ModbusRtuFramer::AnnouncedLength() const {
     const std::uint8_t* bytes = buffer_.Values().data();
     const std::size_t count = buffer_.Size();
     const bool response =
-        carries_ == Carries::Responses || (carries_ == Carries::Both && expectResponse_);
-    const int length = response ? ResponseLength(bytes, count) : RequestLength(bytes, count);
-    return length == 0 ? static_cast<int>(kLongest) : length;
+        carries_ == Carries::Responses ||
+        (carries_ == Carries::Both && Answers(bytes, count, buffer_.FirstTicks()));
+    const int length =
+        response ? ModbusResponseLength(bytes, count) : ModbusRequestLength(bytes, count);
+    return length == modbusLength::kMoreBytes ? static_cast<int>(kLongest) : length;
 }
 
-void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
+void ModbusRtuFramer::Resolve(Until until, std::int64_t silence, std::vector<Frame>& out) {
     while (!buffer_.Empty()) {
         FrameRole role = FrameRole::Unknown;
         if (const std::size_t length = SoundFrameAt(0, role); length != 0) {
-            Emit(length, role, true, out);
+            Emit(length, role, out);
             continue;
         }
         // After a silence, bytes as many as their function announces are one frame whose CRC
@@ -139,7 +94,7 @@ void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
         const int announced = AnnouncedLength();
         if (until != Until::MoreBytes && announced > 0 &&
             static_cast<std::size_t>(announced) == buffer_.Size()) {
-            Emit(buffer_.Size(), FrameRole::Unknown, false, out);
+            Emit(buffer_.Size(), FrameRole::Unknown, out);
             continue;
         }
         // Not a sound frame here, at least not yet: a sound one further on ends what comes
@@ -152,34 +107,63 @@ void ModbusRtuFramer::Resolve(Until until, std::vector<Frame>& out) {
             }
         }
         if (next != 0) {
-            Emit(next, FrameRole::Unknown, false, out);
+            Emit(next, FrameRole::Unknown, out);
             continue;
         }
         if (until == Until::MoreBytes && buffer_.Size() < kLongest) {
             return;  // more bytes may make it whole
         }
         if (until == Until::Silence) {
-            if (announced > 0 && static_cast<std::size_t>(announced) > buffer_.Size() &&
-                announced <= static_cast<int>(kLongest)) {
-                return;  // short of what it announces: the rest may come in the next batch
+            const bool shortOfItsLength = announced > 0 &&
+                                          static_cast<std::size_t>(announced) > buffer_.Size() &&
+                                          announced <= static_cast<int>(kLongest);
+            // A frame short of its length waits across one short pause for the rest of it (the
+            // next batch of a USB adapter); the bytes that come next tell.
+            if (shortOfItsLength && silence < timing_.batchTicks &&
+                (heldAt_ == 0 || heldAt_ == buffer_.Size())) {
+                heldAt_ = buffer_.Size();
+                return;
+            }
+            // What came before an earlier pause and was not made whole ends there.
+            if (heldAt_ != 0 && heldAt_ < buffer_.Size()) {
+                Emit(heldAt_, FrameRole::Unknown, out);
+                continue;
             }
         }
-        Emit(until == Until::MoreBytes ? kLongest : buffer_.Size(), FrameRole::Unknown, false, out);
+        Emit(until == Until::MoreBytes ? kLongest : buffer_.Size(), FrameRole::Unknown, out);
+    }
+    heldAt_ = 0;
+}
+
+void ModbusRtuFramer::Settle(std::vector<Frame>& out) {
+    for (;;) {
+        FrameRole role = FrameRole::Unknown;
+        if (const std::size_t length = SoundFrameAt(0, role); length != 0) {
+            Emit(length, role, out);  // whole by its own content: no need to wait for silence
+            continue;
+        }
+        // A part held across a pause that the bytes after it do not make a sound frame of ends
+        // at the pause: the bytes after it begin a frame of their own.
+        if (heldAt_ != 0) {
+            const int announced = AnnouncedLength();
+            if (announced > 0 && static_cast<std::size_t>(announced) <= buffer_.Size()) {
+                Emit(heldAt_, FrameRole::Unknown, out);
+                continue;
+            }
+        }
+        break;
+    }
+    if (buffer_.Size() >= kLongest) {
+        Resolve(Until::MoreBytes, 0, out);
     }
 }
 
 void ModbusRtuFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
-    if (!buffer_.Empty() && byte.silenceTicks >= gapTicks_) {
-        Resolve(Until::Silence, out);
+    if (!buffer_.Empty() && byte.silenceTicks >= timing_.gapTicks) {
+        Resolve(Until::Silence, byte.silenceTicks, out);
     }
     buffer_.Add(byte);
-    FrameRole role = FrameRole::Unknown;
-    const std::size_t length = SoundFrameAt(0, role);
-    if (length == buffer_.Size()) {
-        Emit(length, role, true, out);  // whole by its own content: no need to wait for silence
-    } else if (buffer_.Size() >= kLongest) {
-        Resolve(Until::MoreBytes, out);
-    }
+    Settle(out);
 }
 
 void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
@@ -189,15 +173,15 @@ void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
         Framer::AddRun(run, out);
         return;
     }
-    if (!buffer_.Empty() && run.silenceTicks >= gapTicks_) {
-        Resolve(Until::Silence, out);
+    if (!buffer_.Empty() && run.silenceTicks >= timing_.gapTicks) {
+        Resolve(Until::Silence, run.silenceTicks, out);
     }
     if (buffer_.Empty()) {
         // The frames whole in the record go without passing through the buffer.
         std::uint32_t at = 0;
         FrameRole role = FrameRole::Unknown;
         while (at < run.count) {
-            const std::size_t length = SoundFrameIn(run.values + at, run.count - at, role);
+            const std::size_t length = SoundFrameIn(run.values + at, run.count - at, 0, role);
             if (length == 0) {
                 break;
             }
@@ -215,20 +199,17 @@ void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
     buffer_.Add(run);
     // Every frame whole by its own content goes: with one direction on the port a frame has one
     // length, and it would have gone when its last byte came.
-    FrameRole role = FrameRole::Unknown;
-    while (const std::size_t length = SoundFrameAt(0, role)) {
-        Emit(length, role, true, out);
-    }
+    Settle(out);
 }
 
 void ModbusRtuFramer::Silence(std::int64_t silence, std::vector<Frame>& out) {
-    if (silence >= gapTicks_) {
-        Resolve(Until::Silence, out);
+    if (silence >= timing_.gapTicks) {
+        Resolve(Until::Silence, silence, out);
     }
 }
 
 void ModbusRtuFramer::Finish(std::vector<Frame>& out) {
-    Resolve(Until::End, out);
+    Resolve(Until::End, 0, out);
 }
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "ModbusTransactions.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvane {
@@ -46,7 +47,9 @@ void ModbusTransactions::Pair(AnalysedFrame& frame, std::size_t index) {
         AnalysedFrame& request = held_[waiting_];
         const ModbusMessage& asked = *request.modbus;
         if (asked.unit == message.unit && asked.function == message.function) {
-            const std::int64_t time = frame.frame.firstTicks - request.frame.lastTicks;
+            // Estimates of when bytes came may overlap the two; an answer never comes before.
+            const std::int64_t time =
+                std::max<std::int64_t>(0, frame.frame.firstTicks - request.frame.lastTicks);
             frame.responseTicks = time;
             request.responseTicks = time;
             if (message.bits && asked.quantity && frame.modbus->values.size() > *asked.quantity) {

@@ -9,6 +9,8 @@
 #include "CKovBloc.h"
 #include "CharacterTime.h"
 #include "Crc16Modbus.h"
+#include "FrameAnalyzer.h"
+#include "FrameCells.h"
 #include "FrameSplitter.h"
 #include "TestRecords.h"
 
@@ -277,6 +279,170 @@ TEST(FramePlaces, EachFrameKnowsItsRecordsPlaceTimesAndLineErrors) {
         EXPECT_EQ(frame.lastTicks, expected[i].lastTicks) << i;
         EXPECT_EQ(frame.silenceTicks, expected[i].silenceTicks) << i;
         EXPECT_EQ(frame.lineErrors, expected[i].lineErrors) << i;
+    }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Frames the length rules cannot tell are sound when their CRC holds; a frame whose CRC does not
+// hold ends at the next silence, and a sound frame after it is found; a frame held across a pause
+// that the next bytes complete stays whole.
+TEST(ModbusRtuFraming, SoundFramesOfEveryLengthAndBadOnesEndAtSilence) {
+    const LineSettings line{19200, 8, 2, 0};  // 573 us a character, 2 ms gap
+    struct Case {
+        const char* what;
+        std::vector<std::unique_ptr<CKovBloc>> records;
+        std::vector<std::string> frames;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"Read Device Identification, request and answer", {}, {}};
+        c.records.push_back(At(1, 100'000, "01 2B 0E 01 00 70 77"));
+        c.records.push_back(
+            At(2, 130'000,
+               "01 2B 0E 01 01 00 00 03 00 04 43 6F 6D 70 01 04 41 62 63 64 02 03 31 2E 30 69 48"));
+        c.frames = {"1: 01 2B 0E 01 00 70 77 <req>",
+                    "2: 01 2B 0E 01 01 00 00 03 00 04 43 6F 6D 70 01 04 41 62 63 64 02 03 31 2E "
+                    "30 69 48 <resp>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"Diagnostics echoing four data bytes, and a user-defined function", {}, {}};
+        c.records.push_back(At(1, 100'000, "01 08 00 00 12 34 56 78 73 33"));
+        c.records.push_back(At(2, 130'000, "01 08 00 00 12 34 56 78 73 33"));
+        c.records.push_back(At(1, 200'000, "01 41 AA BB 6F 1F"));
+        c.frames = {"1: 01 08 00 00 12 34 56 78 73 33 <req>",
+                    "2: 01 08 00 00 12 34 56 78 73 33 <resp>", "1: 01 41 AA BB 6F 1F <req>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"Read File Record and a Read FIFO answer in one record with a request", {}, {}};
+        c.records.push_back(
+            At(1, 100'000,
+               "01 14 0E 06 00 04 00 01 00 02 06 00 03 00 09 00 02 F4 FD 01 18 04 DE 03 47"));
+        c.frames = {"1: 01 14 0E 06 00 04 00 01 00 02 06 00 03 00 09 00 02 F4 FD <req>",
+                    "1: 01 18 04 DE 03 47 <req>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"a damaged byte count, 700 ms of silence, then a sound answer", {}, {}};
+        c.records.push_back(At(2, 100'000, "01 03 06 00 0A 00 14 DA 3E"));
+        c.records.push_back(At(2, 806'000, "01 04 06 00 0A 00 14 00 1E 38 9E"));
+        c.frames = {"2: 01 03 06 00 0A 00 14 DA 3E [check] <resp>",
+                    "2: 01 04 06 00 0A 00 14 00 1E 38 9E <resp>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"the same, with the other port speaking in the silence", {}, {}};
+        c.records.push_back(At(2, 100'000, "01 03 06 00 0A 00 14 DA 3E"));
+        c.records.push_back(At(1, 800'000, "01 04 00 00 00 03 B0 0B"));
+        c.records.push_back(At(2, 806'000, "01 04 06 00 0A 00 14 00 1E 38 9E"));
+        c.frames = {"2: 01 03 06 00 0A 00 14 DA 3E [check] <resp>",
+                    "1: 01 04 00 00 00 03 B0 0B <req>",
+                    "2: 01 04 06 00 0A 00 14 00 1E 38 9E <resp>"};
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"a short piece whose next batch does not complete it soundly", {}, {}};
+        c.records.push_back(At(2, 100'000, "01 03 04 00"));
+        c.records.push_back(At(2, 116'000, "01 03 04 00 01 00 02 2A 32"));
+        c.frames = {"2: 01 03 04 00 [check] <resp>", "2: 01 03 04 00 01 00 02 2A 32 <resp>"};
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cut(FrameOptions{}, line, c.records), c.frames) << c.what;
+    }
+}
+
+// One port hearing a two-wire line: a sound request by content starts a new transaction even
+// while another waits, a broadcast waits for nothing, and a response that follows a request by a
+// few characters is a frame of its own.
+TEST(ModbusRtuFraming, OnePortTellsRequestsByContentAfterAnUnansweredOne) {
+    const LineSettings line{19200, 8, 2, 0};
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    records.push_back(At(1, 100'000, "07 03 00 00 00 02 C4 6D"));  // never answered
+    records.push_back(At(1, 200'000, "01 06 00 10 00 FF C8 4F"));
+    records.push_back(At(1, 210'000, "01 06 00 10 00 FF C8 4F"));  // its echo
+    records.push_back(At(1, 300'000, "00 2B 0E 01 00 4D B7"));     // a broadcast
+    records.push_back(At(1, 400'000, "01 2B 0E 01 00 70 77"));
+    // The answer 2.3 characters after the request's end, in the same read.
+    records.push_back(
+        At(1, 400'000 + 1'318 + 27 * 573,
+           "01 2B 0E 01 01 00 00 03 00 04 43 6F 6D 70 01 04 41 62 63 64 02 03 31 2E 30 69 48"));
+    EXPECT_EQ(Cut(FrameOptions{}, line, records, false),
+              (std::vector<std::string>{
+                  "1: 07 03 00 00 00 02 C4 6D <req>", "1: 01 06 00 10 00 FF C8 4F <req>",
+                  "1: 01 06 00 10 00 FF C8 4F <resp>", "1: 00 2B 0E 01 00 4D B7 <req>",
+                  "1: 01 2B 0E 01 00 70 77 <req>",
+                  "1: 01 2B 0E 01 01 00 00 03 00 04 43 6F 6D 70 01 04 41 62 63 64 02 03 31 2E 30 "
+                  "69 48 <resp>"}));
+}
+
+// A port that delivers faster than its line speed puts an answer's estimated first byte before
+// its request's end: the order the records were read in holds, and no time goes back.
+TEST(FrameOrder, RecordsReadLaterNeverListBefore) {
+    const LineSettings line{19200, 8, 2, 0};  // 573 us a character
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    records.push_back(At(1, 100'000, "01 03 00 00 00 04 44 09"));
+    // 13 bytes stamped 0.2 ms later: estimated to begin 6.7 ms before the request's stamp.
+    records.push_back(At(2, 100'200, "01 03 08 00 01 00 02 00 03 00 04 0D 14"));
+    std::array<FrameSplitter::Port, 2> ports{};
+    ports[0] = {1, line};
+    ports[1] = {2, line};
+    FrameAnalyzer analyzer(FrameOptions{}, ports, kFrequency);
+    std::vector<AnalysedFrame> frames;
+    for (std::uint64_t number = 0; number < records.size(); ++number) {
+        analyzer.Add(number, *records[number], frames);
+    }
+    analyzer.Finish(frames);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].frame.port, 1);
+    EXPECT_EQ(frames[1].frame.port, 2);
+    EXPECT_EQ(frames[0].status, 0u);
+    EXPECT_EQ(frames[1].status, 0u);
+    EXPECT_GE(frames[1].frame.firstTicks, frames[0].frame.firstTicks);
+    EXPECT_EQ(frames[0].responseTicks, std::optional<std::int64_t>(0));
+    EXPECT_EQ(frames[1].responseTicks, std::optional<std::int64_t>(0));
+}
+
+// A pause inside a frame longer than 1.5 characters (750 us above 19200 bit/s) is told, and the
+// CRC is not called bad for it.
+TEST(FrameStatus, APauseInsideAFrameIsTold) {
+    struct Case {
+        LineSettings line;
+        std::int64_t secondStamp;  // of the frame's last 4 bytes; the first 5 stamped at 100 ms
+        const char* status;
+    };
+    // At 19200 bit/s 8E1 a character takes 573 us: the last 4 bytes without a pause end at
+    // 102.292 ms. At 115200 8N1 it takes 86 us: 100.344 ms.
+    const Case cases[] = {
+        {{19200, 8, 2, 0}, 102'292, ""},
+        {{19200, 8, 2, 0}, 102'292 + 800, ""},  // 1.4 characters
+        {{19200, 8, 2, 0}, 112'500, "gap 10.2 ms inside"},
+        {{115200, 8, 0, 0}, 100'344 + 700, ""},
+        {{115200, 8, 0, 0}, 103'344, "gap 3.0 ms inside"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<CKovBloc>> records;
+        records.push_back(At(2, 100'000, "01 03 04 00 01"));
+        records.push_back(At(2, c.secondStamp, "00 02 2A 32"));
+        std::array<FrameSplitter::Port, 2> ports{};
+        ports[0] = {1, c.line};
+        ports[1] = {2, c.line};
+        FrameAnalyzer analyzer(FrameOptions{}, ports, kFrequency);
+        std::vector<AnalysedFrame> frames;
+        for (std::uint64_t number = 0; number < records.size(); ++number) {
+            analyzer.Add(number, *records[number], frames);
+        }
+        analyzer.Finish(frames);
+        ASSERT_EQ(frames.size(), 1u) << c.secondStamp;
+        EXPECT_EQ(frameCells::Status(frames[0], FrameOptions::Protocol::ModbusRtu, kFrequency),
+                  c.status == std::string() ? "unexpected" : std::string("unexpected, ") + c.status)
+            << c.secondStamp;
     }
 }
 

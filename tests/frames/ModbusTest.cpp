@@ -40,7 +40,7 @@ TEST(ModbusMessage, SummariesOfRequestsResponsesAndExceptions) {
     };
     for (const Case& c : cases) {
         const ModbusMessage message = ModbusMessage::Read(Hex(c.hex), c.role);
-        EXPECT_EQ(message.Summary(), c.summary) << c.hex;
+        EXPECT_EQ(message.Summary(Hex(c.hex)), c.summary) << c.hex;
         EXPECT_EQ(message.crcGood, c.crcGood) << c.hex;
     }
     const ModbusMessage bad =
@@ -48,6 +48,60 @@ TEST(ModbusMessage, SummariesOfRequestsResponsesAndExceptions) {
     EXPECT_EQ(bad.crcExpected, 0xD79B);  // sent low byte first: 9B D7
     EXPECT_EQ(ModbusMessage::ExceptionName(0x0B), "Gateway Target Device Failed to Respond");
     EXPECT_EQ(ModbusMessage::ExceptionName(0x11), "Exception 0x11");
+}
+
+// Every function a bus carries reads by its own description: the fields of requests and
+// responses, sub-functions and objects; text a device sends is escaped so that it cannot split a
+// row.
+TEST(ModbusMessage, EveryFunctionOfTheTableReadsItsFields) {
+    constexpr auto kRequest = FrameRole::Request;
+    constexpr auto kResponse = FrameRole::Response;
+    struct Case {
+        const char* hex;
+        FrameRole role;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"01 07 41 E2", kRequest, "Read Exception Status unit 1"},
+        {"01 07 6D E3 DD", kResponse, "unit 1: status 0x6D"},
+        {"01 08 00 00 12 34 56 78 73 33", kRequest,
+         "Diagnostics unit 1, Return Query Data: 0x1234, 0x5678"},
+        {"01 08 00 0B 00 10 90 05", kResponse,
+         "Diagnostics unit 1, Return Bus Message Count: 0x0010"},
+        {"01 0B 41 E7", kRequest, "Get Comm Event Counter unit 1"},
+        {"01 0B FF FF 01 08 A4 79", kResponse, "unit 1: status 0xFFFF, event count 264"},
+        {"01 0C 08 00 00 01 08 02 01 01 20 15 C7", kResponse,
+         "unit 1: status 0x0000, event count 264, message count 513, events 01 20"},
+        {"01 11 C0 2C", kRequest, "Report Server ID unit 1"},
+        {"01 11 06 01 0A FF 4C 4D 42 7C D2", kResponse, "unit 1: server ID \"\\x01<LF>\\xFFLMB\""},
+        {"01 14 0E 06 00 04 00 01 00 02 06 00 03 00 09 00 02 F4 FD", kRequest,
+         "Read File Record unit 1: file 4 record 1 x 2, file 3 record 9 x 2"},
+        {"01 14 0C 05 06 0D FE 00 20 05 06 33 CD 00 40 79 A1", kResponse,
+         "unit 1: 0x0DFE, 0x0020; 0x33CD, 0x0040"},
+        {"01 15 0D 06 00 04 00 07 00 03 06 AF 04 BE 10 0D D6 0B", kRequest,
+         "Write File Record unit 1: file 4 record 7 x 3 = 0x06AF, 0x04BE, 0x100D"},
+        {"01 16 00 04 00 F2 00 25 67 EE", kRequest,
+         "Mask Write Register unit 1, 0x0004 AND 0x00F2 OR 0x0025"},
+        {"01 17 00 03 00 06 00 0E 00 03 06 00 FF 00 FF 00 FF 46 91", kRequest,
+         "Read/Write Multiple Registers unit 1, read 0x0003 x 6, write 0x000E x 3: 0x00FF, "
+         "0x00FF, 0x00FF"},
+        {"01 17 0C 00 FE 0A CD 00 01 00 03 00 0D 00 FF 1D 79", kResponse,
+         "unit 1: 0x00FE, 0x0ACD, 0x0001, 0x0003, 0x000D, 0x00FF"},
+        {"01 18 04 DE 03 47", kRequest, "Read FIFO Queue unit 1, 0x04DE"},
+        {"01 18 00 06 00 02 01 B8 12 84 19 18", kResponse, "unit 1: 0x01B8, 0x1284"},
+        {"01 2B 0E 01 00 70 77", kRequest,
+         "Read Device Identification unit 1, basic from VendorName"},
+        {"01 2B 0E 01 01 00 00 03 00 04 43 6F 6D 70 01 04 41 62 63 64 02 03 31 2E 30 69 48",
+         kResponse,
+         "unit 1: VendorName \"Comp\", ProductCode \"Abcd\", MajorMinorRevision \"1.0\""},
+        {"01 2B 0D 00 01 02 03 30 BB", kRequest, "CANopen General Reference unit 1, 4 bytes"},
+        {"01 AB 01 9E F0", kResponse,
+         "unit 1: exception 1 Illegal Function (Encapsulated Interface Transport)"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> bytes = Hex(c.hex);
+        EXPECT_EQ(ModbusMessage::Read(bytes, c.role).Summary(bytes), c.summary) << c.hex;
+    }
 }
 
 // A frame of the given role: bytes in hex, first and last byte at the given microseconds.

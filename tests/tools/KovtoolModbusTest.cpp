@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -149,14 +150,20 @@ std::vector<FrameRow> ReadFrames(const std::string& text, double timeoutMs) {
             EXPECT_GT(response, 0.0);
             EXPECT_LT(response, timeoutMs);
         }
-        rows.push_back({cells[0], cells[3], cells[4], cells[5], cells[6], !cells[7].empty()});
+        // A pause inside a frame is told with its length, which the scheduler moves a little.
+        const std::string status =
+            std::regex_replace(cells[6], std::regex("gap [0-9.]+ ms inside"), "gap inside");
+        rows.push_back({cells[0], cells[3], cells[4], cells[5], status, !cells[7].empty()});
     }
     return rows;
 }
 
 // What mbpoll asks and what the slave holds, on port `request` and `response`, as written out by
-// hand: its tables are set in modbus_slave.py, the tap breaks the sixth response's CRC.
-std::vector<FrameRow> ExpectedExchange(const std::string& request, const std::string& response) {
+// hand: its tables are set in modbus_slave.py, the tap breaks the sixth response's CRC and, where
+// `split`, delivers the third response in two batches 30 ms apart (a pause inside it, as a USB
+// adapter's latency timer makes).
+std::vector<FrameRow> ExpectedExchange(const std::string& request, const std::string& response,
+                                       bool split) {
     return {
         {request, "8", "01 03 00 00 00 03 05 CB", "Read Holding Registers unit 1, 0x0000 x 3", "",
          true},
@@ -170,7 +177,8 @@ std::vector<FrameRow> ExpectedExchange(const std::string& request, const std::st
          "unit 1: exception 2 Illegal Data Address (Read Holding Registers)", "exception", true},
         {request, "8", "01 04 00 00 00 02 71 CB", "Read Input Registers unit 1, 0x0000 x 2", "",
          true},
-        {response, "9", "01 04 04 01 02 03 04 5A 8B", "unit 1: 0x0102, 0x0304", "", true},
+        {response, "9", "01 04 04 01 02 03 04 5A 8B", "unit 1: 0x0102, 0x0304",
+         split ? "gap inside" : "", true},
         {request, "8", "01 06 00 05 07 77 DB DD", "Write Single Register unit 1, 0x0005 = 0x0777",
          "", true},
         {response, "8", "01 06 00 05 07 77 DB DD", "Write Single Register unit 1, 0x0005 = 0x0777",
@@ -294,13 +302,13 @@ TEST(KovtoolModbus, MbpollPollingALibmodbusSlaveThroughATap) {
     {
         SCOPED_TRACE("frames of the two-channel tap");
         const auto rows = ReadFrames(Kovtool(dir / "frames", {"frames", tapFile.string()}), 500);
-        EXPECT_EQ(rows, ExpectedExchange("1", "2"));
+        EXPECT_EQ(rows, ExpectedExchange("1", "2", true));
     }
     {
         SCOPED_TRACE("frames of the two-wire port");
         const auto rows =
             ReadFrames(Kovtool(dir / "wireframes", {"frames", wireFile.string()}), 500);
-        EXPECT_EQ(rows, ExpectedExchange("3", "3"));
+        EXPECT_EQ(rows, ExpectedExchange("3", "3", false));
     }
     if (const std::string tshark = FindProgram("tshark"); tshark.empty()) {
         std::cout << "tshark is not installed (scripts/bootstrap.sh installs it): the export of "

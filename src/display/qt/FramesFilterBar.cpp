@@ -31,6 +31,7 @@ const StatusChoice kStatuses[] = {
     {"Unexpected", frameStatus::kUnexpected},
     {"Incomplete", frameStatus::kIncomplete},
     {"Line error", frameStatus::kLineError},
+    {"Gap inside", frameStatus::kPauseInside},
 };
 
 }  // namespace
