@@ -124,7 +124,8 @@ void FrameRows::Rebuild() {
         next_ = store_->First();
     }
     // The store is read outside the lock: its records never change once stored.
-    analyzer_ = std::make_unique<FrameAnalyzer>(options_, PortsOf(*store_), frequency_);
+    analyzer_ = std::make_unique<FrameAnalyzer>(options_, PortsOf(*store_), frequency_,
+                                                FrameAnalyzer::Handing::AsTheyCome);
 }
 
 void FrameRows::Take(std::vector<AnalysedFrame>& made) {
@@ -132,6 +133,38 @@ void FrameRows::Take(std::vector<AnalysedFrame>& made) {
         rows_.push_back(std::move(row));
     }
     made.clear();
+    std::vector<FrameAmendment>& amendments = analyzer_->Amendments();
+    for (const FrameAmendment& amendment : amendments) {
+        Amend(amendment);
+    }
+    amendments.clear();
+}
+
+void FrameRows::Amend(const FrameAmendment& amendment) {
+    if (amendment.sequence >= rows_.size()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(amendment.sequence);
+    AnalysedFrame& row = rows_[index];
+    row.status |= amendment.status;
+    if (amendment.responseTicks) {
+        row.responseTicks = amendment.responseTicks;
+    }
+    ++amendments_;
+    if (!filter_.IsActive() || index >= judged_) {
+        return;  // judged with the others when its turn comes
+    }
+    // A judged frame may pass the filter now, or no longer.
+    const auto place = std::lower_bound(shown_.begin(), shown_.end(), index);
+    const bool shown = place != shown_.end() && *place == index;
+    const bool passes = filter_.Passes(row, options_.protocol, frequency_);
+    if (passes && !shown) {
+        shown_.insert(place, index);
+        ++rowsVersion_;
+    } else if (!passes && shown) {
+        shown_.erase(place);
+        ++rowsVersion_;
+    }
 }
 
 bool FrameRows::Update(std::optional<std::int64_t> now) {

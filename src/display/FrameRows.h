@@ -34,8 +34,8 @@ class FrameRows {
     static constexpr int kBatch = 2000;  // records per update at least
     static constexpr std::chrono::milliseconds kDefaultBudget{10};
     // A live capture's records reach the store a little after they are stamped: the silence
-    // that ends a frame is only believed this long after it began.
-    static constexpr std::chrono::milliseconds kLiveMargin{200};
+    // that ends a frame is only believed a tenth of a second after it began.
+    static constexpr std::chrono::milliseconds kLiveMargin{100};
     // The ports are found among this many of the capture's first records.
     static constexpr std::uint64_t kPortScan = 4096;
 
@@ -91,8 +91,11 @@ class FrameRows {
     // The statistics of the rows shown.
     [[nodiscard]] FrameStatistics Statistics() const;
     [[nodiscard]] std::int64_t Frequency() const { return frequency_; }
-    // Changes whenever the rows are made again (a new capture, other options or ports).
+    // Changes whenever the rows are made again (a new capture, other options or ports), or a
+    // row comes or goes with a filter.
     [[nodiscard]] std::uint64_t RowsVersion() const { return rowsVersion_; }
+    // Changes whenever a row shown earlier changes its cells (a request answered or given up).
+    [[nodiscard]] std::uint64_t AmendmentCount() const { return amendments_; }
     // Records of the capture not read yet.
     [[nodiscard]] bool IsBehind() const;
     // How many of the capture's records have been read.
@@ -108,7 +111,9 @@ class FrameRows {
     [[nodiscard]] bool FollowsCapture() const;
     // The ports the capture is read with (see SetChannels).
     [[nodiscard]] std::array<FrameSplitter::Port, 2> PortsOf(const RecordStore& store) const;
+    // Keeps the frames made and what was found of earlier ones.
     void Take(std::vector<AnalysedFrame>& made);
+    void Amend(const FrameAmendment& amendment);
     // Judges the frames read and not judged yet by the filter, until `deadline`; true when some
     // are left.
     bool Judge(std::chrono::steady_clock::time_point deadline);
@@ -130,6 +135,7 @@ class FrameRows {
     std::vector<std::size_t> shown_;  // with a filter: the rows that pass it
     std::size_t judged_ = 0;          // the frames judged so far
     std::uint64_t rowsVersion_ = 0;
+    std::uint64_t amendments_ = 0;
     CKovBloc record_{0};
     std::chrono::microseconds budget_ = kDefaultBudget;
 };

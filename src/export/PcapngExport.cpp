@@ -41,7 +41,9 @@ PcapngExport::PcapngExport(ByteSink& sink, const Setup& setup)
         }
         FrameOptions options = *setup_.frames;
         options.masterChannel = setup_.masterChannel;
-        analyzer_ = std::make_unique<FrameAnalyzer>(options, ports, setup_.frequency);
+        // A packet holds the frame's bytes only: each goes as soon as the line ends it.
+        analyzer_ = std::make_unique<FrameAnalyzer>(options, ports, setup_.frequency,
+                                                    FrameAnalyzer::Handing::AsTheyCome);
     }
 }
 
@@ -145,6 +147,7 @@ void PcapngExport::Write(std::size_t interface, std::int64_t ticks, std::uint8_t
 }
 
 void PcapngExport::WriteFrames() {
+    analyzer_->Amendments().clear();  // a packet does not tell what was found of its frame
     for (const AnalysedFrame& analysed : frames_) {
         const Frame& frame = analysed.frame;
         WriteWaiting(frame.firstTicks);

@@ -6,8 +6,8 @@ namespace korvane {
 
 FrameAnalyzer::FrameAnalyzer(const FrameOptions& options,
                              const std::array<FrameSplitter::Port, 2>& ports,
-                             std::int64_t frequency)
-    : splitter_(options, ports, frequency), decoder_(options, frequency) {}
+                             std::int64_t frequency, Handing handing)
+    : splitter_(options, ports, frequency), decoder_(options, frequency, handing) {}
 
 void FrameAnalyzer::Add(std::uint64_t number, const RecordView& record,
                         std::vector<AnalysedFrame>& out) {
@@ -28,7 +28,8 @@ void FrameAnalyzer::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
     sinceFlush_ = 0;
     splitter_.Release(decoder_.Incoming());
     splitter_.Idle(now, decoder_.Incoming());
-    decoder_.Idle(now, out);
+    // A request is given up only once no frame that could answer it can still come.
+    decoder_.Idle(std::min(now, splitter_.PendingSince()), out);
 }
 
 void FrameAnalyzer::Finish(std::vector<AnalysedFrame>& out) {

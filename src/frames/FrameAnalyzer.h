@@ -15,10 +15,15 @@ namespace korvane {
 // A capture's records in, analysed frames out, in the order their first bytes arrived: the
 // frames of the chosen protocol with their status, and for Modbus RTU the message each carries
 // and the pairing of requests and responses (the splitter's frames through the decoder).
+//
+// A frame goes out once what follows cannot change it (Hold: a request waits for its response),
+// or as soon as the line ends it (AsTheyCome: what is found of a request later comes as an
+// amendment; a live view and a live stream).
 class FrameAnalyzer {
   public:
+    using Handing = ModbusTransactions::Handing;
     FrameAnalyzer(const FrameOptions& options, const std::array<FrameSplitter::Port, 2>& ports,
-                  std::int64_t frequency);
+                  std::int64_t frequency, Handing handing = Handing::Hold);
 
     // The next record of the capture. Frames go to `out` a group at a time, after every
     // kGroup records, so that each step of the analysis takes many frames at once: the same
@@ -31,9 +36,13 @@ class FrameAnalyzer {
     // The frames that the records so far make sure of go out now (a live capture after each
     // arrival).
     void Flush(std::vector<AnalysedFrame>& out);
-    // Nothing arrived until `now` (a live capture): frames and requests this ends go out.
+    // Every record stamped until `now` has been added and the line was silent since (a live
+    // capture, `now` a little before the present so that no record is still on its way): the
+    // frames and requests this ends go out.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     void Finish(std::vector<AnalysedFrame>& out);
+    // What was found of frames already out (AsTheyCome); the caller empties it.
+    [[nodiscard]] std::vector<FrameAmendment>& Amendments() { return decoder_.Amendments(); }
 
   private:
     static constexpr int kGroup = 64;

@@ -4,9 +4,10 @@
 
 namespace korvane {
 
-FrameDecoder::FrameDecoder(const FrameOptions& options, std::int64_t frequency)
+FrameDecoder::FrameDecoder(const FrameOptions& options, std::int64_t frequency,
+                           ModbusTransactions::Handing handing)
     : protocol_(options.protocol),
-      transactions_(options.timeoutMicroseconds * frequency / 1'000'000) {}
+      transactions_(options.timeoutMicroseconds * frequency / 1'000'000, handing) {}
 
 std::vector<AnalysedFrame>& FrameDecoder::Incoming() {
     return protocol_ == FrameOptions::Protocol::ModbusRtu ? transactions_.Incoming() : incoming_;

@@ -14,7 +14,8 @@ namespace korvane {
 // responses. Frames go out once what follows cannot change them.
 class FrameDecoder {
   public:
-    FrameDecoder(const FrameOptions& options, std::int64_t frequency);
+    FrameDecoder(const FrameOptions& options, std::int64_t frequency,
+                 ModbusTransactions::Handing handing);
 
     // Where the next frames are put, at the end, before Settle reads them (a splitter hands them
     // over here, so that they need no further move).
@@ -27,6 +28,8 @@ class FrameDecoder {
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     // The capture ended at `end` (its latest record's time): every frame goes out.
     void Finish(std::int64_t end, std::vector<AnalysedFrame>& out);
+    // What was found of frames already out (frames handed on as they come).
+    [[nodiscard]] std::vector<FrameAmendment>& Amendments() { return transactions_.Amendments(); }
 
   private:
     FrameOptions::Protocol protocol_;

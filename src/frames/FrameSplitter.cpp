@@ -196,7 +196,18 @@ void FrameSplitter::Idle(std::int64_t now, std::vector<AnalysedFrame>& out) {
             lane.pendingSince = lane.framer->PendingSince();
         }
     }
-    ReleaseUntil(now - longestRecordTicks_, out);
+    ReleaseUntil(now, out);
+}
+
+std::int64_t FrameSplitter::PendingSince() const {
+    std::int64_t since = Framer::kNothingPending;
+    for (std::size_t lane = 0; lane < 2; ++lane) {
+        since = std::min(since, lanes_[lane].pendingSince);
+        if (handed_[lane] < ready_[lane].size()) {
+            since = std::min(since, ready_[lane][handed_[lane]].firstTicks);
+        }
+    }
+    return since;
 }
 
 void FrameSplitter::Finish(std::vector<AnalysedFrame>& out) {

@@ -43,8 +43,11 @@ class FrameSplitter {
         Add(number, record);
         Release(out);
     }
-    // The line has been silent until `now` (ticks): frames that this ends go to `out`.
+    // Every record stamped until `now` (ticks) has been added and the line was silent since:
+    // frames that this ends go to `out`.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
+    // When the earliest byte that is in no frame handed over yet arrived (none: kNothingPending).
+    [[nodiscard]] std::int64_t PendingSince() const;
     // The capture ends: every frame goes to `out`.
     void Finish(std::vector<AnalysedFrame>& out);
 

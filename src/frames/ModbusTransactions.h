@@ -1,24 +1,37 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "AnalysedFrame.h"
 
 namespace korvane {
 
+// A later finding about a frame handed over before it was known: a request answered (its
+// response time) or given up ("no response"). `sequence` counts the frames handed over, from 0.
+struct FrameAmendment {
+    std::uint64_t sequence = 0;
+    std::uint32_t status = 0;  // frameStatus bits to add
+    std::optional<std::int64_t> responseTicks;
+};
+
 // Pairs Modbus RTU requests with their responses, frames in the order their first bytes arrived.
 // Modbus RTU has no transaction number: a response belongs to the request before it of the same
 // unit and function. A request with no response before the next request or the timeout is "no
 // response" (a broadcast, unit 0, expects none); a response that matches no waiting request is
-// "unexpected". Frames are handed on in the order they came, once the request they follow is
-// answered or given up.
+// "unexpected".
 //
-// The frames are paired where they lie: a request and its response are marked in place and
-// change hands with the frames around them, a vector at a time where they can.
+// Frames are handed on in the order they came, either once the request they follow is answered
+// or given up (Hold: every frame handed over is final), or at once (AsTheyCome: a live view and
+// a live stream see each frame as soon as the line ends it; what is found of a request later
+// comes as an amendment).
 class ModbusTransactions {
   public:
-    explicit ModbusTransactions(std::int64_t timeoutTicks) : timeoutTicks_(timeoutTicks) {}
+    enum class Handing { Hold, AsTheyCome };
+
+    explicit ModbusTransactions(std::int64_t timeoutTicks, Handing handing = Handing::Hold)
+        : timeoutTicks_(timeoutTicks), handing_(handing) {}
 
     // Where the next frames are put, at the end, before Settle reads them: a splitter hands them
     // over here so that they need no further move.
@@ -31,22 +44,35 @@ class ModbusTransactions {
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     // The capture ended at `end`: a request waits in vain only when the timeout passed before.
     void Finish(std::int64_t end, std::vector<AnalysedFrame>& out);
+    // What was found of frames already handed over (AsTheyCome only); the caller empties it.
+    [[nodiscard]] std::vector<FrameAmendment>& Amendments() { return amendments_; }
 
   private:
-    static constexpr std::size_t kNone = SIZE_MAX;
+    // The request that waits for its response.
+    struct Waiting {
+        std::size_t index = 0;  // in held_ (Hold)
+        std::uint64_t sequence = 0;
+        std::uint8_t unit = 0;
+        std::uint8_t function = 0;
+        std::optional<std::uint16_t> quantity;
+        std::int64_t lastTicks = 0;
+    };
     void Pair(AnalysedFrame& frame, std::size_t index);
     void GiveUp();
-    // Hands over the frames before the waiting request (all when none waits); every frame kept
-    // has been read.
+    // Hands over the frames before the waiting request (all when none waits or frames go as they
+    // come); every frame kept has been read.
     void HandDecided(std::vector<AnalysedFrame>& out);
 
     std::int64_t timeoutTicks_;
-    // Frames not handed over yet: those before `waiting_` are decided, the request at `waiting_`
-    // waits for its response and those after it wait with it. Emptied or swapped with the
+    Handing handing_;
+    // Frames not handed over yet: with Hold, those before the waiting request are decided, the
+    // request waits for its response and those after it wait with it. Emptied or swapped with the
     // caller's, never shrunk: no allocation per transaction.
     std::vector<AnalysedFrame> held_;
-    std::size_t waiting_ = kNone;
-    std::size_t settled_ = 0;  // frames of held_ paired; those after are new
+    std::optional<Waiting> waiting_;
+    std::size_t settled_ = 0;      // frames of held_ paired; those after are new
+    std::uint64_t handedOut_ = 0;  // frames handed over so far
+    std::vector<FrameAmendment> amendments_;
 };
 
 }  // namespace korvane

@@ -125,14 +125,37 @@ TEST_F(FrameRowsTest, ALiveCaptureReadInStepsGivesTheRowsOfOneReading) {
     EXPECT_EQ(texts, whole);
 }
 
-TEST_F(FrameRowsTest, ARequestNobodyAnswersShowsOnceTheTimeoutHasPassedOnALiveLine) {
+// A live line shows each frame once the silence that ends it and a tenth of a second have
+// passed: a request before its answer (which then fills in its response time, or "no response"
+// once the timeout has passed), and a fragment on a line that goes quiet, as incomplete.
+TEST_F(FrameRowsTest, ALiveLineShowsEachFrameOnceTheSilenceEndsIt) {
     Capture(kExchange[2]);  // unit 2, which never answers, at 0.3 s
+    (void)rows.Update(350'000);
+    EXPECT_EQ(rows.RowCount(), 0u);  // records may still be on their way
     (void)rows.Update(400'000);
-    EXPECT_EQ(rows.RowCount(), 0u);  // its answer may still come
-    // Nothing for more than the timeout (1 s) and the time records take to reach the capture.
-    (void)rows.Update(1'600'000);
     ASSERT_EQ(rows.RowCount(), 1u);
+    EXPECT_EQ(rows.CellText(0, 6), "");  // its answer may still come
+    // Nothing for more than the timeout (1 s) and the time records take to reach the capture.
+    (void)rows.Update(1'500'000);
     EXPECT_EQ(rows.CellText(0, 6), "no response");
+
+    // A request and, 12 ms later, its answer.
+    Capture({1, 1'600'000, "01 03 00 00 00 02 C4 0B"});
+    (void)rows.Update(1'700'000);
+    ASSERT_EQ(rows.RowCount(), 2u);
+    EXPECT_EQ(rows.CellText(1, 7), "");
+    Capture({2, 1'620'000, "01 03 04 00 01 00 02 2A 32"});
+    (void)rows.Update(1'720'000);
+    ASSERT_EQ(rows.RowCount(), 3u);
+    EXPECT_EQ(rows.CellText(1, 7), "12.000");
+    EXPECT_EQ(rows.CellText(2, 7), "12.000");
+
+    // Two bytes of a request, and then nothing.
+    Capture({1, 2'000'000, "01 02"});
+    (void)rows.Update(2'150'000);
+    ASSERT_EQ(rows.RowCount(), 4u);
+    EXPECT_EQ(rows.CellText(3, 4), "01 02");
+    EXPECT_EQ(rows.CellText(3, 6), "incomplete");
 }
 
 TEST_F(FrameRowsTest, RecordsAfterTheCaptureSeemedCompleteAreReadWithTheOthers) {

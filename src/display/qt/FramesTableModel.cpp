@@ -61,6 +61,12 @@ void FramesTableModel::Sync() {
         announced_ = count;
         endInsertRows();
     }
+    // Rows shown earlier whose request was answered or given up since: their cells are painted
+    // again (only the visible ones are asked for).
+    if (rows_.AmendmentCount() != amendments_ && announced_ > 0) {
+        amendments_ = rows_.AmendmentCount();
+        emit dataChanged(index(0, 0), index(announced_ - 1, columnCount({}) - 1));
+    }
 }
 
 }  // namespace korvane

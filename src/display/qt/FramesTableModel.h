@@ -27,6 +27,7 @@ class FramesTableModel final : public QAbstractTableModel {
     const FrameRows& rows_;
     int announced_ = 0;
     std::uint64_t version_ = 0;
+    std::uint64_t amendments_ = 0;
 };
 
 }  // namespace korvane
