@@ -21,6 +21,8 @@ inline constexpr std::uint32_t kLineError = 0x20;   // a line error among its by
 // A pause between its bytes longer than the protocol allows. Told, but not a fault: a USB
 // adapter that delivers a frame in two batches makes the same times as a pause on the wire.
 inline constexpr std::uint32_t kPauseInside = 0x40;
+// Cut at kLongestFrame bytes; the frame goes on in the next one.
+inline constexpr std::uint32_t kCut = 0x80;
 // The statuses that tell of a fault.
 inline constexpr std::uint32_t kFaults =
     kCheckBad | kException | kNoResponse | kUnexpected | kIncomplete | kLineError;

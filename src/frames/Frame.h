@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "InlineVector.h"
@@ -8,6 +9,9 @@ namespace korvane {
 
 // A frame's bytes: a Modbus RTU frame of a few registers fits without an allocation.
 using FrameBytes = InlineVector<std::uint8_t, 24>;
+
+// The most bytes a frame holds, with room for the 12 bytes an exported packet adds before them.
+inline constexpr std::size_t kLongestFrame = 65536;
 
 // Which way a frame went, where the protocol knows: from the master (a request) or to it (a
 // response).
@@ -44,6 +48,9 @@ struct Frame {
     // frame.
     bool checkFailed = false;
     bool incomplete = false;
+    // Cut at kLongestFrame bytes, its bytes going on in the next frame (a line that never ends):
+    // a packet of Wireshark's holds 256 KiB at most.
+    bool cut = false;
     FrameRole role = FrameRole::Unknown;
 };
 

@@ -15,7 +15,6 @@ std::string NmeaSummary(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 6 || (bytes[0] != '$' && bytes[0] != '!')) {
         return PrintableText(bytes);
     }
-    std::string address(bytes.begin() + 1, bytes.begin() + 6);
     std::size_t fields = 0;
     std::size_t end = bytes.size();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -25,14 +24,41 @@ std::string NmeaSummary(std::span<const std::uint8_t> bytes) {
         }
         fields += bytes[i] == ',' ? 1 : 0;
     }
-    const bool proprietary = address[0] == 'P';
-    std::string text = proprietary
-                           ? "proprietary " + address.substr(1)
-                           : "talker " + address.substr(0, 2) + ", sentence " + address.substr(2);
+    // The address is copied from the line: escaped like every other text a device sends.
+    std::string text = bytes[1] == 'P' ? "proprietary " + PrintableText(bytes.subspan(2, 4))
+                                       : "talker " + PrintableText(bytes.subspan(1, 2)) +
+                                             ", sentence " + PrintableText(bytes.subspan(3, 3));
     text += ", " + std::to_string(fields) + " fields: ";
     const std::size_t comma = std::min(end, static_cast<std::size_t>(7));
     text += PrintableText(bytes.subspan(comma, end - comma));
     return text;
+}
+
+// What a whole sentence does outside the standard's form: longer than its 82 characters, text
+// between the checksum and the line end, a line ended by CR alone.
+template <typename Add>
+void NmeaNotes(std::span<const std::uint8_t> bytes, Add add) {
+    if (bytes.empty() || (bytes[0] != '$' && bytes[0] != '!')) {
+        return;
+    }
+    if (bytes.size() > 82) {
+        add("over 82 characters");
+    }
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n')) {
+        --end;
+    }
+    for (std::size_t i = 1; i < end; ++i) {
+        if (bytes[i] == '*') {
+            if (i + 3 < end) {
+                add("text after the checksum");
+            }
+            break;
+        }
+    }
+    if (bytes.back() == '\r') {
+        add("ended by CR only");
+    }
 }
 
 // A number with `digits` decimals, as "%.*f" writes it, without the cost of a format string.
@@ -122,6 +148,12 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
     }
     if ((row.status & frameStatus::kLineError) != 0) {
         add("line error");
+    }
+    if ((row.status & frameStatus::kCut) != 0) {
+        add("cut at " + std::to_string(kLongestFrame) + " bytes");
+    }
+    if (protocol == FrameOptions::Protocol::Nmea && (row.status & frameStatus::kIncomplete) == 0) {
+        NmeaNotes(row.frame.bytes, add);
     }
     if ((row.status & frameStatus::kPauseInside) != 0 && frequency > 0) {
         add("gap " +

@@ -24,6 +24,9 @@ void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
         if (row->frame.incomplete) {
             row->status |= frameStatus::kIncomplete;
         }
+        if (row->frame.cut) {
+            row->status |= frameStatus::kCut;
+        }
         if (row->frame.lineErrors != 0) {
             row->status |= frameStatus::kLineError;
         }

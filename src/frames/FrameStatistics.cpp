@@ -30,36 +30,22 @@ void Cells(std::string& text, std::initializer_list<std::string> cells) {
 
 }  // namespace
 
-FrameStatistics& FrameStatistics::operator=(FrameStatistics&& other) noexcept {
-    if (this == &other) {
-        return *this;
-    }
-    byFunction_ = std::move(other.byFunction_);
-    byPort_ = std::move(other.byPort_);
-    ports_ = std::move(other.ports_);
-    functions_ = std::move(other.functions_);
-    other.byFunction_.clear();
-    other.byPort_.clear();
-    other.ports_.Clear();
-    other.functions_.Clear();
-    return *this;
-}
-
 void FrameStatistics::Add(const AnalysedFrame& row) {
     const Frame& frame = row.frame;
-    PortCounts& port = ports_.At(byPort_, frame.port);
-    if (port.frames == 0) {
-        port.port = frame.port;
-        port.firstTicks = frame.firstTicks;
-    }
+    PortCounts& port = byPort_[frame.port];
+    port.port = frame.port;
     ++port.frames;
     port.bytes += frame.bytes.size();
-    port.lastTicks = std::max(port.lastTicks, frame.lastTicks);
+    if ((row.status & frameStatus::kCheckBad) != 0) {
+        ++port.badChecks;
+    }
+    firstTicks_ = std::min(firstTicks_, frame.firstTicks);
+    lastTicks_ = std::max(lastTicks_, frame.lastTicks);
     if (!row.modbus || (row.status & frameStatus::kIncomplete) != 0) {
         return;
     }
     const ModbusMessage& message = *row.modbus;
-    Transactions& counts = functions_.At(byFunction_, {message.unit, message.function});
+    Transactions& counts = byFunction_[{message.unit, message.function}];
     if (message.role == FrameRole::Request) {
         ++counts.requests;
         if ((row.status & frameStatus::kNoResponse) != 0) {
@@ -73,9 +59,11 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
         if ((row.status & frameStatus::kUnexpected) != 0) {
             ++counts.unexpected;
         }
-        if (row.responseTicks) {
-            counts.responseTimes.Add(*row.responseTicks);
-        }
+    }
+    // A time is counted with its request, so that the statistics of frames shown without their
+    // requests tell no times of requests they do not count.
+    if (message.role == FrameRole::Request && row.responseTicks) {
+        counts.responseTimes.Add(*row.responseTicks);
     }
     if ((row.status & frameStatus::kCheckBad) != 0) {
         ++counts.crcErrors;
@@ -83,30 +71,36 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
 }
 
 std::string FrameStatistics::Table(std::int64_t frequency) {
-    std::string text =
-        "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\tUnexpected\t"
-        "Response min ms\tmedian ms\tmax ms\n";
-    for (auto& [key, counts] : byFunction_) {
-        text += std::to_string(key.first) + "\t" +
-                ModbusMessage::FunctionName(static_cast<std::uint8_t>(key.second)) + "\t" +
-                std::to_string(counts.requests) + "\t" + std::to_string(counts.responses) + "\t" +
-                std::to_string(counts.exceptions) + "\t" + std::to_string(counts.crcErrors) + "\t" +
-                std::to_string(counts.noResponses) + "\t" + std::to_string(counts.unexpected);
-        if (counts.responseTimes.Empty()) {
-            text += "\t\t\t\n";
-            continue;
+    std::string text;
+    if (!byFunction_.empty()) {
+        text +=
+            "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\tUnexpected\t"
+            "Response min ms\tmedian ms\tmax ms\n";
+        for (auto& [key, counts] : byFunction_) {
+            text += std::to_string(key.first) + "\t" +
+                    ModbusMessage::FunctionName(static_cast<std::uint8_t>(key.second)) + "\t" +
+                    std::to_string(counts.requests) + "\t" + std::to_string(counts.responses) +
+                    "\t" + std::to_string(counts.exceptions) + "\t" +
+                    std::to_string(counts.crcErrors) + "\t" + std::to_string(counts.noResponses) +
+                    "\t" + std::to_string(counts.unexpected);
+            if (counts.responseTimes.Empty()) {
+                text += "\t\t\t\n";
+                continue;
+            }
+            const ResponseTimes::Summary times = counts.responseTimes.Summarise();
+            Cells(text,
+                  {"", Milliseconds(times.least, frequency), Milliseconds(times.median, frequency),
+                   Milliseconds(times.most, frequency)});
+            text += '\n';
         }
-        const ResponseTimes::Summary times = counts.responseTimes.Summarise();
-        Cells(text, {"", Milliseconds(times.least, frequency),
-                     Milliseconds(times.median, frequency), Milliseconds(times.most, frequency)});
         text += '\n';
     }
-    text += "\nPort\tBytes\tFrames\tBytes/s\tFrames/s\n";
+    text += "Port\tBytes\tFrames\tBytes/s\tFrames/s\tBad checks\n";
+    const double seconds =
+        frequency > 0 && lastTicks_ > firstTicks_
+            ? static_cast<double>(lastTicks_ - firstTicks_) / static_cast<double>(frequency)
+            : 0.0;
     for (const auto& [number, port] : byPort_) {
-        const double seconds = frequency > 0
-                                   ? static_cast<double>(port.lastTicks - port.firstTicks) /
-                                         static_cast<double>(frequency)
-                                   : 0.0;
         char rates[64];
         if (seconds > 0) {
             std::snprintf(rates, sizeof rates, "%.1f\t%.1f",
@@ -116,7 +110,7 @@ std::string FrameStatistics::Table(std::int64_t frequency) {
             std::snprintf(rates, sizeof rates, "\t");
         }
         Cells(text, {"COM" + std::to_string(number), std::to_string(port.bytes),
-                     std::to_string(port.frames), rates});
+                     std::to_string(port.frames), rates, std::to_string(port.badChecks)});
         text += '\n';
     }
     return text;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "AnalysedFrame.h"
-#include "MapShortcut.h"
 #include "ResponseTimes.h"
 
 namespace korvane {
@@ -30,17 +29,8 @@ class FrameStatistics {
         std::int32_t port = 0;
         std::uint64_t bytes = 0;
         std::uint64_t frames = 0;
-        std::int64_t firstTicks = 0;
-        std::int64_t lastTicks = 0;
+        std::uint64_t badChecks = 0;  // frames whose CRC or checksum does not hold
     };
-
-    FrameStatistics() = default;
-    // The counts are moved, never copied: the entries used most are remembered by address.
-    FrameStatistics(const FrameStatistics&) = delete;
-    FrameStatistics& operator=(const FrameStatistics&) = delete;
-    FrameStatistics(FrameStatistics&& other) noexcept { *this = std::move(other); }
-    FrameStatistics& operator=(FrameStatistics&& other) noexcept;
-    ~FrameStatistics() = default;
 
     void Add(const AnalysedFrame& frame);
 
@@ -50,16 +40,17 @@ class FrameStatistics {
     }
     [[nodiscard]] const std::map<std::int32_t, PortCounts>& ByPort() const { return byPort_; }
 
-    // The table as text, one line per unit and function, then one per port (tab-separated,
-    // times in milliseconds); `frequency` is the capture's counter frequency. Finding the
-    // medians reorders each function's response times where they lie.
+    // The table as text, one line per Modbus unit and function (where there are Modbus frames),
+    // then one per port (tab-separated, times in milliseconds, rates over the time all the
+    // frames span); `frequency` is the capture's counter frequency. Finding the medians reorders
+    // each function's response times where they lie.
     [[nodiscard]] std::string Table(std::int64_t frequency);
 
   private:
     std::map<std::pair<int, int>, Transactions> byFunction_;
     std::map<std::int32_t, PortCounts> byPort_;
-    MapShortcut<std::int32_t, PortCounts> ports_;
-    MapShortcut<std::pair<int, int>, Transactions> functions_;
+    std::int64_t firstTicks_ = INT64_MAX;  // of every frame
+    std::int64_t lastTicks_ = INT64_MIN;
 };
 
 }  // namespace korvane

@@ -17,6 +17,9 @@ void LineFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
         afterCr_ = true;
     } else if (byte.value == '\n') {
         out.push_back(current_.TakeAll());
+    } else if (current_.Size() >= kLongestFrame) {
+        out.push_back(current_.TakeAll());
+        out.back().cut = true;
     }
 }
 

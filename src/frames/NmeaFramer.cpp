@@ -55,7 +55,9 @@ void NmeaFramer::Emit(bool incomplete, std::vector<Frame>& out) {
 
 void NmeaFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
     if (byte.value == '$' || byte.value == '!') {
-        Emit(true, out);  // what came before is no whole sentence
+        // What came before is no whole sentence, but for one ended by CR alone.
+        const bool endedByCr = inSentence_ && !current_.Empty() && current_.Values().back() == '\r';
+        Emit(!endedByCr, out);
         inSentence_ = true;
         current_.Add(byte);
         return;

@@ -7,6 +7,10 @@ void SilenceFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
         out.push_back(current_.TakeAll());
     }
     current_.Add(byte);
+    if (current_.Size() >= kLongestFrame) {
+        out.push_back(current_.TakeAll());
+        out.back().cut = true;
+    }
 }
 
 void SilenceFramer::Silence(std::int64_t silence, std::vector<Frame>& out) {

@@ -448,3 +448,70 @@ TEST(FrameStatus, APauseInsideAFrameIsTold) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The rows of text records cut by `protocol` on port 1 (records 10 ms apart).
+std::vector<std::string> TextRows(FrameOptions::Protocol protocol,
+                                  const std::vector<std::string>& texts) {
+    std::array<FrameSplitter::Port, 2> ports{};
+    ports[0] = {1, {4800, 8, 0, 0}};
+    FrameOptions options;
+    options.protocol = protocol;
+    FrameAnalyzer analyzer(options, ports, kFrequency);
+    std::vector<AnalysedFrame> frames;
+    std::uint64_t number = 0;
+    for (const std::string& text : texts) {
+        auto record =
+            std::make_unique<CKovBloc>(100'000 + 10'000 * static_cast<std::int64_t>(number));
+        record->port = 1;
+        record->SetData(reinterpret_cast<const std::uint8_t*>(text.data()),
+                        static_cast<std::uint32_t>(text.size()));
+        analyzer.Add(number++, *record, frames);
+    }
+    analyzer.Finish(frames);
+    std::vector<std::string> rows;
+    for (const AnalysedFrame& frame : frames) {
+        // Length, summary and status: the cells that depend on the bytes alone.
+        const std::string row = frameCells::Row(frame, protocol, 0, kFrequency);
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t tab = row.find('\t'); tab != std::string::npos;
+             tab = row.find('\t', from)) {
+            cells.push_back(row.substr(from, tab - from));
+            from = tab + 1;
+        }
+        cells.push_back(row.substr(from));
+        EXPECT_EQ(cells.size(), 8u) << row;  // no cell splits its row
+        cells.resize(8);
+        rows.push_back(cells[3] + " | " + cells[5] + " | " + cells[6]);
+    }
+    return rows;
+}
+
+// A device's text never splits a row or leaves printable ASCII; sentences outside the standard's
+// form say how.
+TEST(TextFraming, CellsKeepTheirRowsAndSentencesTellTheirForm) {
+    const std::string longSentence = "$GPXTE," + std::string(80, 'A') + "*72\r\n";  // 92 characters
+    EXPECT_EQ(TextRows(FrameOptions::Protocol::Nmea,
+                       {"$G\tGLL,4916.45,N*62\r\n", longSentence, "$GPHDT,274.07,T*03 hi\r\n",
+                        "$GPHDT,274.07,T*03\r", "$GPHDT,274.07,T*03\r\n"}),
+              (std::vector<std::string>{
+                  "21 | talker G\\x09, sentence GLL, 2 fields: 4916.45,N | ",
+                  "92 | talker GP, sentence XTE, 1 fields: " + std::string(80, 'A') +
+                      " | over 82 characters",
+                  "23 | talker GP, sentence HDT, 2 fields: 274.07,T | text after the checksum",
+                  "19 | talker GP, sentence HDT, 2 fields: 274.07,T | ended by CR only",
+                  "20 | talker GP, sentence HDT, 2 fields: 274.07,T | ",
+              }));
+    // A line that never ends is cut where a packet can still hold it.
+    const std::string endless(70'000, 'x');
+    EXPECT_EQ(
+        TextRows(FrameOptions::Protocol::Lines, {endless, "y\n"}),
+        (std::vector<std::string>{"65536 | " + std::string(65536, 'x') + " | cut at 65536 bytes",
+                                  "4466 | " + std::string(4464, 'x') + "y<LF> | "}));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -182,10 +182,13 @@ TEST(FrameStatistics, ResponseTimesMinimumMedianAndMaximum) {
     constexpr auto kRequest = FrameRole::Request;
     constexpr auto kResponse = FrameRole::Response;
     FrameStatistics statistics;
+    // Each request answered after the given time (which both rows carry).
     const auto answered = [&](const char* request, const char* response,
                               std::initializer_list<std::int64_t> milliseconds) {
-        statistics.Add(Row(request, kRequest, 0, 1));
         for (const std::int64_t time : milliseconds) {
+            AnalysedFrame asked = Row(request, kRequest, 0, 1);
+            asked.responseTicks = time;
+            statistics.Add(asked);
             AnalysedFrame row = Row(response, kResponse, 2, 3);
             row.responseTicks = time;
             statistics.Add(row);
@@ -201,10 +204,45 @@ TEST(FrameStatistics, ResponseTimesMinimumMedianAndMaximum) {
     EXPECT_EQ(table.substr(0, table.find("\n\n")),
               "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\t"
               "Unexpected\tResponse min ms\tmedian ms\tmax ms\n"
-              "1\tRead Holding Registers\t1\t3\t0\t0\t0\t0\t1.000\t4.000\t9.000\n"
-              "2\tRead Holding Registers\t1\t4\t0\t0\t0\t0\t2.000\t5.000\t8.000\n"
+              "1\tRead Holding Registers\t3\t3\t0\t0\t0\t0\t1.000\t4.000\t9.000\n"
+              "2\tRead Holding Registers\t4\t4\t0\t0\t0\t0\t2.000\t5.000\t8.000\n"
               "3\tRead Holding Registers\t1\t0\t0\t0\t1\t0\t\t\t");
     EXPECT_EQ(statistics.Table(1000), table);
+
+    // The responses alone (a filtered view): no request counted, and no time with them.
+    FrameStatistics responses;
+    AnalysedFrame answer = Row("01 03 04 00 01 00 02 2A 32", kResponse, 2, 3);
+    answer.responseTicks = 4;
+    responses.Add(answer);
+    const std::string alone = responses.Table(1000);
+    EXPECT_EQ(alone.substr(0, alone.find("\n\n")),
+              "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\t"
+              "Unexpected\tResponse min ms\tmedian ms\tmax ms\n"
+              "1\tRead Holding Registers\t0\t1\t0\t0\t0\t0\t\t\t");
+}
+
+// Rates count over the time the capture's frames span, not each port's own; frames of another
+// protocol have no Modbus table and count their bad checksums.
+TEST(FrameStatistics, RatesOverTheWholeSpanAndBadChecksOfEveryProtocol) {
+    FrameStatistics statistics;
+    const auto add = [&](std::int32_t port, std::int64_t first, std::int64_t last, bool bad) {
+        AnalysedFrame row;
+        row.frame.port = port;
+        const std::vector<std::uint8_t> bytes(10, 'x');
+        row.frame.bytes.assign(bytes.begin(), bytes.end());
+        row.frame.firstTicks = first;
+        row.frame.lastTicks = last;
+        row.status = bad ? frameStatus::kCheckBad : 0;
+        statistics.Add(row);
+    };
+    add(1, 0, 10, false);  // times in milliseconds: the frames span two seconds
+    add(2, 1'000, 1'010, true);
+    add(2, 1'040, 1'048, false);
+    add(1, 1'990, 2'000, false);
+    EXPECT_EQ(statistics.Table(1000),
+              "Port\tBytes\tFrames\tBytes/s\tFrames/s\tBad checks\n"
+              "COM1\t20\t2\t10.0\t1.0\t0\n"
+              "COM2\t20\t2\t10.0\t1.0\t1\n");
 }
 
 // Times kept in 32 bits while they fit and in 64 bits from the first that does not on: each set

@@ -395,7 +395,7 @@ TEST(KovtoolModbus, MbpollPollingALibmodbusSlaveThroughATap) {
                               "1\tWrite Single Register\t1\t1\t0\t0\t0\t0",
                               "2\tRead Holding Registers\t1\t0\t0\t0\t1\t0",
                               "",
-                              "Port\tBytes\tFrames\tBytes/s\tFrames/s",
+                              "Port\tBytes\tFrames\tBytes/s\tFrames/s\tBad checks",
                               "COM1\t56\t7",
                               "COM2\t47\t6",
                           }));

@@ -360,13 +360,14 @@ TEST(KovtoolProcess, OneHugeRecordIsDumpedRowByRow) {
     EXPECT_EQ(dump.Stdout(), expected);
     EXPECT_LE(dump.MaxResidentKiB(), 96 * 1024);
 
-    // Cut into frames by silence, the two records are one frame (no gap between them): a byte's
-    // time is worked out when it is needed, never kept per byte (8 bytes each took 256 MiB).
+    // Cut into frames by silence, the two records would be one frame (no gap between them), cut
+    // every 64 KiB so that an exported packet stays within what Wireshark reads: a byte's time is
+    // worked out when it is needed, never kept per byte (8 bytes each took 256 MiB).
     test::ChildProcess stats(kKovtool,
                              {"stats", "--protocol", "silence", (dir / "huge.kov").string()},
                              dir.path(), options);
     EXPECT_EQ(test::DescribeStatus(stats.Wait(120s)), "exit 0") << stats.Stderr();
-    EXPECT_NE(stats.Stdout().find("\nCOM1\t16777217\t1\t"), std::string::npos) << stats.Stdout();
+    EXPECT_NE(stats.Stdout().find("\nCOM1\t16777217\t257\t"), std::string::npos) << stats.Stdout();
     EXPECT_LE(stats.MaxResidentKiB(), 96 * 1024);
 }
 
@@ -400,7 +401,7 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
         // The records all bear about one time: the frames of the two ports cannot wait for each
         // other's until the end.
         {{"frames", "--protocol", "lines", large}, kRecords},
-        {{"stats", "--protocol", "lines", large}, 5},
+        {{"stats", "--protocol", "lines", large}, 3},  // no Modbus table: the ports' counts
         {{"convert", large, (dir / "copy.kov").string()}, 0},
     };
     for (const auto& run : runs) {
