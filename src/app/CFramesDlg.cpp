@@ -27,8 +27,8 @@ CFramesDlg::CFramesDlg(QWidget* parent) : QDialog(parent) {
         protocol->addItem(name, static_cast<int>(value));
     }
     master = new QComboBox;
-    master->addItem("Channel 1", 0);
-    master->addItem("Channel 2", 1);
+    master->addItem("Channel 1 (the lower COM number)", 0);
+    master->addItem("Channel 2 (the higher COM number)", 1);
     gap = new QLineEdit;
     gap->setPlaceholderText("the protocol's own");
     gapUnit = new QComboBox;

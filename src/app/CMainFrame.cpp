@@ -905,16 +905,21 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
         } else {
             // The whole capture; in the frames view one packet per frame of its protocol.
             const RecordSnapshot snapshot = app_.Document().Snapshot();
+            // The capture's channels as the frames view reads them (one rule for every view and
+            // export); a device is named only while its port captures into this document.
             PcapngExport::Setup setup;
             const ApplicationCore& core = app_.Core();
-            for (int channel = 0; channel < 2; ++channel) {
-                PcapngExport::Channel& into = setup.channels[static_cast<std::size_t>(channel)];
-                if (core.enabled[static_cast<std::size_t>(channel)]) {
-                    into.port = core.portNumber[channel];
-                    const CKorvaneDevice& device = core.Device(channel);
-                    into.device =
-                        device.IsOpen() ? device.DevicePath() : core.ResolveDevice(into.port);
-                    into.line = core.GetLineSettings(channel);
+            const auto plan = frames_->Rows().ChannelsOf(*snapshot.store);
+            for (std::size_t channel = 0; channel < 2; ++channel) {
+                PcapngExport::Channel& into = setup.channels[channel];
+                into.port = plan[channel].number;
+                into.line = plan[channel].line;
+                for (int open = 0; open < 2 && into.port != 0; ++open) {
+                    const CKorvaneDevice& device = core.Device(open);
+                    if (core.enabled[static_cast<std::size_t>(open)] &&
+                        core.portNumber[open] == into.port && device.IsOpen()) {
+                        into.device = device.DevicePath();
+                    }
                 }
             }
             setup.masterChannel = frames_->Rows().Options().masterChannel;

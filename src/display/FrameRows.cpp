@@ -80,8 +80,10 @@ std::size_t FrameRows::RecordsRead() const {
     return store_ ? static_cast<std::size_t>(next_ - store_->First()) : 0;
 }
 
-std::array<FrameSplitter::Port, 2> FrameRows::PortsOf(const RecordStore& store) const {
-    std::vector<std::int32_t> found;
+std::array<PlannedPort, 2> FrameRows::ChannelsOf(const RecordStore& store) const {
+    // The ports of the capture's first records, with the line settings of the channel that
+    // names each (or the channels' in order, for a capture made elsewhere).
+    std::vector<PlannedPort> found;
     const std::uint64_t end = std::min(store.End(), store.First() + kPortScan);
     CKovBloc record(0);
     for (std::uint64_t number = store.First(); number < end && found.size() < 2; ++number) {
@@ -89,22 +91,28 @@ std::array<FrameSplitter::Port, 2> FrameRows::PortsOf(const RecordStore& store) 
             continue;
         }
         store.CopyInto(number, record);
-        if (std::find(found.begin(), found.end(), record.port) == found.end()) {
-            found.push_back(record.port);
+        if (std::none_of(found.begin(), found.end(),
+                         [&](const PlannedPort& port) { return port.number == record.port; })) {
+            found.push_back({record.port, channels_[std::min<std::size_t>(found.size(), 1)].line});
         }
     }
-    const bool named = std::all_of(found.begin(), found.end(), [&](std::int32_t port) {
-        return port != 0 && (port == channels_[0].number || port == channels_[1].number);
-    });
-    if (named) {
-        return channels_;
+    LineSettings spare = channels_[found.empty() ? 0 : 1].line;
+    for (PlannedPort& port : found) {
+        for (const FrameSplitter::Port& channel : channels_) {
+            if (channel.number == port.number) {
+                port.line = channel.line;
+            }
+        }
     }
-    std::sort(found.begin(), found.end());
-    std::array<FrameSplitter::Port, 2> ports{};
-    for (std::size_t index = 0; index < found.size(); ++index) {
-        ports[index] = {found[index], channels_[index].line};
+    for (const FrameSplitter::Port& channel : channels_) {
+        if (channel.number != 0 &&
+            std::none_of(found.begin(), found.end(),
+                         [&](const PlannedPort& port) { return port.number == channel.number; })) {
+            spare = channel.line;  // a channel's port not heard yet may speak later
+            break;
+        }
     }
-    return ports;
+    return PlanChannels(found, spare);
 }
 
 void FrameRows::Rebuild() {
@@ -124,7 +132,7 @@ void FrameRows::Rebuild() {
         next_ = store_->First();
     }
     // The store is read outside the lock: its records never change once stored.
-    analyzer_ = std::make_unique<FrameAnalyzer>(options_, PortsOf(*store_), frequency_,
+    analyzer_ = std::make_unique<FrameAnalyzer>(options_, ChannelsOf(*store_), frequency_,
                                                 FrameAnalyzer::Handing::AsTheyCome);
 }
 

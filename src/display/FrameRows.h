@@ -51,10 +51,10 @@ class FrameRows {
     // capture is read) and makes the rows again.
     void SetFilter(const FrameFilter& filter);
     [[nodiscard]] const FrameFilter& Filter() const { return filter_; }
-    // The channels' ports as configured (0 for a channel that is off) with their line settings.
-    // Where the capture holds ports the channels do not name (a file captured elsewhere), its
-    // first two ports are taken instead, the lower one as Channel 1, with the channels' line
-    // settings in that order. A change reads the capture again.
+    // The channels' ports as configured (0 for a channel that is off) with their line settings:
+    // the capture's first ports are read with the line settings of the channel that names them
+    // (or the channels' in order, for a file captured elsewhere); which is Channel 1 is the one
+    // rule of PlanChannels. A change reads the capture again.
     void SetChannels(const std::array<FrameSplitter::Port, 2>& channels);
 
     // Reads the records stored since the last update. `now` (ticks of the capture's counter) is
@@ -96,6 +96,9 @@ class FrameRows {
     [[nodiscard]] std::uint64_t RowsVersion() const { return rowsVersion_; }
     // Changes whenever a row shown earlier changes its cells (a request answered or given up).
     [[nodiscard]] std::uint64_t AmendmentCount() const { return amendments_; }
+    // The channels a capture of `store` is read with (PlanChannels), from its first records and
+    // the channels set: a port that speaks later takes a channel still free.
+    [[nodiscard]] std::array<PlannedPort, 2> ChannelsOf(const RecordStore& store) const;
     // Records of the capture not read yet.
     [[nodiscard]] bool IsBehind() const;
     // How many of the capture's records have been read.
@@ -109,8 +112,7 @@ class FrameRows {
 
   private:
     [[nodiscard]] bool FollowsCapture() const;
-    // The ports the capture is read with (see SetChannels).
-    [[nodiscard]] std::array<FrameSplitter::Port, 2> PortsOf(const RecordStore& store) const;
+
     // Keeps the frames made and what was found of earlier ones.
     void Take(std::vector<AnalysedFrame>& made);
     void Amend(const FrameAmendment& amendment);

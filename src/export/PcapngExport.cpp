@@ -1,7 +1,10 @@
 #include "PcapngExport.h"
 
+#include <algorithm>
+
 #include "CKovBloc.h"
 #include "FrameAnalyzer.h"
+#include "PrintableText.h"
 #include "RtacSerial.h"
 
 namespace korvane {
@@ -9,9 +12,11 @@ namespace korvane {
 namespace {
 
 // Packets without bytes that wait for frames beyond this many are written at once: a capture of
-// modem changes and no data keeps memory bounded (its order is kept all the same, no frame being
-// due before them).
+// modem changes and no data keeps memory bounded (the packets' times still never go back).
 constexpr std::size_t kWaitingLimit = 4096;
+// Changes of a port's control lines kept for frames not yet written beyond this many are
+// forgotten, the oldest first.
+constexpr std::size_t kChangesLimit = 4096;
 
 [[nodiscard]] bool IsData(std::uint8_t event) {
     return event == rtacSerial::eventType::kDataTxStart ||
@@ -31,7 +36,10 @@ PcapngExport::PcapngExport(ByteSink& sink, const Setup& setup)
                                         (channel == setup_.masterChannel ? " (master)" : "");
         (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(on.port, on.device),
                                    description);
-        interfaces_.push_back({on.port, channel, 0});
+        Interface added;
+        added.port = on.port;
+        added.channel = channel;
+        interfaces_.push_back(std::move(added));
     }
     if (setup_.frames) {
         std::array<FrameSplitter::Port, 2> ports{};
@@ -52,8 +60,10 @@ PcapngExport::~PcapngExport() = default;
 std::string PcapngExport::InterfaceName(std::int32_t port, const std::string& device) {
     std::string name = "COM" + std::to_string(port);
     if (!device.empty()) {
+        // A name is UTF-8 in the file: a path's other bytes are escaped.
         name += ' ';
-        name += device;
+        AppendPrintable({reinterpret_cast<const std::uint8_t*>(device.data()), device.size()},
+                        name);
     }
     return name;
 }
@@ -66,6 +76,15 @@ void PcapngExport::Add(std::uint64_t number, const CKovBloc& record) {
     Interface& at = interfaces_[interface];
     if (rtacSerial::TellsModemLines(record)) {
         at.lines = rtacSerial::ControlLines(record.modemStatus);
+        if (analyzer_) {
+            at.changes.emplace_back(number, at.lines);
+            if (at.changes.size() > kChangesLimit) {
+                at.linesBefore = at.changes.front().second;
+                at.changes.pop_front();
+            }
+        } else {
+            at.linesBefore = at.lines;
+        }
     }
     const std::uint8_t event = rtacSerial::EventOf(record, at.channel == setup_.masterChannel);
     if (!analyzer_) {
@@ -74,15 +93,22 @@ void PcapngExport::Add(std::uint64_t number, const CKovBloc& record) {
         return;
     }
     // The bytes go out in frames; what else the record tells waits for the frames before it.
-    if (!IsData(event)) {
-        waiting_.push_back({record.startTicks, interface, event, at.lines});
+    // The bytes of a port on neither channel make no frames: its records are packets of their
+    // own, in their turn.
+    if (IsData(event) && !analyzer_->Takes(record.port)) {
+        waiting_.push_back(
+            {record.startTicks, interface, event, at.lines,
+             std::vector<std::uint8_t>(record.data.get(), record.data.get() + record.length)});
+    } else if (!IsData(event)) {
+        waiting_.push_back({record.startTicks, interface, event, at.lines, {}});
     }
     analyzer_->Add(number, record, frames_);
     WriteFrames();
     if (waiting_.size() > kWaitingLimit) {
-        const Waiting oldest = waiting_.front();
+        const Waiting oldest = std::move(waiting_.front());
         waiting_.pop_front();
-        Write(oldest.interface, oldest.ticks, oldest.event, oldest.lines, nullptr, 0);
+        Write(oldest.interface, oldest.ticks, oldest.event, oldest.lines, oldest.bytes.data(),
+              oldest.bytes.size());
     }
 }
 
@@ -108,16 +134,33 @@ void PcapngExport::Finish() {
     }
 }
 
-std::size_t PcapngExport::InterfaceOf(std::int32_t port) {
+std::size_t PcapngExport::InterfaceOf(std::int32_t port, int channel) {
     for (std::size_t i = 0; i < interfaces_.size(); ++i) {
         if (interfaces_[i].port == port) {
             return i;
         }
     }
-    // A port of neither channel (a capture file's third port) gets an interface of its own.
-    (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(port, {}), {});
-    interfaces_.push_back({port, -1, 0});
+    // A port that speaks only later, on a channel still free, or a port of neither channel (a
+    // capture file's third port) gets an interface of its own.
+    const std::string description = channel < 0
+                                        ? std::string()
+                                        : "Channel " + std::to_string(channel + 1) +
+                                              (channel == setup_.masterChannel ? " (master)" : "");
+    (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(port, {}), description);
+    Interface added;
+    added.port = port;
+    added.channel = channel;
+    interfaces_.push_back(std::move(added));
     return interfaces_.size() - 1;
+}
+
+std::uint8_t PcapngExport::LinesAt(std::size_t interface, std::uint64_t record) {
+    Interface& at = interfaces_[interface];
+    while (!at.changes.empty() && at.changes.front().first <= record) {
+        at.linesBefore = at.changes.front().second;
+        at.changes.pop_front();
+    }
+    return at.linesBefore;
 }
 
 std::uint64_t PcapngExport::Nanoseconds(std::int64_t ticks) const {
@@ -139,7 +182,10 @@ PcapngWriter::Direction PcapngExport::DirectionOf(std::size_t interface) const {
 
 void PcapngExport::Write(std::size_t interface, std::int64_t ticks, std::uint8_t event,
                          std::uint8_t lines, const std::uint8_t* bytes, std::size_t count) {
-    const std::uint64_t nanoseconds = Nanoseconds(ticks);
+    // Packets go out in time order: one that waited behind a frame longer than memory allows
+    // (kWaitingLimit) is never followed by an earlier one.
+    const std::uint64_t nanoseconds = std::max(Nanoseconds(ticks), lastNanoseconds_);
+    lastNanoseconds_ = nanoseconds;
     rtacSerial::Packet(packet_, nanoseconds, event, lines, bytes, count);
     writer_.WritePacket(static_cast<std::uint32_t>(interface), nanoseconds, DirectionOf(interface),
                         packet_);
@@ -151,21 +197,22 @@ void PcapngExport::WriteFrames() {
     for (const AnalysedFrame& analysed : frames_) {
         const Frame& frame = analysed.frame;
         WriteWaiting(frame.firstTicks);
-        const std::size_t interface = InterfaceOf(frame.port);
+        const std::size_t interface = InterfaceOf(frame.port, frame.channel);
         const bool fromMaster = frame.channel == setup_.masterChannel;
         Write(
             interface, frame.firstTicks,
             fromMaster ? rtacSerial::eventType::kDataTxStart : rtacSerial::eventType::kDataRxStart,
-            interfaces_[interface].lines, frame.bytes.data(), frame.bytes.size());
+            LinesAt(interface, frame.firstRecord), frame.bytes.data(), frame.bytes.size());
     }
     frames_.clear();
 }
 
 void PcapngExport::WriteWaiting(std::optional<std::int64_t> upTo) {
     while (!waiting_.empty() && (!upTo || waiting_.front().ticks <= *upTo)) {
-        const Waiting next = waiting_.front();
+        const Waiting next = std::move(waiting_.front());
         waiting_.pop_front();
-        Write(next.interface, next.ticks, next.event, next.lines, nullptr, 0);
+        Write(next.interface, next.ticks, next.event, next.lines, next.bytes.data(),
+              next.bytes.size());
     }
 }
 

@@ -67,18 +67,28 @@ class PcapngExport {
   private:
     struct Interface {
         std::int32_t port = 0;
-        int channel = -1;  // -1: a port of neither channel
-        std::uint8_t lines = 0;
+        int channel = -1;        // -1: a port of neither channel
+        std::uint8_t lines = 0;  // as the last record told them
+        // The changes of the lines not yet behind every frame written (by record number), and
+        // the lines before the first of them: a frame's packet carries the lines of its start.
+        std::deque<std::pair<std::uint64_t, std::uint8_t>> changes;
+        std::uint8_t linesBefore = 0;
     };
-    // A packet without bytes waiting for the frames before it.
+    // A packet of a record waiting for the frames before it: one without bytes, or the bytes of
+    // a port on neither channel.
     struct Waiting {
         std::int64_t ticks = 0;
         std::size_t interface = 0;
         std::uint8_t event = 0;
         std::uint8_t lines = 0;
+        std::vector<std::uint8_t> bytes;
     };
 
-    [[nodiscard]] std::size_t InterfaceOf(std::int32_t port);
+    // The interface of `port`; a port without one gets one, named after `channel` where it is
+    // one's (-1: neither).
+    [[nodiscard]] std::size_t InterfaceOf(std::int32_t port, int channel = -1);
+    // The lines of `interface` as of record `record` (changes before it are then forgotten).
+    [[nodiscard]] std::uint8_t LinesAt(std::size_t interface, std::uint64_t record);
     [[nodiscard]] std::uint64_t Nanoseconds(std::int64_t ticks) const;
     [[nodiscard]] PcapngWriter::Direction DirectionOf(std::size_t interface) const;
     void Write(std::size_t interface, std::int64_t ticks, std::uint8_t event, std::uint8_t lines,
@@ -95,6 +105,7 @@ class PcapngExport {
     std::deque<Waiting> waiting_;
     std::vector<std::uint8_t> packet_;
     std::uint64_t packets_ = 0;
+    std::uint64_t lastNanoseconds_ = 0;  // of the packet written last
 };
 
 }  // namespace korvane

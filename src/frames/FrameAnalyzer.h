@@ -41,6 +41,12 @@ class FrameAnalyzer {
     // frames and requests this ends go out.
     void Idle(std::int64_t now, std::vector<AnalysedFrame>& out);
     void Finish(std::vector<AnalysedFrame>& out);
+    // Whether the bytes of `port` are cut into frames (see FrameSplitter).
+    [[nodiscard]] bool Takes(std::int32_t port) const { return splitter_.Takes(port); }
+    // The bytes of ports on neither channel, by port.
+    [[nodiscard]] const std::map<std::int32_t, std::uint64_t>& Unplanned() const {
+        return splitter_.Unplanned();
+    }
     // What was found of frames already out (AsTheyCome); the caller empties it.
     [[nodiscard]] std::vector<FrameAmendment>& Amendments() { return decoder_.Amendments(); }
 

@@ -54,7 +54,8 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettin
 }  // namespace
 
 FrameSplitter::FrameSplitter(const FrameOptions& options, const std::array<Port, 2>& ports,
-                             std::int64_t frequency) {
+                             std::int64_t frequency)
+    : options_(options), frequency_(frequency) {
     const bool twoPorts = ports[0].number != 0 && ports[1].number != 0;
     for (std::size_t lane = 0; lane < 2; ++lane) {
         const auto carries = !twoPorts ? ModbusRtuFramer::Carries::Both
@@ -64,6 +65,7 @@ FrameSplitter::FrameSplitter(const FrameOptions& options, const std::array<Port,
         lanes_[lane].port = ports[lane].number;
         lanes_[lane].characterTicks = korvane::CharacterTicks(ports[lane].line, frequency);
         lanes_[lane].framer = MakeFramer(options, ports[lane].line, frequency, carries);
+        lineOf_[lane] = ports[lane].line;
         longestRecordTicks_ =
             std::max(longestRecordTicks_, lanes_[lane].characterTicks * kMostBytesPerRecord);
     }
@@ -73,6 +75,32 @@ FrameSplitter::~FrameSplitter() = default;
 
 std::int64_t FrameSplitter::CharacterTicks(int channel) const {
     return lanes_[static_cast<std::size_t>(channel)].characterTicks;
+}
+
+int FrameSplitter::LaneTaking(std::int32_t port) {
+    if (const int lane = LaneOf(port); lane >= 0) {
+        return lane;
+    }
+    for (std::size_t index = 0; index < 2; ++index) {
+        Lane& lane = lanes_[index];
+        if (lane.port == 0 && lane.lastByteTicks < 0) {
+            // A port that speaks only now takes the free channel, with the role its channel has
+            // beside the other's port (or both roles while it is alone).
+            const bool alone = lanes_[1 - index].port == 0;
+            const auto carries = alone ? ModbusRtuFramer::Carries::Both
+                                 : static_cast<int>(index) == options_.masterChannel
+                                     ? ModbusRtuFramer::Carries::Requests
+                                     : ModbusRtuFramer::Carries::Responses;
+            lane.port = port;
+            lane.framer = MakeFramer(options_, lineOf_[index], frequency_, carries);
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+bool FrameSplitter::Takes(std::int32_t port) const {
+    return LaneOf(port) >= 0 || lanes_[0].port == 0 || lanes_[1].port == 0;
 }
 
 int FrameSplitter::LaneOf(std::int32_t port) const {
@@ -150,8 +178,12 @@ void FrameSplitter::ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame
 
 void FrameSplitter::Add(std::uint64_t number, const RecordView& record) {
     latestStamp_ = std::max(latestStamp_, record.startTicks);
-    const int laneIndex = LaneOf(record.port);
-    if (laneIndex >= 0 && record.data && record.length > 0) {
+    const bool bytes = record.data && record.length > 0;
+    const int laneIndex = bytes ? LaneTaking(record.port) : LaneOf(record.port);
+    if (bytes && laneIndex < 0) {
+        unplanned_[record.port] += record.length;
+    }
+    if (laneIndex >= 0 && bytes) {
         Lane& lane = lanes_[static_cast<std::size_t>(laneIndex)];
         const std::int64_t n = record.length;
         ByteRun run;

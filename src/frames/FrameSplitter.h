@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "AnalysedFrame.h"
+#include "ChannelPlan.h"
 #include "Frame.h"
 #include "FrameOptions.h"
 #include "Framer.h"
@@ -22,12 +24,11 @@ namespace korvane {
 // first byte about (n - 1) character times before; silence is measured between those estimates.
 class FrameSplitter {
   public:
-    // The ports of the two channels (COM numbers; 0 where a channel is off) with their line
-    // settings; `frequency` is the capture's counter frequency.
-    struct Port {
-        std::int32_t number = 0;
-        LineSettings line;
-    };
+    // The ports of the two channels (COM numbers; 0 where a channel is free) with their line
+    // settings, as PlanChannels makes them; `frequency` is the capture's counter frequency. A port
+    // that speaks later takes a free channel; the bytes of a port beyond the two make no frames
+    // (Unplanned counts them).
+    using Port = PlannedPort;
     FrameSplitter(const FrameOptions& options, const std::array<Port, 2>& ports,
                   std::int64_t frequency);
     ~FrameSplitter();
@@ -52,6 +53,12 @@ class FrameSplitter {
     void Finish(std::vector<AnalysedFrame>& out);
 
     [[nodiscard]] std::int64_t CharacterTicks(int channel) const;
+    // Whether the bytes of `port` are cut into frames (its channel's, or a channel still free).
+    [[nodiscard]] bool Takes(std::int32_t port) const;
+    // The bytes of ports on neither channel, by port.
+    [[nodiscard]] const std::map<std::int32_t, std::uint64_t>& Unplanned() const {
+        return unplanned_;
+    }
 
   private:
     struct Lane {
@@ -63,12 +70,18 @@ class FrameSplitter {
         std::int64_t pendingSince = Framer::kNothingPending;
     };
     [[nodiscard]] int LaneOf(std::int32_t port) const;
+    // The lane of `port`; a free lane takes a port it has not seen. -1 when none is free.
+    [[nodiscard]] int LaneTaking(std::int32_t port);
     // Whether `one` is listed before `other` (the heads of the two lanes).
     [[nodiscard]] static bool Precedes(const Frame& one, const Frame& other);
     // Hands over the frames that begin no later than `horizon`, in the order they began.
     void ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame>& out);
 
+    FrameOptions options_;
+    std::int64_t frequency_ = 0;
     std::array<Lane, 2> lanes_;
+    std::map<std::int32_t, std::uint64_t> unplanned_;
+    std::array<LineSettings, 2> lineOf_{};  // each lane's line settings
     std::int64_t latestStamp_ = 0;
     std::int64_t longestRecordTicks_ = 0;
     // Frames made and not handed over yet, each lane's in the order their first bytes came: the

@@ -18,6 +18,7 @@
 #include "CaptureOptions.h"
 #include "CaptureRecorder.h"
 #include "CaptureSession.h"
+#include "ChannelPlan.h"
 #include "ChannelSettings.h"
 #include "DemoLink.h"
 #include "DescriptorSink.h"
@@ -94,14 +95,26 @@ class OutputStream {
     OutputStream(const CaptureOptions& options, const ApplicationCore& core, const CKorvaneDoc& doc)
         : frequency_(doc.counterFrequency), sink_(options.streamFd) {
         if (options.format == "pcapng") {
+            // The channels named as an export of the file will name them: the lower COM number
+            // is Channel 1.
             PcapngExport::Setup setup;
             const Configuration current = core.CurrentConfiguration();
-            for (int channel = 0; channel < kChannelCount; ++channel) {
-                const ChannelConfig& config = current.channels[static_cast<std::size_t>(channel)];
-                PcapngExport::Channel& into = setup.channels[static_cast<std::size_t>(channel)];
-                into.port = config.enabled ? config.portNumber : 0;
-                into.device = config.device;
-                into.line = config.line;
+            std::vector<PlannedPort> opened;
+            for (const ChannelConfig& config : current.channels) {
+                if (config.enabled) {
+                    opened.push_back({config.portNumber, config.line});
+                }
+            }
+            const auto plan = PlanChannels(opened, current.channels[0].line);
+            for (std::size_t channel = 0; channel < 2; ++channel) {
+                PcapngExport::Channel& into = setup.channels[channel];
+                into.port = plan[channel].number;
+                into.line = plan[channel].line;
+                for (const ChannelConfig& config : current.channels) {
+                    if (config.enabled && config.portNumber == into.port) {
+                        into.device = config.device;
+                    }
+                }
             }
             setup.masterChannel = options.frames.options.masterChannel;
             if (options.frames.protocolChosen) {

@@ -121,16 +121,16 @@ CapturePorts CapturePorts::Scan(const std::filesystem::path& file) {
 }
 
 std::array<FrameSplitter::Port, 2> CapturePorts::Plan(const CaptureFileHeader& header) const {
-    std::array<FrameSplitter::Port, 2> plan{};
-    std::size_t index = 0;
-    for (const std::int32_t port : ports) {
-        plan[index].number = port;
-        if (header.lineSettings) {
-            plan[index].line = (*header.lineSettings)[index];
-        }
-        ++index;
+    // The file keeps each channel's line settings, the lower port's first.
+    std::array<LineSettings, 2> lines{};
+    if (header.lineSettings) {
+        lines = *header.lineSettings;
     }
-    return plan;
+    std::vector<PlannedPort> known;
+    for (const std::int32_t port : ports) {
+        known.push_back({port, lines[std::min<std::size_t>(known.size(), 1)]});
+    }
+    return PlanChannels(known, lines[known.empty() ? 0 : 1]);
 }
 
 }  // namespace korvane::kovtool

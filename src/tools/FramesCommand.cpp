@@ -44,7 +44,7 @@ constexpr const char* kExitHelp =
 // start of the file, so that the capture is read about once. The file is read on a thread of
 // its own while the frames of the records before are cut and read.
 template <typename Each>
-int Analyse(const FrameArguments& parsed, std::ostream& err, Each&& each) {
+int Analyse(const char* command, const FrameArguments& parsed, std::ostream& err, Each&& each) {
     try {
         const CapturePorts first = CapturePorts::Scan(parsed.file);
         const std::int64_t origin = first.origin;
@@ -74,6 +74,12 @@ int Analyse(const FrameArguments& parsed, std::ostream& err, Each&& each) {
         }
         analyzer.Finish(rows);
         hand();
+        for (const auto& [port, bytes] : analyzer.Unplanned()) {
+            err << "kovtool " << command << ": " << parsed.file << ": the " << bytes
+                << " bytes of COM" << port
+                << " are on neither channel (a capture's first two ports): no frames are made "
+                   "of them\n";
+        }
     } catch (const CaptureFileError& error) {
         ReportReadError(parsed.file, error, err);
         return kFailure;
@@ -92,10 +98,11 @@ int RunFrames(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (const auto problem = parsed.Parse(args)) {
         return UsageError(err, "frames", *problem);
     }
-    const int status = Analyse(
-        parsed, err, [&](const AnalysedFrame& row, std::int64_t origin, std::int64_t frequency) {
-            out << frameCells::Row(row, parsed.options.protocol, origin, frequency) << '\n';
-        });
+    const int status =
+        Analyse("frames", parsed, err,
+                [&](const AnalysedFrame& row, std::int64_t origin, std::int64_t frequency) {
+                    out << frameCells::Row(row, parsed.options.protocol, origin, frequency) << '\n';
+                });
     out.flush();
     return status;
 }
@@ -112,7 +119,7 @@ int RunStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
     FrameStatistics statistics;
     std::int64_t frequency = 0;
     const int status =
-        Analyse(parsed, err, [&](const AnalysedFrame& row, std::int64_t, std::int64_t f) {
+        Analyse("stats", parsed, err, [&](const AnalysedFrame& row, std::int64_t, std::int64_t f) {
             statistics.Add(row);
             frequency = f;
         });

@@ -319,7 +319,7 @@ TEST(FramesDialog, ShowsTheOptionsAndReadsThemBack) {
     dialog.options.timeoutMicroseconds = 250'000;
     dialog.LoadControls();
     EXPECT_EQ(dialog.protocol->currentText(), "Text lines");
-    EXPECT_EQ(dialog.master->currentText(), "Channel 2");
+    EXPECT_EQ(dialog.master->currentText(), "Channel 2 (the higher COM number)");
     EXPECT_EQ(dialog.gap->text(), "4.5");
     EXPECT_EQ(dialog.gapUnit->currentText(), "character times");
     EXPECT_EQ(dialog.timeout->value(), 250);

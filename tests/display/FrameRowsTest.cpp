@@ -170,7 +170,8 @@ TEST_F(FrameRowsTest, RecordsAfterTheCaptureSeemedCompleteAreReadWithTheOthers) 
     EXPECT_EQ(rows.CellText(1, 5), "unit 1: 0x0001, 0x0002");
 }
 
-TEST_F(FrameRowsTest, TheMasterIsTheChannelsPortOrForAnotherCapturesPortsTheLowerOne) {
+// One rule names a capture's channels in every view and export: Channel 1 is the lower COM number.
+TEST_F(FrameRowsTest, ChannelOneIsTheLowerPortOfTheCapture) {
     struct Case {
         std::int32_t channel1, channel2;  // the ports configured
         std::int32_t master, slave;       // the ports of the capture
@@ -178,7 +179,8 @@ TEST_F(FrameRowsTest, TheMasterIsTheChannelsPortOrForAnotherCapturesPortsTheLowe
     };
     const Case cases[] = {
         {1, 2, 1, 2, true},
-        {5, 3, 5, 3, true},   // Channel 1 on the higher port
+        {5, 3, 3, 5, true},   // Channel 1 configured on the higher port: COM3 is Channel 1
+        {5, 3, 5, 3, false},  // ... so COM5's requests are read as responses
         {1, 2, 3, 4, true},   // a file from elsewhere: COM3 is Channel 1
         {1, 2, 4, 3, false},  // ... so COM4's requests are read as responses
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CKovBloc.h"
+#include "ChannelPlan.h"
 #include "CharacterTime.h"
 #include "Crc16Modbus.h"
 #include "FrameAnalyzer.h"
@@ -511,6 +512,52 @@ TEST(TextFraming, CellsKeepTheirRowsAndSentencesTellTheirForm) {
         TextRows(FrameOptions::Protocol::Lines, {endless, "y\n"}),
         (std::vector<std::string>{"65536 | " + std::string(65536, 'x') + " | cut at 65536 bytes",
                                   "4466 | " + std::string(4464, 'x') + "y<LF> | "}));
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// One rule names the channels: the lower COM number is Channel 1. A port that speaks only after
+// the ports were planned takes the channel still free; a third port makes no frames and is
+// counted.
+TEST(ChannelPlan, LowerPortFirstAndLatePortsTakeAFreeChannel) {
+    const LineSettings a{9600, 8, 0, 0};
+    const LineSettings b{19200, 8, 2, 0};
+    const auto plan = PlanChannels({{5, a}, {3, b}, {5, a}}, a);
+    EXPECT_EQ(plan[0].number, 3);
+    EXPECT_EQ(plan[0].line, b);
+    EXPECT_EQ(plan[1].number, 5);
+    const auto alone = PlanChannels({{2, b}}, a);
+    EXPECT_EQ(alone[0].number, 2);
+    EXPECT_EQ(alone[1].number, 0);
+    EXPECT_EQ(alone[1].line, a);
+
+    const LineSettings line{19200, 8, 2, 0};
+    std::array<FrameSplitter::Port, 2> ports{};
+    ports[0] = {1, line};
+    ports[1] = {0, line};  // only COM1 was heard when the plan was made
+    FrameAnalyzer analyzer(FrameOptions{}, ports, kFrequency);
+    std::vector<AnalysedFrame> frames;
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    records.push_back(At(1, 100'000, "01 03 00 00 00 02 C4 0B"));
+    records.push_back(At(1, 1'500'000, "01 03 00 00 00 02 C4 0B"));
+    records.push_back(At(2, 1'520'000, "01 03 04 00 01 00 02 2A 32"));
+    records.push_back(At(9, 1'600'000, "01 02 03"));
+    for (std::uint64_t number = 0; number < records.size(); ++number) {
+        analyzer.Add(number, *records[number], frames);
+    }
+    analyzer.Finish(frames);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].status, frameStatus::kNoResponse);
+    EXPECT_EQ(frames[2].frame.port, 2);
+    EXPECT_EQ(frames[2].frame.channel, 1);
+    EXPECT_EQ(frames[1].status, 0u);
+    EXPECT_EQ(frames[2].status, 0u);
+    EXPECT_TRUE(frames[2].responseTicks.has_value());
+    EXPECT_EQ(analyzer.Unplanned(), (std::map<std::int32_t, std::uint64_t>{{9, 3}}));
 }
 
 }  // namespace

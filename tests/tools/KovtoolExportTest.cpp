@@ -1,7 +1,9 @@
 // kovtool export and dump --format csv, read back by the programs that are meant to read them:
 // Debian's tshark for pcapng, Python's csv module for CSV.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -217,6 +219,46 @@ TEST_F(KovtoolExport, LiveStreamCutsModbusFramesAsTheCaptureGoesOn) {
     EXPECT_EQ(run.ReadLines(1, 20s), "COM4 " + slave.SlavePath() + "\t0x02\t1\t3\t1\n");
     // tshark ends after those two packets, and the capture with its reader.
     EXPECT_EQ(test::DescribeStatus(run.Wait(20s)), "exit 0") << Slurp(dir / "capture-err.txt");
+}
+
+// With frames, a packet carries the control lines as they stood when its frame began; the bytes
+// of a third port are packets of their own records (and said); packets never go back in time.
+TEST_F(KovtoolExport, FramePacketsCarryTheirStartsLinesAndAThirdPortKeepsItsRecords) {
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    doc.counterFrequency = 1'000'000'000;
+    doc.wallClock = WallClock{1'700'000'000'000'000'000, 0};
+    // A request begun while CTS was off, CTS on in the middle of it.
+    doc.AddCapturedRecord(Record(1, 1'000'000'000, event::kRxChar, "01 03 00"));
+    auto cts = Record(1, 1'001'000'000, event::kCts);
+    cts->modemStatus = modemLine::kCtsOn;
+    doc.AddCapturedRecord(std::move(cts));
+    doc.AddCapturedRecord(Record(1, 1'005'000'000, event::kRxChar, "00 00 02 C4 0B"));
+    doc.AddCapturedRecord(Record(2, 1'030'000'000, event::kRxChar, "01 03 04 00 01 00 0A 2B F4"));
+    doc.AddCapturedRecord(Record(7, 1'500'000'000, event::kRxChar, "41 42"));
+    doc.AddCapturedRecord(Record(1, 2'000'000'000, event::kRxChar, "01 03 00 00 00 02 C4 0B"));
+    StoredLineSettings lines;
+    (void)CaptureFile::Save(dir / "lines.kov", doc, lines);
+    const auto r =
+        test::RunKovtool({"export", "--format", "pcapng", "--protocol", "modbus-rtu",
+                          (dir / "lines.kov").string(), "-o", (dir / "lines.pcapng").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Fields(dir / "lines.pcapng",
+                     {"frame.interface_name", "rtacser.eventtype", "rtacser.cts", "data.data"}),
+              (std::vector<std::string>{
+                  "COM1|0x01|0|010300000002c40b",
+                  "COM1|0x00|1|",
+                  "COM2|0x02|0|0103040001000a2bf4",
+                  "COM7|0x02|0|4142",
+                  "COM1|0x01|1|010300000002c40b",
+              }));
+    const auto times = Fields(dir / "lines.pcapng", {"frame.time_epoch"});
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << testing::PrintToString(times);
+
+    const auto frames = test::RunKovtool({"frames", (dir / "lines.kov").string()});
+    EXPECT_EQ(frames.status, 0);
+    EXPECT_NE(frames.err.find("the 2 bytes of COM7 are on neither channel"), std::string::npos)
+        << frames.err;
 }
 
 // A field with a comma, a double quote or a space at an end is quoted, so that Python's csv
