@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -46,7 +47,11 @@ CFramesDlg::CFramesDlg(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout(this);
     form->addRow("&Protocol:", protocol);
     form->addRow("&Master on:", master);
-    form->addRow("&Gap that ends a frame:", gapRow);
+    // A row of a layout has no buddy of its own: the label takes the gap field, so that Alt+G
+    // goes there and the label shows no "&".
+    auto* gapLabel = new QLabel("&Gap that ends a frame:");
+    gapLabel->setBuddy(gap);
+    form->addRow(gapLabel, gapRow);
     form->addRow("&Timeout of a request:", timeout);
     form->addRow(buttons);
 }

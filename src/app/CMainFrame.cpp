@@ -390,7 +390,7 @@ void CMainFrame::BuildMenus() {
     connect(AddCommand(view, kFrameSettings, "Frames S&ettings...",
                        "Choose the protocol of the frames view and its settings"),
             &QAction::triggered, this, &CMainFrame::OnFrameSettings);
-    connect(AddCommand(view, kStatistics, "Stat&istics...",
+    connect(AddCommand(view, kStatistics, "Statisti&cs...",
                        "Show the statistics of the frames: per unit and function, per port"),
             &QAction::triggered, this, &CMainFrame::OnStatistics);
     view->addSeparator();

@@ -229,15 +229,13 @@ TEST_F(FramesViewTest, TheFilterBarOfTheFramesViewFiltersByUnitFunctionAndStatus
     EXPECT_EQ(frame.FilterPane()->text(), "showing 2 of 5 frames");
 
     bar.StatusBox()->setCurrentText("Any status");
-    bar.UnitField()->setText("1");
-    emit bar.UnitField()->returnPressed();
+    bar.UnitField()->setText("1");  // applies as typed, without Enter
     EXPECT_EQ(frame.Frames().Model().rowCount(), 4);
     bar.FunctionBox()->setCurrentIndex(bar.FunctionBox()->findData(16));
     EXPECT_EQ(frame.Frames().Model().rowCount(), 0);
     bar.FunctionBox()->setCurrentIndex(bar.FunctionBox()->findData(3));
     EXPECT_EQ(frame.Frames().Model().rowCount(), 4);
     bar.UnitField()->setText("300");
-    emit bar.UnitField()->returnPressed();
     EXPECT_EQ(frame.MessageText(), "Filter: a unit is a number from 0 to 255");
 
     frame.Action(kFilterBar)->trigger();  // hides the frames view's bar

@@ -65,7 +65,7 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
     EXPECT_EQ(MenuTexts(menus[3]->menu()),
               QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update",
                            "Follow &New Rows", "-", "E&xpert Mode", "&ASCII Mode", "&Binary Mode",
-                           "F&rames Mode", "Frames S&ettings...", "Stat&istics...", "-",
+                           "F&rames Mode", "Frames S&ettings...", "Statisti&cs...", "-",
                            "&Time Format", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
 }

@@ -45,12 +45,15 @@ FramesFilterBar::FramesFilterBar(FramesListView& frames, QWidget* parent)
       status_(new QComboBox(this)),
       text_(new QLineEdit(this)) {
     setObjectName("framesfilterbar");
-    addWidget(new QLabel(" Show frames: ", this));
+    addWidget(new QLabel(" Frames: ", this));
     port_->addItem("All ports", -1);
     port_->setToolTip("Show the frames of one port only");
     addWidget(port_);
     unit_->setPlaceholderText("any unit");
-    unit_->setToolTip("Show only Modbus frames of this unit (0 to 255); Enter applies");
+    unit_->setToolTip("Show only Modbus frames of this unit (0 to 255)");
+    // Each field keeps room for its hint at 1024 pixels wide: the function list, whose names are
+    // long, gives way instead.
+    unit_->setMinimumWidth(fontMetrics().horizontalAdvance(unit_->placeholderText() + "M"));
     unit_->setMaximumWidth(fontMetrics().horizontalAdvance(unit_->placeholderText()) * 2);
     addWidget(unit_);
     function_->addItem("Any function", -1);
@@ -61,6 +64,8 @@ FramesFilterBar::FramesFilterBar(FramesListView& frames, QWidget* parent)
         }
     }
     function_->setToolTip("Show only Modbus frames of this function (and its exceptions)");
+    function_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    function_->setMinimumContentsLength(11);
     addWidget(function_);
     for (const StatusChoice& choice : kStatuses) {
         status_->addItem(choice.name);
@@ -72,12 +77,13 @@ FramesFilterBar::FramesFilterBar(FramesListView& frames, QWidget* parent)
     text_->setToolTip(
         "Show only frames whose bytes, summary or status hold this text (case ignored); "
         "Enter applies");
+    text_->setMinimumWidth(fontMetrics().horizontalAdvance(text_->placeholderText() + "MMM"));
     text_->setMaximumWidth(fontMetrics().horizontalAdvance(text_->placeholderText()) * 3);
     addWidget(text_);
     connect(port_, &QComboBox::currentIndexChanged, this, &FramesFilterBar::Apply);
     connect(function_, &QComboBox::currentIndexChanged, this, &FramesFilterBar::Apply);
     connect(status_, &QComboBox::currentIndexChanged, this, &FramesFilterBar::Apply);
-    connect(unit_, &QLineEdit::returnPressed, this, &FramesFilterBar::Apply);
+    connect(unit_, &QLineEdit::textChanged, this, &FramesFilterBar::Apply);  // a unit as typed
     connect(text_, &QLineEdit::returnPressed, this, &FramesFilterBar::Apply);
     // Clearing a field shows the frames it hid again at once.
     const auto cleared = [this](const QString& text) {
@@ -85,7 +91,6 @@ FramesFilterBar::FramesFilterBar(FramesListView& frames, QWidget* parent)
             Apply();
         }
     };
-    connect(unit_, &QLineEdit::textChanged, this, cleared);
     connect(text_, &QLineEdit::textChanged, this, cleared);
 }
 

@@ -12,7 +12,18 @@ namespace korvane {
 
 namespace {
 
-constexpr int kWidths[FrameRows::kColumnCount] = {45, 100, 75, 55, 220, 330, 180, 75};
+// Each column is as wide as the longest cell it commonly holds, in the list's font: a Time of
+// more than an hour, a Silence of minutes, the status of a bad request nobody answered. Summary
+// takes what is left, so that every column shows at 1024 pixels wide.
+constexpr const char* kWidest[FrameRows::kColumnCount] = {"Port",
+                                                          "-1234.123456789",
+                                                          "12345.678",
+                                                          "Length",
+                                                          "01 03 00 00 00 02 C4 0B",
+                                                          "",
+                                                          "CRC bad (expected 95 CB), no response",
+                                                          "1000.000"};
+constexpr int kSummary = 5;
 
 }  // namespace
 
@@ -21,9 +32,13 @@ FramesListView::FramesListView(CKorvaneDoc& doc, QWidget* parent)
     model_ = new FramesTableModel(*rows_, this);
     setModel(model_);
     SetShowSelectionAlways(true);
+    const int padding = fontMetrics().horizontalAdvance("MM");
     for (int column = 0; column < FrameRows::kColumnCount; ++column) {
-        setColumnWidth(column, kWidths[column]);
+        if (column != kSummary) {
+            setColumnWidth(column, fontMetrics().horizontalAdvance(kWidest[column]) + padding);
+        }
     }
+    horizontalHeader()->setSectionResizeMode(kSummary, QHeaderView::Stretch);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         const bool behind = Refresh();
