@@ -202,7 +202,8 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
         bool& shown = lostShown_[static_cast<std::size_t>(channel)];
         if (device.WaitingForDevice()) {
             if (!shown) {
-                reports.push_back(Report(channel, ChannelReport::Kind::Waiting, "Port lost",
+                reports.push_back(Report(channel, ChannelReport::Kind::Waiting,
+                                         std::string(CKovBloc::kPortLost),
                                          reason + ". Waiting for the device to come back."));
                 shown = true;
             }
@@ -222,7 +223,8 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
             reports.push_back(Report(channel, ChannelReport::Kind::Failed, "Capture stopped",
                                      failure + ". What was captured is kept."));
         } else if (!reason.empty()) {
-            reports.push_back(Report(channel, ChannelReport::Kind::Lost, "Port lost",
+            reports.push_back(Report(channel, ChannelReport::Kind::Lost,
+                                     std::string(CKovBloc::kPortLost),
                                      reason + ". Capture stopped on this channel."));
         } else {
             continue;

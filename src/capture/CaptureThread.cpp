@@ -170,7 +170,7 @@ void CaptureThreadProc(CKorvaneDevice& device) {
             // would otherwise wake up again and again. Close Ports still closes the device.
             ReadErrors(*port, *record);
             record->errorMask |= lineError::kIoe;
-            record->warning = "Port lost: " + wait.failure;
+            record->warning = std::string(CKovBloc::kPortLost) + ": " + wait.failure;
             lane.HandOver(std::move(record));
             device.NoteLost(wait.failure);
             if (!device.resumeLostPort) {

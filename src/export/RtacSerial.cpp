@@ -8,7 +8,6 @@ namespace korvane::rtacSerial {
 namespace {
 
 constexpr std::uint32_t kModemEvents = event::kCts | event::kDsr | event::kRing | event::kRlsd;
-constexpr const char kPortLost[] = "Port lost";
 
 void BigEndian32(std::vector<std::uint8_t>& packet, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -19,7 +18,7 @@ void BigEndian32(std::vector<std::uint8_t>& packet, std::uint32_t value) {
 }  // namespace
 
 std::uint8_t EventOf(const CKovBloc& record, bool fromMaster) {
-    if (record.warning.starts_with(kPortLost)) {
+    if (record.TellsPortLost()) {
         return eventType::kCaptureDataLost;
     }
     const std::uint32_t errors = record.errorMask;

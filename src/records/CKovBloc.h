@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -41,6 +42,9 @@ class CKovBloc {
     static constexpr std::uint64_t kNotStored = ~std::uint64_t{0};
     // The warning of a piece cut off a record.
     static constexpr const char* kSplitWarning = "SBB";
+    // The start of the warning of a record that tells its port went away ("Port lost: ...").
+    static constexpr std::string_view kPortLost = "Port lost";
+    [[nodiscard]] bool TellsPortLost() const { return warning.starts_with(kPortLost); }
     std::uint64_t storedNumber = kNotStored;
     const std::uint8_t* storedBytes = nullptr;
 

@@ -38,15 +38,19 @@ class CaptureFileStream {
     // The same into a record read before (no allocation when its buffer has room); false after
     // the last record.
     [[nodiscard]] bool NextInto(CKovBloc& record);
-    // The next record as what cutting frames needs of it, without making a record, in two steps:
-    // StartNext reads its port and bytes (false after the last record), which stay valid until
-    // FinishNext reads its line errors and stamp. Throws CaptureFileError on a damaged record.
-    [[nodiscard]] bool StartNext(RecordView& view);
-    void FinishNext(RecordView& view);
     // How far into the file reading has come.
     [[nodiscard]] std::uint64_t Offset() const { return in_.Offset(); }
 
   private:
+    // The read-ahead alone reads a record in two steps, so that no view of a record whose bytes
+    // the next step has replaced can be kept elsewhere.
+    friend class CaptureFileReadAhead;
+    // The next record as what cutting frames needs of it, without making a record: StartNext
+    // reads its port and bytes (false after the last record), which stay valid until FinishNext
+    // reads its line errors and stamp. Throws CaptureFileError on a damaged record.
+    [[nodiscard]] bool StartNext(RecordView& view);
+    void FinishNext(RecordView& view);
+
     std::uint64_t size_ = 0;
     FileHandle file_;
     ByteReader in_;
