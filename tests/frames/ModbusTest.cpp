@@ -245,8 +245,7 @@ TEST(FrameStatistics, RatesOverTheWholeSpanAndBadChecksOfEveryProtocol) {
               "COM2\t20\t2\t10.0\t1.0\t1\n");
 }
 
-// Times kept in 32 bits while they fit and in 64 bits from the first that does not on: each set
-// gives the same least, median and most whichever way it was kept.
+// The least, median and most of sets of times of every size and sign.
 TEST(ResponseTimes, LeastMedianAndMostOfTimesOfEverySizeAndSign) {
     struct Case {
         std::vector<std::int64_t> times;
@@ -256,10 +255,10 @@ TEST(ResponseTimes, LeastMedianAndMostOfTimesOfEverySizeAndSign) {
     };
     const std::vector<Case> cases = {
         {{5, 1, 9}, 1, 5, 9},
-        {{4294967295, 0}, 0, 2147483647, 4294967295},  // the most 32 bits hold
-        {{3, 4294967296, 1}, 1, 3, 4294967296},        // 64 bits from the second
-        {{7, -3, 2, 10}, -3, 4, 10},                   // an answer begun before its request ended
-        {{-5, -1}, -5, -3, -1},                        // 64 bits from the first
+        {{4294967295, 0}, 0, 2147483647, 4294967295},
+        {{3, 4294967296, 1}, 1, 3, 4294967296},
+        {{7, -3, 2, 10}, -3, 4, 10},  // an answer begun before its request ended
+        {{-5, -1}, -5, -3, -1},
         {{8000000000, 9000000000}, 8000000000, 8500000000, 9000000000},
     };
     for (const Case& c : cases) {
