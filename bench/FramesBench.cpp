@@ -1,5 +1,6 @@
 // Frames and statistics of a large Modbus RTU capture beside the plain load of the same file in
-// the same run (goal: at most 1.5 times the load), and beside the bare streamed reading of it.
+// the same run (statistics: at most 1.5 times the load), and `kovtool frames` beside `kovtool
+// dump` of the same file, both printing every row (goal: at most 1.2 times the dump).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,11 @@ int main() {
         }
     }
     int status = 0;
+    const double dump = bench::BestSeconds(3, [&] {
+        std::ofstream out("/dev/null");
+        std::ostringstream err;
+        status |= kovtool::Run({"dump", file}, out, err);
+    });
     const double frames = bench::BestSeconds(3, [&] {
         std::ofstream out("/dev/null");
         std::ostringstream err;
@@ -93,8 +99,10 @@ int main() {
                 static_cast<double>(std::filesystem::file_size(file)) / 1e6);
     std::printf("  opening the file (baseline)   %7.3f s\n", open);
     std::printf("  streaming its records        %7.3f s  %5.2fx the load\n", load, load / open);
-    std::printf("  kovtool frames               %7.3f s  %5.2fx the load (printing every row)\n",
-                frames, frames / open);
+    std::printf("  kovtool dump                 %7.3f s  %5.2fx the load (printing every row)\n",
+                dump, dump / open);
+    std::printf("  kovtool frames               %7.3f s  %5.2fx the dump (goal <= 1.20x)\n", frames,
+                frames / dump);
     std::printf("  kovtool stats                %7.3f s  %5.2fx the load (goal <= 1.50x)%s\n",
                 stats, stats / open, status == 0 ? "" : "  FAILED");
     std::printf("%s", table.str().c_str());

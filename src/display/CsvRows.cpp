@@ -34,8 +34,11 @@ void Write(const CKorvaneView& rows, ByteSink& sink) {
     for (std::size_t row = 0; row < rows.RowCount(); ++row) {
         for (int column = 0; column < rowCells::kColumnCount; ++column) {
             std::string cell = rows.CellText(row, column);
+            // The file is UTF-8: the text of the line and a warning (which may name a device by
+            // its path) are in the locale's characters.
+            const bool localeText = column == rowCells::kText || column == rowCells::kWarning;
             cells[static_cast<std::size_t>(column)] =
-                column == rowCells::kText ? LocaleToUtf8(cell) : std::move(cell);
+                localeText ? LocaleToUtf8(cell) : std::move(cell);
         }
         WriteRow(sink, line, cells);
     }

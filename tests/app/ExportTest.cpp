@@ -121,6 +121,27 @@ TEST_F(ExportTest, CsvHoldsTheRowsShownAsTheDisplayShowsThem) {
               }));
 }
 
+// A warning naming a device whose path is no UTF-8 (a byte 0xFF in it) reaches the file as UTF-8.
+TEST_F(ExportTest, CsvWarningsAreUtf8WhateverADevicesPathHolds) {
+    CaptureExchange();
+    auto lost = test::MakeRecord(2, event::kRxChar, test::Hex("41"), 3'000'000);
+    lost->warning =
+        "Port lost: /dev/ttyUSB\xFF"
+        "0 went away";
+    app.Document().AddCapturedRecord(std::move(lost));
+    frame.show();
+    frame.List().Rows().OnUpdate();
+    const std::filesystem::path rows = dir / "rows.csv";
+    ASSERT_TRUE(
+        frame.ExportTo(QString::fromStdString(rows.string()), CMainFrame::ExportFormat::kCsv));
+    const std::string text = Slurp(rows);
+    EXPECT_EQ(text.find('\xFF'), std::string::npos);
+    EXPECT_NE(text.find("/dev/ttyUSB\xEF\xBF\xBD"
+                        "0 went away"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsSaidAndLeavesWhatWasThere) {
     CaptureExchange();
     const std::filesystem::path missing = dir / "no such directory" / "capture.pcapng";
