@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "ModbusFunctions.h"
 #include "NmeaFramer.h"
 #include "PrintableText.h"
 
@@ -62,62 +63,132 @@ void NmeaNotes(std::span<const std::uint8_t> bytes, Add add) {
 }
 
 // A number with `digits` decimals, as "%.*f" writes it, without the cost of a format string.
-std::string Fixed(double value, int digits) {
+void AppendFixed(std::string& out, double value, int digits) {
     char text[512];  // room for the largest double in fixed notation
     const auto [end, error] =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
     (void)error;
-    return std::string(text, end);
+    out.append(text, end);
+}
+
+std::string Fixed(double value, int digits) {
+    std::string text;
+    AppendFixed(text, value, digits);
+    return text;
+}
+
+void AppendTime(std::string& out, std::int64_t ticks, std::int64_t origin, std::int64_t frequency) {
+    std::int64_t elapsed = 0;
+    if (frequency > 0 && !__builtin_sub_overflow(ticks, origin, &elapsed)) {
+        AppendFixed(out, static_cast<double>(elapsed) / static_cast<double>(frequency), 9);
+    }
+}
+
+void AppendMilliseconds(std::string& out, std::int64_t ticks, std::int64_t frequency) {
+    if (ticks >= 0 && frequency > 0) {
+        AppendFixed(out, static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency), 3);
+    }
+}
+
+void AppendBytes(std::string& out, const AnalysedFrame& row) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    bool first = true;
+    for (const std::uint8_t byte : row.frame.bytes) {
+        if (!first) {
+            out += ' ';
+        }
+        first = false;
+        const char pair[] = {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+        out.append(pair, 2);
+    }
+}
+
+void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Protocol protocol) {
+    switch (protocol) {
+        case FrameOptions::Protocol::ModbusRtu:
+            if (row.modbus && (row.status & frameStatus::kIncomplete) == 0) {
+                row.modbus->AppendSummary(row.frame.bytes, out);
+                return;
+            }
+            break;
+        case FrameOptions::Protocol::Nmea:
+            out += NmeaSummary(row.frame.bytes);
+            return;
+        case FrameOptions::Protocol::Lines:
+            AppendPrintable(row.frame.bytes, out);
+            return;
+        case FrameOptions::Protocol::Silence:
+            break;
+    }
+    AppendNumber(out, static_cast<std::uint32_t>(row.frame.bytes.size()));
+    out += " bytes";
+}
+
+void AppendCell(std::string& out, const AnalysedFrame& row, int column,
+                FrameOptions::Protocol protocol, std::int64_t origin, std::int64_t frequency) {
+    switch (column) {
+        case 0: {
+            char text[12];
+            const auto [end, error] = std::to_chars(text, text + sizeof text, row.frame.port);
+            (void)error;
+            out.append(text, end);
+            return;
+        }
+        case 1:
+            AppendTime(out, row.frame.firstTicks, origin, frequency);
+            return;
+        case 2:
+            AppendMilliseconds(out, row.frame.silenceTicks, frequency);
+            return;
+        case 3:
+            AppendNumber(out, static_cast<std::uint32_t>(row.frame.bytes.size()));
+            return;
+        case 4:
+            AppendBytes(out, row);
+            return;
+        case 5:
+            AppendSummary(out, row, protocol);
+            return;
+        case 6:
+            // A sound frame says nothing, but for a sentence outside the standard's form.
+            if (row.status != 0 || protocol == FrameOptions::Protocol::Nmea) {
+                out += Status(row, protocol, frequency);
+            }
+            return;
+        case 7:
+            if (row.responseTicks) {
+                AppendMilliseconds(out, *row.responseTicks, frequency);
+            }
+            return;
+        default:
+            return;
+    }
 }
 
 }  // namespace
 
 std::string Time(std::int64_t ticks, std::int64_t origin, std::int64_t frequency) {
-    if (frequency <= 0) {
-        return {};
-    }
-    std::int64_t elapsed = 0;
-    if (__builtin_sub_overflow(ticks, origin, &elapsed)) {
-        return {};
-    }
-    return Fixed(static_cast<double>(elapsed) / static_cast<double>(frequency), 9);
+    std::string text;
+    AppendTime(text, ticks, origin, frequency);
+    return text;
 }
 
 std::string Milliseconds(std::int64_t ticks, std::int64_t frequency) {
-    if (ticks < 0 || frequency <= 0) {
-        return {};
-    }
-    return Fixed(static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency), 3);
+    std::string text;
+    AppendMilliseconds(text, ticks, frequency);
+    return text;
 }
 
 std::string Bytes(const AnalysedFrame& row) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
-    text.reserve(row.frame.bytes.size() * 3);
-    for (const std::uint8_t byte : row.frame.bytes) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
+    AppendBytes(text, row);
     return text;
 }
 
 std::string Summary(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
-    switch (protocol) {
-        case FrameOptions::Protocol::ModbusRtu:
-            return row.modbus && (row.status & frameStatus::kIncomplete) == 0
-                       ? row.modbus->Summary(row.frame.bytes)
-                       : std::to_string(row.frame.bytes.size()) + " bytes";
-        case FrameOptions::Protocol::Nmea:
-            return NmeaSummary(row.frame.bytes);
-        case FrameOptions::Protocol::Lines:
-            return PrintableText(row.frame.bytes);
-        case FrameOptions::Protocol::Silence:
-            break;
-    }
-    return std::to_string(row.frame.bytes.size()) + " bytes";
+    std::string text;
+    AppendSummary(text, row, protocol);
+    return text;
 }
 
 std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
@@ -167,37 +238,25 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
 
 std::string Cell(const AnalysedFrame& row, int column, FrameOptions::Protocol protocol,
                  std::int64_t origin, std::int64_t frequency) {
-    switch (column) {
-        case 0:
-            return std::to_string(row.frame.port);
-        case 1:
-            return Time(row.frame.firstTicks, origin, frequency);
-        case 2:
-            return Milliseconds(row.frame.silenceTicks, frequency);
-        case 3:
-            return std::to_string(row.frame.bytes.size());
-        case 4:
-            return Bytes(row);
-        case 5:
-            return Summary(row, protocol);
-        case 6:
-            return Status(row, protocol, frequency);
-        case 7:
-            return row.responseTicks ? Milliseconds(*row.responseTicks, frequency) : std::string();
-        default:
-            return {};
+    std::string text;
+    AppendCell(text, row, column, protocol, origin, frequency);
+    return text;
+}
+
+void AppendRow(std::string& out, const AnalysedFrame& row, FrameOptions::Protocol protocol,
+               std::int64_t origin, std::int64_t frequency) {
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (column != 0) {
+            out += '\t';
+        }
+        AppendCell(out, row, column, protocol, origin, frequency);
     }
 }
 
 std::string Row(const AnalysedFrame& row, FrameOptions::Protocol protocol, std::int64_t origin,
                 std::int64_t frequency) {
     std::string text;
-    for (int column = 0; column < kColumnCount; ++column) {
-        if (column != 0) {
-            text += '\t';
-        }
-        text += Cell(row, column, protocol, origin, frequency);
-    }
+    AppendRow(text, row, protocol, origin, frequency);
     return text;
 }
 

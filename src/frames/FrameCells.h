@@ -32,6 +32,10 @@ inline constexpr int kColumnCount = static_cast<int>(std::size(kHeadings));
 [[nodiscard]] std::string Cell(const AnalysedFrame& row, int column,
                                FrameOptions::Protocol protocol, std::int64_t origin,
                                std::int64_t frequency);
+// The whole row, tab-separated, appended to `out` (a line reused row after row costs no
+// allocation).
+void AppendRow(std::string& out, const AnalysedFrame& row, FrameOptions::Protocol protocol,
+               std::int64_t origin, std::int64_t frequency);
 // The whole row, tab-separated.
 [[nodiscard]] std::string Row(const AnalysedFrame& row, FrameOptions::Protocol protocol,
                               std::int64_t origin, std::int64_t frequency);

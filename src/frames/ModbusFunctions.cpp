@@ -1,6 +1,7 @@
 #include "ModbusFunctions.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "ModbusMessage.h"
@@ -204,6 +205,48 @@ std::string Hex16(std::uint16_t value) {
     return text;
 }
 
+void AppendUnit(std::string& out, const ModbusMessage& message) {
+    out += "unit ";
+    AppendNumber(out, message.unit);
+}
+
+// "Read Holding Registers unit 1"
+void AppendHead(std::string& out, const ModbusMessage& message) {
+    const ModbusFunction* function = FindModbusFunction(message.function);
+    out += function != nullptr ? function->name : "Function";
+    out += ' ';
+    AppendUnit(out, message);
+}
+
+void AppendValues(std::string& out, const ModbusMessage& message) {
+    for (std::size_t i = 0; i < message.values.size(); ++i) {
+        if (i != 0) {
+            out += message.bits ? " " : ", ";
+        }
+        if (message.bits) {
+            AppendNumber(out, message.values[i]);
+        } else {
+            AppendHex16(out, message.values[i]);
+        }
+    }
+}
+
+// ", 0x0000 x 2"
+void AppendAddressAndQuantity(std::string& out, const ModbusMessage& message) {
+    if (message.address && message.quantity) {
+        out += ", ";
+        AppendHex16(out, *message.address);
+        out += " x ";
+        AppendNumber(out, *message.quantity);
+    }
+}
+
+// A summary that costs a string or two of its own: the functions a poll does not carry.
+template <std::string (*kDescribe)(const ModbusMessage&, Body)>
+void Appending(const ModbusMessage& message, Body body, std::string& out) {
+    out += kDescribe(message, body);
+}
+
 std::string UnitText(const ModbusMessage& message) {
     return "unit " + std::to_string(message.unit);
 }
@@ -242,40 +285,39 @@ std::string HexBytes(Body body, std::size_t at) {
     return list;
 }
 
-std::string DescribeRead(const ModbusMessage& message, Body /*body*/) {
+void DescribeRead(const ModbusMessage& message, Body /*body*/, std::string& out) {
     if (!IsRequest(message)) {
-        return UnitText(message) + ": " + ValuesText(message);
+        AppendUnit(out, message);
+        out += ": ";
+        AppendValues(out, message);
+        return;
     }
-    std::string text = Head(message);
-    if (message.address && message.quantity) {
-        text += ", " + Hex16(*message.address) + " x " + std::to_string(*message.quantity);
-    }
-    return text;
+    AppendHead(out, message);
+    AppendAddressAndQuantity(out, message);
 }
 
-std::string DescribeSingleWrite(const ModbusMessage& message, Body /*body*/) {
-    std::string text = Head(message);
+void DescribeSingleWrite(const ModbusMessage& message, Body /*body*/, std::string& out) {
+    AppendHead(out, message);
     if (message.address && !message.values.empty()) {
         const std::uint16_t value = message.values[0];
-        text += ", " + Hex16(*message.address) + " = ";
-        if (message.function == 5) {
-            text += value == 0xFF00 ? "ON" : value == 0 ? "OFF" : Hex16(value);
+        out += ", ";
+        AppendHex16(out, *message.address);
+        out += " = ";
+        if (message.function == 5 && (value == 0xFF00 || value == 0)) {
+            out += value == 0 ? "OFF" : "ON";
         } else {
-            text += Hex16(value);
+            AppendHex16(out, value);
         }
     }
-    return text;
 }
 
-std::string DescribeMultipleWrite(const ModbusMessage& message, Body /*body*/) {
-    std::string text = Head(message);
-    if (message.address && message.quantity) {
-        text += ", " + Hex16(*message.address) + " x " + std::to_string(*message.quantity);
-    }
+void DescribeMultipleWrite(const ModbusMessage& message, Body /*body*/, std::string& out) {
+    AppendHead(out, message);
+    AppendAddressAndQuantity(out, message);
     if (IsRequest(message) && !message.values.empty()) {
-        text += ": " + ValuesText(message);
+        out += ": ";
+        AppendValues(out, message);
     }
-    return text;
 }
 
 std::string DescribeExceptionStatus(const ModbusMessage& message, Body /*body*/) {
@@ -496,22 +538,27 @@ constexpr ModbusFunction kFunctions[] = {
     {4, "Read Input Registers", Fixed<8>, CountAt<2, 5>, ReadRead, DescribeRead},
     {5, "Write Single Coil", Fixed<8>, Fixed<8>, ReadSingleWrite, DescribeSingleWrite},
     {6, "Write Single Register", Fixed<8>, Fixed<8>, ReadSingleWrite, DescribeSingleWrite},
-    {7, "Read Exception Status", Fixed<4>, Fixed<5>, ReadExceptionStatus, DescribeExceptionStatus},
-    {8, "Diagnostics", DiagnosticsLength, DiagnosticsLength, ReadNothing, DescribeDiagnostics},
-    {11, "Get Comm Event Counter", Fixed<4>, Fixed<8>, ReadNothing, DescribeEventCounter},
-    {12, "Get Comm Event Log", Fixed<4>, CountAt<2, 5>, ReadNothing, DescribeEventLog},
+    {7, "Read Exception Status", Fixed<4>, Fixed<5>, ReadExceptionStatus,
+     Appending<DescribeExceptionStatus>},
+    {8, "Diagnostics", DiagnosticsLength, DiagnosticsLength, ReadNothing,
+     Appending<DescribeDiagnostics>},
+    {11, "Get Comm Event Counter", Fixed<4>, Fixed<8>, ReadNothing,
+     Appending<DescribeEventCounter>},
+    {12, "Get Comm Event Log", Fixed<4>, CountAt<2, 5>, ReadNothing, Appending<DescribeEventLog>},
     {15, "Write Multiple Coils", CountAt<6, 9>, Fixed<8>, ReadMultipleWrite, DescribeMultipleWrite},
     {16, "Write Multiple Registers", CountAt<6, 9>, Fixed<8>, ReadMultipleWrite,
      DescribeMultipleWrite},
-    {17, "Report Server ID", Fixed<4>, CountAt<2, 5>, ReadNothing, DescribeServerId},
-    {20, "Read File Record", CountAt<2, 5>, CountAt<2, 5>, ReadNothing, DescribeFileRead},
-    {21, "Write File Record", CountAt<2, 5>, CountAt<2, 5>, ReadNothing, DescribeFileWrite},
-    {22, "Mask Write Register", Fixed<10>, Fixed<10>, ReadMaskWrite, DescribeMaskWrite},
+    {17, "Report Server ID", Fixed<4>, CountAt<2, 5>, ReadNothing, Appending<DescribeServerId>},
+    {20, "Read File Record", CountAt<2, 5>, CountAt<2, 5>, ReadNothing,
+     Appending<DescribeFileRead>},
+    {21, "Write File Record", CountAt<2, 5>, CountAt<2, 5>, ReadNothing,
+     Appending<DescribeFileWrite>},
+    {22, "Mask Write Register", Fixed<10>, Fixed<10>, ReadMaskWrite, Appending<DescribeMaskWrite>},
     {23, "Read/Write Multiple Registers", CountAt<10, 13>, CountAt<2, 5>, ReadReadWrite,
-     DescribeReadWrite},
-    {24, "Read FIFO Queue", Fixed<6>, FifoResponseLength, ReadFifo, DescribeFifo},
+     Appending<DescribeReadWrite>},
+    {24, "Read FIFO Queue", Fixed<6>, FifoResponseLength, ReadFifo, Appending<DescribeFifo>},
     {43, "Encapsulated Interface Transport", EncapsulatedRequestLength, EncapsulatedResponseLength,
-     ReadNothing, DescribeEncapsulated},
+     ReadNothing, Appending<DescribeEncapsulated>},
 };
 
 // Each code's place in the table plus one; 0 for a code it does not hold.
@@ -524,6 +571,24 @@ constexpr std::array<std::uint8_t, 128> kPlaces = [] {
 }();
 
 }  // namespace
+
+void AppendHex16(std::string& out, std::uint16_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const char text[] = {'0',
+                         'x',
+                         kDigits[value >> 12],
+                         kDigits[(value >> 8) & 0x0F],
+                         kDigits[(value >> 4) & 0x0F],
+                         kDigits[value & 0x0F]};
+    out.append(text, sizeof text);
+}
+
+void AppendNumber(std::string& out, std::uint32_t value) {
+    char text[12];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    (void)error;
+    out.append(text, end);
+}
 
 const ModbusFunction* FindModbusFunction(std::uint8_t code) {
     const std::uint8_t place = code < kPlaces.size() ? kPlaces[code] : 0;

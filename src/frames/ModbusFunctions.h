@@ -25,9 +25,9 @@ struct ModbusFunction {
     // Reads the fields a frame carries into `message` (its unit, function and role are read);
     // `body` is the frame without its CRC.
     using Reader = void (*)(std::span<const std::uint8_t> body, ModbusMessage& message);
-    // The frame in one line, from what Reader read and the body.
-    using Describer = std::string (*)(const ModbusMessage& message,
-                                      std::span<const std::uint8_t> body);
+    // The frame in one line, from what Reader read and the body, appended to `out`.
+    using Describer = void (*)(const ModbusMessage& message, std::span<const std::uint8_t> body,
+                               std::string& out);
 
     std::uint8_t code;
     const char* name;
@@ -44,5 +44,9 @@ struct ModbusFunction {
 // 5 bytes), or a modbusLength value; kUntold for a function the table does not hold.
 [[nodiscard]] int ModbusRequestLength(const std::uint8_t* bytes, std::size_t count);
 [[nodiscard]] int ModbusResponseLength(const std::uint8_t* bytes, std::size_t count);
+
+// "0x002A", "7", appended: the numbers of every Modbus summary, written without a format string.
+void AppendHex16(std::string& out, std::uint16_t value);
+void AppendNumber(std::string& out, std::uint32_t value);
 
 }  // namespace korvane

@@ -102,14 +102,29 @@ void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, FrameRole ro
 }
 
 std::string ModbusMessage::Summary(std::span<const std::uint8_t> bytes) const {
+    std::string text;
+    AppendSummary(bytes, text);
+    return text;
+}
+
+void ModbusMessage::AppendSummary(std::span<const std::uint8_t> bytes, std::string& out) const {
     if (exception) {
-        return "unit " + std::to_string(unit) + ": exception " + std::to_string(exceptionCode) +
-               " " + ExceptionName(exceptionCode) + " (" + FunctionName(function) + ")";
+        out += "unit ";
+        AppendNumber(out, unit);
+        out += ": exception ";
+        AppendNumber(out, exceptionCode);
+        out += ' ';
+        out += ExceptionName(exceptionCode);
+        out += " (";
+        out += FunctionName(function);
+        out += ')';
+    } else if (const ModbusFunction* described = FindModbusFunction(function)) {
+        described->describe(*this, BodyOf(bytes), out);
+    } else {
+        out += FunctionName(function);
+        out += " unit ";
+        AppendNumber(out, unit);
     }
-    if (const ModbusFunction* described = FindModbusFunction(function)) {
-        return described->describe(*this, BodyOf(bytes));
-    }
-    return FunctionName(function) + " unit " + std::to_string(unit);
 }
 
 }  // namespace korvane

@@ -42,6 +42,8 @@ struct ModbusMessage {
     // 2", "unit 1: 0x0001, 0x0002", "unit 1: exception 2 Illegal Data Address (Read Holding
     // Registers)".
     [[nodiscard]] std::string Summary(std::span<const std::uint8_t> bytes) const;
+    // The same, appended to `out`.
+    void AppendSummary(std::span<const std::uint8_t> bytes, std::string& out) const;
 
   private:
     // Reads everything but the CRC into `message` (a new one): the unit, the function and what

@@ -98,10 +98,15 @@ int RunFrames(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (const auto problem = parsed.Parse(args)) {
         return UsageError(err, "frames", *problem);
     }
+    // One line reused for every row: printing a million frames costs no allocation each.
+    std::string line;
     const int status =
         Analyse("frames", parsed, err,
                 [&](const AnalysedFrame& row, std::int64_t origin, std::int64_t frequency) {
-                    out << frameCells::Row(row, parsed.options.protocol, origin, frequency) << '\n';
+                    line.clear();
+                    frameCells::AppendRow(line, row, parsed.options.protocol, origin, frequency);
+                    line += '\n';
+                    out.write(line.data(), static_cast<std::streamsize>(line.size()));
                 });
     out.flush();
     return status;
