@@ -24,10 +24,10 @@ namespace {
 constexpr std::size_t kRecords = 1'000'000;
 
 // A master on COM1 polling three units at 19200 bit/s on COM2's answers.
-bool WriteCapture(const std::string& path) {
+bool WriteCapture(const std::string& path, std::size_t records = kRecords) {
     std::mutex lock;
     CKorvaneDoc doc(lock);
-    bench::FillModbusCapture(doc, kRecords);
+    bench::FillModbusCapture(doc, records);
     StoredLineSettings lines;
     lines.SetLineSettings(0, {19200, 8, 2, 0});
     lines.SetLineSettings(1, {19200, 8, 2, 0});
@@ -106,6 +106,38 @@ int main() {
     std::printf("  kovtool stats                %7.3f s  %5.2fx the load (goal <= 1.50x)%s\n",
                 stats, stats / open, status == 0 ? "" : "  FAILED");
     std::printf("%s", table.str().c_str());
+
+    // The statistics beside what an outside decoder takes for the same frames: tshark reading
+    // the frames' export as Modbus RTU (a smaller capture: tshark takes about a minute for the
+    // large one). Goal: at least 20 times faster.
+    if (std::system("command -v tshark >/dev/null 2>&1") == 0) {
+        const std::string small = (dir / "small.kov").string();
+        const std::string pcapng = (dir / "small.pcapng").string();
+        std::ostringstream ignored;
+        if (WriteCapture(small, 100'000) &&
+            kovtool::Run(
+                {"export", "--format", "pcapng", "--protocol", "modbus-rtu", small, "-o", pcapng},
+                ignored, ignored) == 0) {
+            const double ours = bench::BestSeconds(3, [&] {
+                std::ostringstream out;
+                std::ostringstream err;
+                status |= kovtool::Run({"stats", small}, out, err);
+            });
+            const std::string command =
+                "tshark -r " + pcapng + " -d rtacser.data,mbrtu >/dev/null 2>&1";
+            const double theirs = bench::BestSeconds(1, [&] {
+                if (std::system(command.c_str()) != 0) {
+                    status |= 1;
+                }
+            });
+            std::printf(
+                "statistics of 100000 records: kovtool stats %.3f s, tshark decoding the "
+                "export %.3f s: %.0fx faster (goal >= 20x)\n",
+                ours, theirs, theirs / ours);
+        }
+    } else {
+        std::printf("tshark is not installed: statistics not compared with it\n");
+    }
     std::filesystem::remove_all(dir);
     return status;
 }
