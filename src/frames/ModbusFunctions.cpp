@@ -332,6 +332,18 @@ struct Named {
     const char* name;
 };
 
+constexpr Named kExceptions[] = {
+    {1, "Illegal Function"},
+    {2, "Illegal Data Address"},
+    {3, "Illegal Data Value"},
+    {4, "Server Device Failure"},
+    {5, "Acknowledge"},
+    {6, "Server Device Busy"},
+    {8, "Memory Parity Error"},
+    {0x0A, "Gateway Path Unavailable"},
+    {0x0B, "Gateway Target Device Failed to Respond"},
+};
+
 constexpr Named kDiagnostics[] = {
     {0x00, "Return Query Data"},
     {0x01, "Restart Communications Option"},
@@ -588,6 +600,15 @@ void AppendNumber(std::string& out, std::uint32_t value) {
     const auto [end, error] = std::to_chars(text, text + sizeof text, value);
     (void)error;
     out.append(text, end);
+}
+
+const char* ModbusExceptionName(std::uint8_t code) {
+    for (const Named& named : kExceptions) {
+        if (named.code == code) {
+            return named.name;
+        }
+    }
+    return nullptr;
 }
 
 const ModbusFunction* FindModbusFunction(std::uint8_t code) {

@@ -37,6 +37,10 @@ struct ModbusFunction {
     Describer describe;
 };
 
+// The name of an exception code ("Illegal Data Address"); nullptr for one the table does not
+// hold.
+[[nodiscard]] const char* ModbusExceptionName(std::uint8_t code);
+
 // The description of `code` (without the exception bit); nullptr for one the table does not hold.
 [[nodiscard]] const ModbusFunction* FindModbusFunction(std::uint8_t code);
 

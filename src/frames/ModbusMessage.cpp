@@ -9,23 +9,6 @@ namespace korvane {
 
 namespace {
 
-struct Named {
-    std::uint8_t code;
-    const char* name;
-};
-
-constexpr Named kExceptions[] = {
-    {1, "Illegal Function"},
-    {2, "Illegal Data Address"},
-    {3, "Illegal Data Value"},
-    {4, "Server Device Failure"},
-    {5, "Acknowledge"},
-    {6, "Server Device Busy"},
-    {8, "Memory Parity Error"},
-    {0x0A, "Gateway Path Unavailable"},
-    {0x0B, "Gateway Target Device Failed to Respond"},
-};
-
 // The frame without its CRC.
 std::span<const std::uint8_t> BodyOf(std::span<const std::uint8_t> bytes) {
     return bytes.first(bytes.size() >= 4 ? bytes.size() - 2 : bytes.size());
@@ -43,10 +26,8 @@ std::string ModbusMessage::FunctionName(std::uint8_t function) {
 }
 
 std::string ModbusMessage::ExceptionName(std::uint8_t code) {
-    for (const Named& named : kExceptions) {
-        if (named.code == code) {
-            return named.name;
-        }
+    if (const char* name = ModbusExceptionName(code)) {
+        return name;
     }
     char text[24];
     std::snprintf(text, sizeof text, "Exception 0x%02X", code);
