@@ -12,7 +12,7 @@ packages="
   dbus xdg-utils poppler-utils fonts-dejavu-core locales
   libx11-dev xvfb xauth
   appstream desktop-file-utils dpkg-dev man-db lintian
-  python3 mbpoll libmodbus5 tshark
+  python3 mbpoll libmodbus5 tshark python3-pymodbus python3-serial python3-serial-asyncio
 "
 
 missing=""

@@ -402,6 +402,85 @@ TEST(KovtoolModbus, MbpollPollingALibmodbusSlaveThroughATap) {
     }
 }
 
+// pymodbus, master and slave, through the tap: every function a bus carries besides plain reads
+// and writes (Read Device Identification, Diagnostics, Report Server ID, the event counter and
+// log, Mask Write, Read/Write Multiple) is cut whole, read by its own rules and paired; none is
+// called bad.
+TEST(KovtoolModbus, PymodbusAsksEveryFunctionABusCarries) {
+    // Debian's Python, which Debian's pymodbus is installed for (not another one on the PATH).
+    const std::string python = "/usr/bin/python3";
+    if (!std::filesystem::exists(python)) {
+        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap.sh installs it)";
+    }
+    test::TempDir dir;
+    Program tap(dir / "tap", python, {(kToolScripts / "modbus_tap.py").string()});
+    ASSERT_TRUE(WaitFor([&] { return tap->Stdout().find("ready\n") != std::string::npos; }, 10s))
+        << tap->Stderr();
+    std::map<std::string, std::string> ptys;
+    for (const std::string& line : Split(tap->Stdout(), '\n')) {
+        const auto space = line.find(' ');
+        if (space != std::string::npos) {
+            ptys[line.substr(0, space)] = line.substr(space + 1);
+        }
+    }
+    const RecordingFolder recordings(dir);
+    const auto tapFile = recordings / "pymodbus.kov";
+    Program capture(
+        dir / "capture", kKovtool,
+        {"capture", "--port1", "1", "--port2", "2", "--device", "1=" + ptys["tap1"], "--device",
+         "2=" + ptys["tap2"], "--line", "19200,8,E,1", "--no-detect", "-o", tapFile.string()});
+    ASSERT_TRUE(
+        WaitFor([&] { return capture->Stderr().find("recording to") != std::string::npos; }, 10s))
+        << capture->Stderr();
+    Program exchange(
+        dir / "exchange", python,
+        {(kToolScripts / "pymodbus_exchange.py").string(), ptys["master"], ptys["slave"]});
+    const int status = exchange->Wait(60s);
+    if (test::DescribeStatus(status) == "exit 3") {
+        GTEST_SKIP() << "pymodbus is not installed (scripts/bootstrap.sh installs it)";
+    }
+    ASSERT_EQ(test::DescribeStatus(status), "exit 0") << exchange->Stderr();
+    EXPECT_EQ(exchange->Stdout(),
+              "Read Device Identification ok\nReturn Query Data ok\nReturn Bus Message Count ok\n"
+              "Report Server ID ok\nRead Exception Status ok\nGet Comm Event Counter ok\n"
+              "Get Comm Event Log ok\nMask Write Register ok\nRead/Write Multiple Registers ok\n"
+              "done\n");
+    tap->Signal(SIGTERM);
+    EXPECT_EQ(test::DescribeStatus(tap->Wait(20s)), "exit 0") << tap->Stderr();
+    capture->Signal(SIGINT);
+    EXPECT_EQ(test::DescribeStatus(capture->Wait(20s)), "exit 0") << capture->Stderr();
+
+    std::vector<std::string> got;
+    for (const FrameRow& row :
+         ReadFrames(Kovtool(dir / "frames", {"frames", tapFile.string()}), 1000)) {
+        got.push_back(row.port + " | " + row.summary + " | " + row.status +
+                      (row.answered ? " | answered" : ""));
+    }
+    EXPECT_EQ(got,
+              (std::vector<std::string>{
+                  "1 | Read Device Identification unit 1, basic from VendorName |  | answered",
+                  "2 | unit 1: VendorName \"Korvane\", ProductCode \"KV\", MajorMinorRevision "
+                  "\"1.0\" |  | answered",
+                  "1 | Diagnostics unit 1, Return Query Data: 0x1234 |  | answered",
+                  "2 | Diagnostics unit 1, Return Query Data: 0x1234 |  | answered",
+                  "1 | Diagnostics unit 1, Return Bus Message Count: 0x0000 |  | answered",
+                  "2 | Diagnostics unit 1, Return Bus Message Count: 0x0000 |  | answered",
+                  "1 | Report Server ID unit 1 |  | answered",
+                  "2 | unit 1: server ID \"Korvane-KV-1.0\\xFF\" |  | answered",
+                  "1 | Read Exception Status unit 1 |  | answered",
+                  "2 | unit 1: status 0x00 |  | answered",
+                  "1 | Get Comm Event Counter unit 1 |  | answered",
+                  "2 | unit 1: status 0x0000, event count 0 |  | answered",
+                  "1 | Get Comm Event Log unit 1 |  | answered",
+                  "2 | unit 1: status 0x0000, event count 0, message count 0 |  | answered",
+                  "1 | Mask Write Register unit 1, 0x0001 AND 0x00F2 OR 0x0025 |  | answered",
+                  "2 | Mask Write Register unit 1, 0x0001 AND 0x00F2 OR 0x0025 |  | answered",
+                  "1 | Read/Write Multiple Registers unit 1, read 0x0000 x 2, write 0x0005 x 2: "
+                  "0x0001, 0x0002 |  | answered",
+                  "2 | unit 1: 0x0011, 0x0017 |  | answered",
+              }));
+}
+
 // NMEA sentences written to a port in pieces as a receiver's adapter delivers them: a good one
 // split over two records, one whose checksum is wrong, two in one record, and one without a
 // checksum.
