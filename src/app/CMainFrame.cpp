@@ -608,9 +608,15 @@ void CMainFrame::UpdateStatusPanes() {
     recordCount_->setText(QString("%1 records").arg(records));
     if (showsFrames_) {
         const FrameRows& frames = frames_->Rows();
-        filterPane_->setVisible(frames.Filter().IsActive());
-        filterPane_->setText(
-            QString("showing %1 of %2 frames").arg(frames.RowCount()).arg(frames.TotalRowCount()));
+        QString text =
+            QString("showing %1 of %2 frames").arg(frames.RowCount()).arg(frames.TotalRowCount());
+        // A third port's bytes make no frames: said, so that they do not vanish unseen.
+        const auto unplanned = frames.Unplanned();
+        for (const auto& [port, bytes] : unplanned) {
+            text += QString("; COM%1 (%2 bytes) on neither channel").arg(port).arg(bytes);
+        }
+        filterPane_->setVisible(frames.Filter().IsActive() || !unplanned.empty());
+        filterPane_->setText(text);
     } else {
         const CKorvaneView& rows = list_->Rows();
         filterPane_->setVisible(rows.Filter().IsActive());

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,11 @@ class FrameRows {
     // The channels a capture of `store` is read with (PlanChannels), from its first records and
     // the channels set: a port that speaks later takes a channel still free.
     [[nodiscard]] std::array<PlannedPort, 2> ChannelsOf(const RecordStore& store) const;
+    // The bytes read so far of ports on neither channel (a third port), by port: they make no
+    // frames.
+    [[nodiscard]] std::map<std::int32_t, std::uint64_t> Unplanned() const {
+        return analyzer_ ? analyzer_->Unplanned() : std::map<std::int32_t, std::uint64_t>{};
+    }
     // Records of the capture not read yet.
     [[nodiscard]] bool IsBehind() const;
     // How many of the capture's records have been read.

@@ -199,7 +199,16 @@ TEST_F(FrameRowsTest, ChannelOneIsTheLowerPortOfTheCapture) {
         ASSERT_EQ(frames.RowCount(), 2u) << c.master;
         EXPECT_EQ(frames.CellText(0, 0), std::to_string(c.master));
         EXPECT_EQ(frames.CellText(1, 7) == "12.000", c.paired) << c.master;
+        EXPECT_TRUE(frames.Unplanned().empty());
     }
+    // A third port makes no frames, and is said.
+    doc.AddCapturedRecord(test::MakeRecord(1, 1, Hex(kExchange[0].hex), 100'000));
+    doc.AddCapturedRecord(test::MakeRecord(2, 1, Hex(kExchange[1].hex), 120'000));
+    doc.AddCapturedRecord(test::MakeRecord(7, 1, Hex("41 42 43"), 130'000));
+    while (rows.Update(std::nullopt)) {
+    }
+    EXPECT_EQ(rows.RowCount(), 2u);
+    EXPECT_EQ(rows.Unplanned(), (std::map<std::int32_t, std::uint64_t>{{7, 3}}));
 }
 
 TEST_F(FrameRowsTest, GoToTimeFindsTheFirstFrameAtOrAfterIt) {
