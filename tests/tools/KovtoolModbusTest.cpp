@@ -158,6 +158,18 @@ std::vector<FrameRow> ReadFrames(const std::string& text, double timeoutMs) {
     return rows;
 }
 
+// The paths modbus_tap.py prints, by name ("master", "slave", "tap1", "tap2", "wire").
+std::map<std::string, std::string> TapPaths(const std::string& printed) {
+    std::map<std::string, std::string> paths;
+    for (const std::string& line : Split(printed, '\n')) {
+        const auto space = line.find(' ');
+        if (space != std::string::npos) {
+            paths[line.substr(0, space)] = line.substr(space + 1);
+        }
+    }
+    return paths;
+}
+
 // What mbpoll asks and what the slave holds, on port `request` and `response`, as written out by
 // hand: its tables are set in modbus_slave.py, the tap breaks the sixth response's CRC and, where
 // `split`, delivers the third response in two batches 30 ms apart (a pause inside it, as a USB
@@ -228,13 +240,7 @@ TEST(KovtoolModbus, MbpollPollingALibmodbusSlaveThroughATap) {
                  "--split-response", "3"});
     ASSERT_TRUE(WaitFor([&] { return tap->Stdout().find("ready\n") != std::string::npos; }, 10s))
         << tap->Stderr();
-    std::map<std::string, std::string> ptys;
-    for (const std::string& line : Split(tap->Stdout(), '\n')) {
-        const auto space = line.find(' ');
-        if (space != std::string::npos) {
-            ptys[line.substr(0, space)] = line.substr(space + 1);
-        }
-    }
+    std::map<std::string, std::string> ptys = TapPaths(tap->Stdout());
 
     // Channel 1 (COM1) hears the master, channel 2 (COM2) the slave; COM3 hears both.
     const RecordingFolder recordings(dir);
@@ -416,13 +422,7 @@ TEST(KovtoolModbus, PymodbusAsksEveryFunctionABusCarries) {
     Program tap(dir / "tap", python, {(kToolScripts / "modbus_tap.py").string()});
     ASSERT_TRUE(WaitFor([&] { return tap->Stdout().find("ready\n") != std::string::npos; }, 10s))
         << tap->Stderr();
-    std::map<std::string, std::string> ptys;
-    for (const std::string& line : Split(tap->Stdout(), '\n')) {
-        const auto space = line.find(' ');
-        if (space != std::string::npos) {
-            ptys[line.substr(0, space)] = line.substr(space + 1);
-        }
-    }
+    std::map<std::string, std::string> ptys = TapPaths(tap->Stdout());
     const RecordingFolder recordings(dir);
     const auto tapFile = recordings / "pymodbus.kov";
     Program capture(
