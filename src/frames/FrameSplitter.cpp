@@ -58,14 +58,11 @@ FrameSplitter::FrameSplitter(const FrameOptions& options, const std::array<Port,
     : options_(options), frequency_(frequency) {
     const bool twoPorts = ports[0].number != 0 && ports[1].number != 0;
     for (std::size_t lane = 0; lane < 2; ++lane) {
-        const auto carries = !twoPorts ? ModbusRtuFramer::Carries::Both
-                             : static_cast<int>(lane) == options.masterChannel
-                                 ? ModbusRtuFramer::Carries::Requests
-                                 : ModbusRtuFramer::Carries::Responses;
+        const auto carries = CarriesOf(lane, !twoPorts);
         lanes_[lane].port = ports[lane].number;
+        lanes_[lane].line = ports[lane].line;
         lanes_[lane].characterTicks = korvane::CharacterTicks(ports[lane].line, frequency);
         lanes_[lane].framer = MakeFramer(options, ports[lane].line, frequency, carries);
-        lineOf_[lane] = ports[lane].line;
         longestRecordTicks_ =
             std::max(longestRecordTicks_, lanes_[lane].characterTicks * kMostBytesPerRecord);
     }
@@ -86,17 +83,21 @@ int FrameSplitter::LaneTaking(std::int32_t port) {
         if (lane.port == 0 && lane.lastByteTicks < 0) {
             // A port that speaks only now takes the free channel, with the role its channel has
             // beside the other's port (or both roles while it is alone).
-            const bool alone = lanes_[1 - index].port == 0;
-            const auto carries = alone ? ModbusRtuFramer::Carries::Both
-                                 : static_cast<int>(index) == options_.masterChannel
-                                     ? ModbusRtuFramer::Carries::Requests
-                                     : ModbusRtuFramer::Carries::Responses;
             lane.port = port;
-            lane.framer = MakeFramer(options_, lineOf_[index], frequency_, carries);
+            lane.framer = MakeFramer(options_, lane.line, frequency_,
+                                     CarriesOf(index, lanes_[1 - index].port == 0));
             return static_cast<int>(index);
         }
     }
     return -1;
+}
+
+ModbusRtuFramer::Carries FrameSplitter::CarriesOf(std::size_t lane, bool alone) const {
+    if (alone) {
+        return ModbusRtuFramer::Carries::Both;
+    }
+    return static_cast<int>(lane) == options_.masterChannel ? ModbusRtuFramer::Carries::Requests
+                                                            : ModbusRtuFramer::Carries::Responses;
 }
 
 bool FrameSplitter::Takes(std::int32_t port) const {

@@ -12,6 +12,7 @@
 #include "FrameOptions.h"
 #include "Framer.h"
 #include "LineSettings.h"
+#include "ModbusRtuFramer.h"
 #include "RecordView.h"
 
 namespace korvane {
@@ -63,6 +64,7 @@ class FrameSplitter {
   private:
     struct Lane {
         std::int32_t port = 0;
+        LineSettings line;
         std::int64_t characterTicks = 0;
         std::int64_t lastByteTicks = -1;
         std::unique_ptr<Framer> framer;  // every lane has one, from the start
@@ -72,6 +74,8 @@ class FrameSplitter {
     [[nodiscard]] int LaneOf(std::int32_t port) const;
     // The lane of `port`; a free lane takes a port it has not seen. -1 when none is free.
     [[nodiscard]] int LaneTaking(std::int32_t port);
+    // What lane `lane`'s port carries, beside the other lane's port or alone.
+    [[nodiscard]] ModbusRtuFramer::Carries CarriesOf(std::size_t lane, bool alone) const;
     // Whether `one` is listed before `other` (the heads of the two lanes).
     [[nodiscard]] static bool Precedes(const Frame& one, const Frame& other);
     // Hands over the frames that begin no later than `horizon`, in the order they began.
@@ -81,7 +85,6 @@ class FrameSplitter {
     std::int64_t frequency_ = 0;
     std::array<Lane, 2> lanes_;
     std::map<std::int32_t, std::uint64_t> unplanned_;
-    std::array<LineSettings, 2> lineOf_{};  // each lane's line settings
     std::int64_t latestStamp_ = 0;
     std::int64_t longestRecordTicks_ = 0;
     // Frames made and not handed over yet, each lane's in the order their first bytes came: the

@@ -200,8 +200,8 @@ std::string Hex8(std::uint8_t value) {
 }
 
 std::string Hex16(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value);
+    std::string text;
+    AppendHex16(text, value);
     return text;
 }
 
@@ -247,22 +247,23 @@ void Appending(const ModbusMessage& message, Body body, std::string& out) {
     out += kDescribe(message, body);
 }
 
+// The same as strings, for the summaries that make strings of their own.
 std::string UnitText(const ModbusMessage& message) {
-    return "unit " + std::to_string(message.unit);
+    std::string text;
+    AppendUnit(text, message);
+    return text;
 }
 
-// "Read Holding Registers unit 1"
 std::string Head(const ModbusMessage& message) {
-    return ModbusMessage::FunctionName(message.function) + " " + UnitText(message);
+    std::string text;
+    AppendHead(text, message);
+    return text;
 }
 
 std::string ValuesText(const ModbusMessage& message) {
-    std::string list;
-    for (std::size_t i = 0; i < message.values.size(); ++i) {
-        list += i == 0 ? "" : (message.bits ? " " : ", ");
-        list += message.bits ? std::to_string(message.values[i]) : Hex16(message.values[i]);
-    }
-    return list;
+    std::string text;
+    AppendValues(text, message);
+    return text;
 }
 
 // 16-bit words from `at` to the body's end, an odd last byte as itself.
