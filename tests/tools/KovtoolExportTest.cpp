@@ -261,6 +261,35 @@ TEST_F(KovtoolExport, FramePacketsCarryTheirStartsLinesAndAThirdPortKeepsItsReco
         << frames.err;
 }
 
+// A line that stays unfinished while more control-line changes come than the export keeps
+// waiting behind it: the changes that cannot wait go out first, and the line's packet, begun
+// before them, is still not written earlier in time than they are (capinfos: strict time order).
+TEST_F(KovtoolExport, PacketsStayInTimeOrderBehindAFrameThatOutlastsTheWaitingRoom) {
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    doc.counterFrequency = 1'000'000'000;
+    doc.wallClock = WallClock{1'700'000'000'000'000'000, 0};
+    doc.AddCapturedRecord(Record(1, 1'000'000'000, event::kRxChar, "61 62"));  // "ab", no end yet
+    constexpr int kChanges = 5000;  // more than the 4096 packets that may wait
+    for (int i = 0; i < kChanges; ++i) {
+        auto cts = Record(2, 1'001'000'000 + i * 1'000'000LL, event::kCts);
+        cts->modemStatus = i % 2 == 0 ? modemLine::kCtsOn : 0;
+        doc.AddCapturedRecord(std::move(cts));
+    }
+    doc.AddCapturedRecord(Record(1, 7'000'000'000, event::kRxChar, "63 0A"));  // "c\n"
+    StoredLineSettings lines;
+    (void)CaptureFile::Save(dir / "waiting.kov", doc, lines);
+    const auto r =
+        test::RunKovtool({"export", "--format", "pcapng", "--protocol", "lines",
+                          (dir / "waiting.kov").string(), "-o", (dir / "waiting.pcapng").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto data = Fields(dir / "waiting.pcapng", {"data.data"}, {"-Y", "data"});
+    EXPECT_EQ(data, (std::vector<std::string>{"6162630a"}));
+    const auto times = Fields(dir / "waiting.pcapng", {"frame.time_epoch"});
+    EXPECT_EQ(times.size(), static_cast<std::size_t>(kChanges + 1));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
 // A field with a comma, a double quote or a space at an end is quoted, so that Python's csv
 // module (as LibreOffice Calc) finds every cell in its column.
 TEST(KovtoolCsv, DumpAndExportWriteRowsThatPythonsCsvModuleReads) {
