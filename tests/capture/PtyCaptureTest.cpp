@@ -372,7 +372,7 @@ TEST(PosixSerialPort, PathsThatAreNoSerialPortsAreRefused) {
     const auto file = std::filesystem::temp_directory_path() / "korvane-not-a-tty";
     std::ofstream(file) << "x";
     EXPECT_EQ(PosixSerialPort::Open(file.string(), error), nullptr);
-    EXPECT_EQ(error, "not a serial device");
+    EXPECT_EQ(error, "not a serial port (a regular file)");
     std::filesystem::remove(file);
 }
 

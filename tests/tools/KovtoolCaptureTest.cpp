@@ -102,6 +102,31 @@ TEST(KovtoolCapture, PortThatCannotBeOpenedNamesChannelNumberAndDevice) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.kov"));
 }
 
+// A path that is no serial port is refused as such before anything opens it, with no advice to
+// change a file's group or mode: a file of the system's, a folder.
+TEST(KovtoolCapture, PathThatIsNoSerialPortIsRefusedAsSuch) {
+    test::TempDir dir;
+    const auto secret = dir / "shadow";
+    std::ofstream(secret) << "root:*:19000:0:99999:7:::\n";
+    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    const struct {
+        std::string device;
+        std::string says;
+    } cases[] = {
+        {secret.string(), "not a serial port (a regular file)"},
+        {dir.path().string(), "not a serial port (a directory)"},
+        {"/dev/null", "not a serial port (a device that is no terminal)"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Kovtool({"capture", "--port1", "4", "--port2", "0", "--device",
+                                  "4=" + c.device, "-o", (dir / "x.kov").string()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "kovtool capture: cannot open channel 1 (COM4, " + c.device +
+                             "): " + c.says + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.kov"));
+}
+
 // Both ports hang up at the same moment and are not waited for: each channel's loss is told
 // before the capture ends, every time (it was told by chance when the two ended between one
 // look at the channels and the next).
