@@ -33,6 +33,17 @@ class FakeSysfs {
         const auto portDevice = usb / (port + ":1.0") / name;
         return AddTerminal(portDevice / "tty" / name, portDevice);
     }
+    // A modem's (CDC ACM) terminal `name`, whose device is the USB interface itself.
+    std::filesystem::path AddAcmTerminal(const std::string& port, const std::string& name,
+                                         const std::string& vendor, const std::string& product,
+                                         const std::string& serial) {
+        const auto usb = root_ / "devices" / "pci0000:00" / "usb1" / port;
+        Write(usb / "idVendor", vendor);
+        Write(usb / "idProduct", product);
+        Write(usb / "serial", serial);
+        const auto interface = usb / (port + ":1.0");
+        return AddTerminal(interface / "tty" / name, interface);
+    }
     // A built-in port's terminal `name` under the device `place` (relative to devices/).
     std::filesystem::path AddBuiltInTerminal(const std::string& place, const std::string& name) {
         const auto device = root_ / "devices" / place;
