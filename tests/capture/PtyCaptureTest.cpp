@@ -369,11 +369,11 @@ TEST(PosixSerialPort, PathsThatAreNoSerialPortsAreRefused) {
     std::string error;
     EXPECT_EQ(PosixSerialPort::Open("/dev/does-not-exist", error), nullptr);
     EXPECT_EQ(error, "no such device");
-    const auto file = std::filesystem::temp_directory_path() / "korvane-not-a-tty";
+    test::TempDir dir;  // of this test alone: tests of other runs may run beside it
+    const auto file = dir / "korvane-not-a-tty";
     std::ofstream(file) << "x";
     EXPECT_EQ(PosixSerialPort::Open(file.string(), error), nullptr);
     EXPECT_EQ(error, "not a serial port (a regular file)");
-    std::filesystem::remove(file);
 }
 
 TEST(PosixSerialPort, KeepsTheStateItWasGivenAndRefusesImpossibleStopBits) {
