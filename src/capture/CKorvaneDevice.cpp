@@ -29,7 +29,13 @@ bool CKorvaneDevice::Open(std::int32_t portNumber) {
     openedPort = portNumber;
     const std::string path =
         owner_ != nullptr ? owner_->ResolveDevice(portNumber) : DeviceMap().Resolve(portNumber);
-    return OpenPath(path);
+    if (!OpenPath(path)) {
+        return false;
+    }
+    std::optional<std::string> identity = services_.Identify(path);
+    const std::lock_guard lock(deviceLock_);
+    identity_ = std::move(identity);
+    return true;
 }
 
 bool CKorvaneDevice::OpenPath(const std::string& path) {
@@ -238,11 +244,13 @@ bool CKorvaneDevice::IsOpen() const {
 SerialPort* CKorvaneDevice::AwaitDeviceBack() {
     std::unique_ptr<SerialPort> lost;
     std::string path;
+    std::optional<std::string> identity;
     {
         const std::lock_guard lock(deviceLock_);
         lost = std::move(portHandle_);
         waitingForDevice_ = true;
         path = devicePath_;
+        identity = identity_;
     }
     lost.reset();  // closed at once, so that the adapter comes back under the same name
     using namespace std::chrono_literals;
@@ -253,6 +261,11 @@ SerialPort* CKorvaneDevice::AwaitDeviceBack() {
             continue;
         }
         nextTry = std::chrono::steady_clock::now() + 250ms;
+        // Another device under the name (a recycled number, another adapter) is left alone: not
+        // even opened, which would take its lock from the program it belongs to.
+        if (!identity || services_.Identify(path) != identity) {
+            continue;
+        }
         if (OpenPath(path)) {
             const std::lock_guard lock(deviceLock_);
             waitingForDevice_ = false;
@@ -263,6 +276,11 @@ SerialPort* CKorvaneDevice::AwaitDeviceBack() {
     const std::lock_guard lock(deviceLock_);
     waitingForDevice_ = false;
     return nullptr;
+}
+
+bool CKorvaneDevice::CanComeBack() const {
+    const std::lock_guard lock(deviceLock_);
+    return identity_.has_value();
 }
 
 bool CKorvaneDevice::WaitingForDevice() const {

@@ -73,9 +73,12 @@ class CKorvaneDevice {
     [[nodiscard]] bool IsOpen() const;
     // A capture whose port was lost waits for the device to come back under the same path.
     [[nodiscard]] bool WaitingForDevice() const;
-    // Capture thread only: closes the lost port, then tries the same path about every 250 ms
-    // until it opens with the channel's line settings (the new port) or a stop is asked for
-    // (null).
+    // Whether the device opened last can be told again when something comes back under its path
+    // (the port services gave it an identity): a pseudo-terminal cannot.
+    [[nodiscard]] bool CanComeBack() const;
+    // Capture thread only: closes the lost port, then looks at the same path about every 250 ms
+    // until the same device is there (what comes there with another identity is never opened)
+    // and opens with the channel's line settings (the new port), or a stop is asked for (null).
     [[nodiscard]] SerialPort* AwaitDeviceBack();
     [[nodiscard]] bool IsCapturing() const { return captureThread_.has_value(); }
     // True once the capture thread has left by itself (its port is gone) or after a stop.
@@ -119,6 +122,7 @@ class CKorvaneDevice {
     std::string lastError_;
     std::string lostReason_;
     std::string failureReason_;
+    std::optional<std::string> identity_;  // of the device opened last, as the services tell it
     bool waitingForDevice_ = false;
 };
 

@@ -30,6 +30,13 @@ std::filesystem::path FreeName(const std::filesystem::path& directory,
     return candidate;
 }
 
+// Whether the channel's capture thread has left by itself with something to tell, a failure or
+// a lost port: Poll tells it and closes the channel.
+bool EndedWithNews(const CKorvaneDevice& device) {
+    return device.IsCapturing() && device.CaptureEnded() &&
+           (!device.FailureReason().empty() || !device.LostReason().empty());
+}
+
 }  // namespace
 
 CaptureSession::CaptureSession(ApplicationCore& core, CKorvaneDoc& doc) : core_(core), doc_(doc) {}
@@ -75,7 +82,10 @@ bool CaptureSession::AnyPortOpen() const {
 bool CaptureSession::AnyCapturing() const {
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const CKorvaneDevice& device = core_.Device(channel);
-        if (core_.enabled[channel] && device.IsOpen() && !device.CaptureEnded()) {
+        // A channel that ended counts until its end is told, so that a holder that stops once
+        // nothing captures has told every end first.
+        if (core_.enabled[channel] && device.IsOpen() &&
+            (!device.CaptureEnded() || EndedWithNews(device))) {
             return true;
         }
     }
@@ -215,19 +225,16 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
             shown = false;
             continue;
         }
-        if (!device.IsCapturing() || !device.CaptureEnded()) {
+        if (!EndedWithNews(device)) {
             continue;
         }
-        const std::string failure = device.FailureReason();
-        if (!failure.empty()) {
+        if (const std::string failure = device.FailureReason(); !failure.empty()) {
             reports.push_back(Report(channel, ChannelReport::Kind::Failed, "Capture stopped",
                                      failure + ". What was captured is kept."));
-        } else if (!reason.empty()) {
+        } else {
             reports.push_back(Report(channel, ChannelReport::Kind::Lost,
                                      std::string(CKovBloc::kPortLost),
                                      reason + ". Capture stopped on this channel."));
-        } else {
-            continue;
         }
         shown = false;
         (void)device.Close();

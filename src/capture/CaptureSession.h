@@ -68,7 +68,8 @@ class CaptureSession {
     // Stops both channels and closes their ports; every record they read is in the capture.
     void StopChannels();
     [[nodiscard]] bool AnyPortOpen() const;
-    // Whether any enabled channel still captures (or waits for its device to come back).
+    // Whether any enabled channel still captures (or waits for its device to come back), or has
+    // ended by itself and Poll has not told it yet.
     [[nodiscard]] bool AnyCapturing() const;
 
     // Recording. A journal in `directory` for the records not saved yet; when it cannot start,

@@ -173,7 +173,9 @@ void CaptureThreadProc(CKorvaneDevice& device) {
             record->warning = std::string(CKovBloc::kPortLost) + ": " + wait.failure;
             lane.HandOver(std::move(record));
             device.NoteLost(wait.failure);
-            if (!device.resumeLostPort) {
+            // Only a device that can be told again is waited for: a pseudo-terminal's number
+            // goes to another program at once.
+            if (!device.resumeLostPort || !device.CanComeBack()) {
                 break;
             }
             // The device may come back (a replugged adapter): capture goes on there. Nothing is

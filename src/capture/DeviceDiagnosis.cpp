@@ -16,6 +16,8 @@
 #include <sstream>
 #include <utility>
 
+#include "DeviceKind.h"
+
 namespace korvane {
 
 namespace {
@@ -68,7 +70,8 @@ std::string Named(const std::pair<int, std::string>& process) {
 
 }  // namespace
 
-std::string DeviceDiagnosis::OpenFailure(const std::string& path, int error) {
+std::string DeviceDiagnosis::OpenFailure(const std::string& path, int error,
+                                         const fs::path& sysRoot) {
     switch (error) {
         case ENOENT:
         case ENXIO:
@@ -80,7 +83,17 @@ std::string DeviceDiagnosis::OpenFailure(const std::string& path, int error) {
             if (::stat(path.c_str(), &info) != 0) {
                 return "permission denied";
             }
+            // Who may change a file's group or mode is told of serial ports alone: of anything
+            // else (a file of the system's, another user's terminal), only what it is.
+            const DeviceKind kind = DeviceKind::Of(path, sysRoot);
+            if (kind.What() == DeviceKind::Kind::Unknown) {
+                return "permission denied (" + ModeText(info.st_mode) + ")";
+            }
+            if (kind.What() != DeviceKind::Kind::SerialPort) {
+                return kind.Refusal();
+            }
             Access access;
+            access.kernelName = kind.SysfsFolder().filename().string();
             access.mode = info.st_mode;
             access.owner = info.st_uid;
             const passwd* owner = ::getpwuid(info.st_uid);
@@ -117,7 +130,8 @@ std::string DeviceDiagnosis::PermissionDenied(const std::string& path, const Acc
     const std::string who = access.owner == 0 || access.ownerName == "root"
                                 ? "only root may open "
                                 : "only " + access.ownerName + " and root may open ";
-    const std::string name = fs::path(path).filename().string();
+    const std::string name =
+        access.kernelName.empty() ? fs::path(path).filename().string() : access.kernelName;
     return "permission denied: " + who + path + seen +
            ". A udev rule gives it a group that may read and write it, such as SUBSYSTEM==\"tty\", "
            "KERNEL==\"" +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,14 @@ class DeviceDiagnosis {
         std::string ownerName;
         unsigned group = 0;
         std::string groupName;
+        std::string kernelName;  // the terminal's own name (ttyUSB0); empty: the path's file name
     };
 
     // For an open() that failed with `error`: "no such device"; for a permission denied what
-    // PermissionDenied says of the device; "in use by ..." as InUse says.
-    [[nodiscard]] static std::string OpenFailure(const std::string& path, int error);
+    // PermissionDenied says of a serial port, and of anything else that it is not a serial port
+    // (as DeviceKind tells from sysfs under `sysRoot`); "in use by ..." as InUse says.
+    [[nodiscard]] static std::string OpenFailure(const std::string& path, int error,
+                                                 const std::filesystem::path& sysRoot = "/sys");
     // "permission denied: add the user to the dialout group: sudo usermod -aG dialout $USER, then
     // log in again" when the device's group may read and write it and is not root's; otherwise
     // who alone may open it, and how a udev rule or the device's group lets a group open it.

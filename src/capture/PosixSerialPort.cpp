@@ -19,6 +19,7 @@
 #include "ChannelSettings.h"
 #include "CommBits.h"
 #include "DeviceDiagnosis.h"
+#include "DeviceKind.h"
 #include "PortEvents.h"
 #include "Termios2.h"
 
@@ -56,6 +57,12 @@ std::uint32_t ModemLinesFrom(int bits) {
 
 std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
                                                        std::string& error) {
+    // A file, a folder or a device that is no terminal is never opened: opening some devices
+    // does something.
+    if (const DeviceKind kind = DeviceKind::Of(path); !kind.MayOpen()) {
+        error = kind.Refusal();
+        return nullptr;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = DeviceDiagnosis::OpenFailure(path, errno);
@@ -67,7 +74,7 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
         return nullptr;
     };
     if (!::isatty(fd)) {
-        return fail("not a serial device");
+        return fail("not a serial port (a device that is no terminal)");
     }
     // Exclusive use: an advisory lock that other serial programs honour, then the tty's own
     // exclusive mode (which root bypasses).

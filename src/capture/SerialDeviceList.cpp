@@ -7,6 +7,7 @@
 #include <map>
 
 #include "DemoLink.h"
+#include "DeviceIdentity.h"
 
 namespace korvane {
 
@@ -23,21 +24,18 @@ std::string ReadLine(const fs::path& path) {
 
 // Vendor and product of a USB serial device, found up the sysfs tree from its tty.
 std::string UsbDescription(const fs::path& tty) {
-    std::error_code error;
-    fs::path device = fs::canonical(tty / "device", error);
-    for (int up = 0; !error && up < 6 && !device.empty(); ++up, device = device.parent_path()) {
-        if (fs::exists(device / "idVendor", error)) {
-            std::string text = ReadLine(device / "manufacturer");
-            const std::string product = ReadLine(device / "product");
-            text += (text.empty() ? "" : " ") + product;
-            text += " (" + ReadLine(device / "idVendor") + ":" + ReadLine(device / "idProduct");
-            if (const std::string serial = ReadLine(device / "serial"); !serial.empty()) {
-                text += ", serial " + serial;
-            }
-            return text + ")";
-        }
+    const fs::path device = DeviceIdentity::UsbDeviceOf(tty);
+    if (device.empty()) {
+        return {};
     }
-    return {};
+    std::string text = ReadLine(device / "manufacturer");
+    const std::string product = ReadLine(device / "product");
+    text += (text.empty() ? "" : " ") + product;
+    text += " (" + ReadLine(device / "idVendor") + ":" + ReadLine(device / "idProduct");
+    if (const std::string serial = ReadLine(device / "serial"); !serial.empty()) {
+        text += ", serial " + serial;
+    }
+    return text + ")";
 }
 
 // A built-in port whose UART the kernel knows (not an unused 8250 placeholder): its sysfs "type"

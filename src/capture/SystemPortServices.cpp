@@ -1,5 +1,6 @@
 #include "SystemPortServices.h"
 
+#include "DeviceIdentity.h"
 #include "PosixSerialPort.h"
 #include "SimulatedPort.h"
 #include "SimulatedPortRegistry.h"
@@ -21,6 +22,14 @@ std::unique_ptr<SerialPort> SystemPortServices::Open(const std::string& device,
         return std::make_unique<SimulatedPort>(std::move(endpoint));
     }
     return PosixSerialPort::Open(device, error);
+}
+
+std::optional<std::string> SystemPortServices::Identify(const std::string& device) const {
+    if (SimulatedPortRegistry::IsSimulated(device)) {
+        return SimulatedPortRegistry::Instance().Find(device) ? std::optional(device)
+                                                              : std::nullopt;
+    }
+    return DeviceIdentity::Of(device);
 }
 
 }  // namespace korvane

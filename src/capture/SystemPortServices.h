@@ -9,6 +9,8 @@ class SystemPortServices final : public PortServices {
   public:
     [[nodiscard]] std::unique_ptr<SerialPort> Open(const std::string& device,
                                                    std::string& error) override;
+    // A simulated device is itself while it is there.
+    [[nodiscard]] std::optional<std::string> Identify(const std::string& device) const override;
 };
 
 }  // namespace korvane

@@ -305,6 +305,29 @@ TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
     EXPECT_FALSE(core.Device(1).IsOpen());
 }
 
+// Both ports lost at the same moment, between one Poll and the next, and not waited for: the
+// capture counts as going on until a Poll has told both losses, so that a program that stops
+// once nothing captures has said each of them first.
+TEST_F(CaptureSessionTest, ChannelsThatEndedCountUntilTheirEndIsTold) {
+    core.Device(0).resumeLostPort = false;
+    core.Device(1).resumeLostPort = false;
+    Start();
+    EXPECT_TRUE(session.Poll(true).empty());
+    endpoint[0]->FailWaits("device removed");
+    endpoint[1]->FailWaits("device removed");
+    ASSERT_TRUE(
+        WaitFor([&] { return core.Device(0).CaptureEnded() && core.Device(1).CaptureEnded(); }));
+    EXPECT_TRUE(session.AnyCapturing());  // what ended is not told yet
+    const auto reports = session.Poll(true);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].text, "Port lost on channel 1 (COM1, " + names[0] +
+                                   "): device removed. Capture stopped on this channel.");
+    EXPECT_EQ(reports[1].text, "Port lost on channel 2 (COM2, " + names[1] +
+                                   "): device removed. Capture stopped on this channel.");
+    EXPECT_FALSE(session.AnyCapturing());
+    EXPECT_TRUE(session.Poll(true).empty());
+}
+
 TEST_F(CaptureSessionTest, AChannelThatCannotStoreARecordStopsAndTheRestGoesOn) {
     Start();
     Deliver(0, "kept");

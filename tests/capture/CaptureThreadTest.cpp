@@ -3,16 +3,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 #include <thread>
 
 #include "CommBits.h"
+#include "PortServices.h"
 #include "SimulatedChannels.h"
 #include "TestRecords.h"
 #include "ThreadPriority.h"
+#include "ThreadState.h"
 
 namespace korvane {
 namespace {
@@ -227,6 +233,74 @@ TEST_F(CaptureThreadTest, VanishedPortWithoutResumeIsReportedOnceAndTheThreadEnd
     core.StopChannels();
     EXPECT_FALSE(core.Device(0).IsOpen());
     EXPECT_EQ(Records().size(), 2u);
+}
+
+// Port services whose devices are what the test says they are: simulated ports with the
+// identities of USB adapters, which the test changes as adapters come and go.
+class AdapterServices final : public PortServices {
+  public:
+    std::unique_ptr<SerialPort> Open(const std::string& device, std::string& error) override {
+        ++opens;
+        return system_.Open(device, error);
+    }
+    std::optional<std::string> Identify(const std::string& device) const override {
+        const std::lock_guard lock(mutex_);
+        ++looks;
+        const auto found = identities_.find(device);
+        return found != identities_.end() ? found->second : std::nullopt;
+    }
+    void Set(const std::string& device, std::optional<std::string> identity) {
+        const std::lock_guard lock(mutex_);
+        identities_[device] = std::move(identity);
+    }
+
+    std::atomic<int> opens{0};
+    mutable std::atomic<int> looks{0};
+
+  private:
+    SystemPortServices system_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::optional<std::string>> identities_;
+};
+
+// An adapter unplugged, another one plugged in under its name, then the first again: the capture
+// waits for the first alone. The other is never opened (its lock stays its program's), and the
+// first is captured on once it is back.
+TEST(Resume, OnlyTheDeviceThatWentAwayIsOpenedAgain) {
+    const std::string name = "sim:resume-" + std::to_string(::getpid());
+    auto endpoint = SimulatedPortRegistry::Instance().Add(name);
+    AdapterServices services;
+    services.Set(name, "USB 0403:6001 serial A9XK3L2Q");
+    ApplicationCore core(services);
+    CKorvaneDoc doc(core.applicationLock);
+    core.SetCaptureDoc(&doc);
+    core.enabled[1] = false;
+    core.deviceMap.Set(1, name);
+    core.portNumber[0] = 1;
+    core.Device(0).protocolDetection = false;
+    ASSERT_TRUE(core.Device(0).Open(1)) << core.Device(0).LastError();
+    ASSERT_TRUE(core.Device(0).StartCapture());
+    ASSERT_EQ(services.opens, 1);
+
+    services.Set(name, "USB 0403:6001 serial B7QW2E1R");  // another adapter of the same make
+    endpoint->FailWaits("device removed");
+    ASSERT_TRUE(test::WaitUntil([&] { return core.Device(0).WaitingForDevice(); }));
+    const int looked = services.looks;
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return services.looks >= looked + 3 || services.opens > 1; }));
+    EXPECT_EQ(services.opens, 1);
+    EXPECT_TRUE(core.Device(0).WaitingForDevice());
+
+    services.Set(name, "USB 0403:6001 serial A9XK3L2Q");  // the first one back
+    ASSERT_TRUE(test::WaitUntil([&] { return !core.Device(0).WaitingForDevice(); }));
+    EXPECT_EQ(services.opens, 2);
+    {
+        const std::lock_guard lock(doc.documentLock);
+        EXPECT_EQ(test::Warnings(doc.allRecords),
+                  (std::vector<std::string>{"Port lost: device removed", "Port back: " + name}));
+    }
+    core.StopChannels();
+    SimulatedPortRegistry::Instance().Remove(name);
 }
 
 // The capture thread runs above normal priority where the process may raise it (here: as root).

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "ChildProcess.h"
 #include "DeviceDiagnosis.h"
+#include "FakeSysfs.h"
 #include "FileImage.h"
 #include "PosixSerialPort.h"
 #include "PseudoTerminal.h"
@@ -86,6 +92,85 @@ INSTANTIATE_TEST_SUITE_P(
                        "permission denied although every user may read and write /dev/ttyUSB0 "
                        "(crw-rw-rw- root root): a security module or an access list refuses it",
                        false}));
+
+// Advice to change a file's group or mode, or to join a group, is given of a serial port alone.
+// Anything else is refused for what it is: as a user who may not open it is told (the open
+// refused with EACCES), and as the capture's own open tells it, which opens none of them.
+TEST(NoSerialPort, EachKindOfFileIsRefusedForWhatItIsWithoutAdvice) {
+    test::TempDir dir;
+    const auto shadow = dir / "shadow";
+    std::ofstream(shadow) << "root:*:19000:0:99999:7:::\n";
+    ASSERT_EQ(::chmod(shadow.c_str(), 0), 0);
+    const auto passwd = dir / "passwd";
+    std::ofstream(passwd) << "root:x:0:0:root:/root:/bin/bash\n";
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    test::PseudoTerminal pty;
+    const struct {
+        std::string path;
+        std::string denied;  // what an open refused for want of permission says
+        std::string opened;  // what the capture's open says; empty: it opens
+    } cases[] = {
+        {shadow.string(), "not a serial port (a regular file)",
+         "not a serial port (a regular file)"},
+        {passwd.string(), "not a serial port (a regular file)",
+         "not a serial port (a regular file)"},
+        {(dir / "folder").string(), "not a serial port (a directory)",
+         "not a serial port (a directory)"},
+        {(dir / "fifo").string(), "not a serial port (a FIFO)", "not a serial port (a FIFO)"},
+        {"/dev/null", "not a serial port (a device that is no terminal)",
+         "not a serial port (a device that is no terminal)"},
+        {pty.SlavePath(), "not a serial port (a pseudo-terminal)", ""},
+        {(dir / "missing").string(), "permission denied", "no such device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(DeviceDiagnosis::OpenFailure(c.path, EACCES), c.denied);
+        std::string error;
+        const auto port = PosixSerialPort::Open(c.path, error);
+        EXPECT_EQ(port == nullptr ? error : "", c.opened);
+    }
+}
+
+// Whether a device is a serial port is sysfs's word for its number: a terminal of a driver's
+// device is one, and its udev rule names the terminal as the kernel does; a console or a device
+// that is no terminal is not, whatever the node is called. Here a pseudo-terminal's number is
+// each of them in a sysfs of the test's own.
+TEST(NoSerialPort, OnlyATerminalOfADriversDeviceGetsAdvice) {
+    test::TempDir dir;
+    test::FakeSysfs sys(dir / "sys");
+    test::PseudoTerminal pty;
+    const std::string node = pty.SlavePath();
+    ASSERT_EQ(::chmod(node.c_str(), 0600), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(node.c_str(), &info), 0);
+    const passwd* owner = ::getpwuid(info.st_uid);
+    const group* grp = ::getgrgid(info.st_gid);
+    ASSERT_TRUE(owner != nullptr && grp != nullptr);
+    const std::string who = info.st_uid == 0
+                                ? std::string("only root may open ")
+                                : "only " + std::string(owner->pw_name) + " and root may open ";
+    const std::string advice =
+        "permission denied: " + who + node + " (crw------- " + owner->pw_name + " " + grp->gr_name +
+        "). A udev rule gives it a group that may read and write it, such as "
+        "SUBSYSTEM==\"tty\", KERNEL==\"ttyUSB9\", GROUP=\"dialout\", MODE=\"0660\" in "
+        "/etc/udev/rules.d/99-serial.rules; or, until it is plugged in again, sudo chgrp dialout " +
+        node + " && sudo chmod g+rw " + node +
+        ". Then add the user to that group: sudo usermod -aG dialout $USER, and log in again";
+    const struct {
+        std::filesystem::path folder;
+        std::string said;
+    } cases[] = {
+        {sys.AddUsbTerminal("1-1", "ttyUSB9", "0403", "6001", "A9XK3L2Q"), advice},
+        {sys.AddVirtualTerminal("tty1"), "not a serial port (a terminal of no serial driver)"},
+        {sys.AddOtherDevice("mem", "null"), "not a serial port (a device that is no terminal)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        sys.Number(node, c.folder);
+        EXPECT_EQ(DeviceDiagnosis::OpenFailure(node, EACCES, sys.Root()), c.said);
+    }
+}
 
 TEST(LockHolders, FindsTheHoldersOfTheDevicesInode) {
     const std::string locks =

@@ -369,11 +369,11 @@ TEST(PosixSerialPort, PathsThatAreNoSerialPortsAreRefused) {
     std::string error;
     EXPECT_EQ(PosixSerialPort::Open("/dev/does-not-exist", error), nullptr);
     EXPECT_EQ(error, "no such device");
-    const auto file = std::filesystem::temp_directory_path() / "korvane-not-a-tty";
+    test::TempDir dir;  // of this test alone: tests of other runs may run beside it
+    const auto file = dir / "korvane-not-a-tty";
     std::ofstream(file) << "x";
     EXPECT_EQ(PosixSerialPort::Open(file.string(), error), nullptr);
-    EXPECT_EQ(error, "not a serial device");
-    std::filesystem::remove(file);
+    EXPECT_EQ(error, "not a serial port (a regular file)");
 }
 
 TEST(PosixSerialPort, KeepsTheStateItWasGivenAndRefusesImpossibleStopBits) {
@@ -454,6 +454,48 @@ TEST(PtyResume, UnpluggedAndReturnedDeviceIsCapturedOnBothSidesOfTheGap) {
         EXPECT_EQ(
             test::Warnings(doc.allRecords),
             (std::vector<std::string>{"Port lost: device removed", "Port back: " + link.string()}));
+    }
+    core.StopChannels();
+    EXPECT_FALSE(core.Device(0).IsOpen());
+}
+
+// A pseudo-terminal that hung up never comes back: its number goes to the next program that asks
+// for one, at once. So the capture does not wait for it, and the terminal that later takes the
+// number (here this test's, as another program's would) is left alone: its own open is not "in
+// use by" a capture that waits.
+TEST(PtyResume, AHungUpPseudoTerminalIsNotWaitedForAndItsNumberIsLeftAlone) {
+    auto first = std::make_unique<test::PseudoTerminal>();
+    const std::string path = first->SlavePath();
+    SystemPortServices services;
+    ApplicationCore core(services);
+    CKorvaneDoc doc(core.applicationLock);
+    core.SetCaptureDoc(&doc);
+    core.enabled[1] = false;
+    core.deviceMap.Set(7, path);
+    core.portNumber[0] = 7;
+    core.Device(0).protocolDetection = false;
+    ASSERT_TRUE(core.Device(0).resumeLostPort);
+    ASSERT_TRUE(core.Device(0).Open(7)) << core.Device(0).LastError();
+    ASSERT_TRUE(core.Device(0).StartCapture());
+    ASSERT_TRUE(test::WaitUntil([&] { return first->SetUpForCapture(); }));
+
+    first.reset();  // hung up: the terminal and its number are free
+    ASSERT_TRUE(test::WaitUntil([&] { return core.Device(0).CaptureEnded(); }));
+    EXPECT_FALSE(core.Device(0).WaitingForDevice());
+    {
+        const std::lock_guard lock(doc.documentLock);
+        EXPECT_EQ(test::Warnings(doc.allRecords),
+                  (std::vector<std::string>{"Port lost: device removed"}));
+    }
+    // New terminals until one has the number again (the lowest free one is given): each opens.
+    std::vector<std::unique_ptr<test::PseudoTerminal>> later;
+    for (int i = 0; i < 64 && (later.empty() || later.back()->SlavePath() != path); ++i) {
+        later.push_back(std::make_unique<test::PseudoTerminal>());
+    }
+    for (const auto& terminal : later) {
+        std::string error;
+        EXPECT_NE(PosixSerialPort::Open(terminal->SlavePath(), error), nullptr)
+            << terminal->SlavePath() << ": " << error;
     }
     core.StopChannels();
     EXPECT_FALSE(core.Device(0).IsOpen());

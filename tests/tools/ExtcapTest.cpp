@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "ChildProcess.h"
@@ -249,6 +250,21 @@ TEST(Extcap, FiltersUnknownInterfacesAndMissingDevicesAreRefused) {
     const Result noDevice = Extcap({"--capture", "--extcap-interface", "korvane", "--fifo", fifo});
     EXPECT_EQ(noDevice.status, 2);
     EXPECT_EQ(noDevice.err, "korvane-extcap: no device for Channel 1 (--device1)\n");
+}
+
+// A device that is no serial port is refused as such, with no advice to change a file's group or
+// mode: a file of the system's given as Channel 1's device.
+TEST(Extcap, DeviceThatIsNoSerialPortIsRefusedAsSuch) {
+    test::TempDir dir;
+    const auto secret = dir / "passwd";
+    std::ofstream(secret) << "root:x:0:0:root:/root:/bin/bash\n";
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    std::ofstream(dir / "into");  // where the capture would go: Wireshark's FIFO
+    const Result r = Extcap({"--capture", "--extcap-interface", "korvane", "--fifo",
+                             (dir / "into").string(), "--device1", secret.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvane-extcap: cannot open channel 1 (COM1, " + secret.string() +
+                         "): not a serial port (a regular file)\n");
 }
 
 // tshark with the capture source in a folder of its own. Debian's tshark ignores

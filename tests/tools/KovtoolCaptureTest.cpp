@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -99,6 +100,65 @@ TEST(KovtoolCapture, PortThatCannotBeOpenedNamesChannelNumberAndDevice) {
               "kovtool capture: cannot open channel 1 (COM4, /dev/korvane-no-such-port): no such "
               "device\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "x.kov"));
+}
+
+// A path that is no serial port is refused as such before anything opens it, with no advice to
+// change a file's group or mode: a file of the system's, a folder.
+TEST(KovtoolCapture, PathThatIsNoSerialPortIsRefusedAsSuch) {
+    test::TempDir dir;
+    const auto secret = dir / "shadow";
+    std::ofstream(secret) << "root:*:19000:0:99999:7:::\n";
+    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    const struct {
+        std::string device;
+        std::string says;
+    } cases[] = {
+        {secret.string(), "not a serial port (a regular file)"},
+        {dir.path().string(), "not a serial port (a directory)"},
+        {"/dev/null", "not a serial port (a device that is no terminal)"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Kovtool({"capture", "--port1", "4", "--port2", "0", "--device",
+                                  "4=" + c.device, "-o", (dir / "x.kov").string()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "kovtool capture: cannot open channel 1 (COM4, " + c.device +
+                             "): " + c.says + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.kov"));
+}
+
+// Both ports hang up at the same moment and are not waited for: each channel's loss is told
+// before the capture ends, every time (it was told by chance when the two ended between one
+// look at the channels and the next).
+TEST(KovtoolCapture, BothPortsLostAtOnceAreEachTold) {
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        test::TempDir dir;
+        test::PseudoTerminal first;
+        test::PseudoTerminal second;
+        const std::string one = first.SlavePath();
+        const std::string two = second.SlavePath();
+        std::thread unplug([&] {
+            if (test::WaitUntil(
+                    [&] { return first.SetUpForCapture() && second.SetUpForCapture(); })) {
+                first.CloseMaster();
+                second.CloseMaster();
+            }
+        });
+        const Result r = Kovtool({"capture", "--port1", "3", "--port2", "4", "--device", "3=" + one,
+                                  "--device", "4=" + two, "--no-detect", "--no-resume",
+                                  "--duration", "30", "-o", (dir / "x.kov").string()});
+        unplug.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const std::string& told :
+             {"Port lost on channel 1 (COM3, " + one +
+                  "): device removed. Capture stopped on this channel.\n",
+              "Port lost on channel 2 (COM4, " + two +
+                  "): device removed. Capture stopped on this channel.\n",
+              std::string("every port is gone; saving what was captured\n")}) {
+            EXPECT_NE(r.err.find("kovtool capture: " + told), std::string::npos) << r.err;
+        }
+    }
 }
 
 // The output is checked before any port opens: the device here does not exist, yet the output is

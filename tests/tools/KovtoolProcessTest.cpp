@@ -18,6 +18,7 @@
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "ChildProcess.h"
+#include "FakeSysfs.h"
 #include "FileImage.h"
 #include "PseudoTerminal.h"
 #include "RecordedSoFar.h"
@@ -553,8 +554,10 @@ TEST(KovtoolProcess, TwoInterruptsInARowStillEndWithTheCaptureSaved) {
     EXPECT_TRUE(std::filesystem::exists(dir / "x.kov"));
 }
 
-// A user outside a device's group cannot open it: kovtool says which command lets the user in.
-// Run as another user (setpriv), which needs root; skipped otherwise.
+// A user outside a serial port's group cannot open it: kovtool says which command lets the user
+// in. Run as another user (setpriv), with a pseudo-terminal that the sysfs kovtool sees (a tree
+// of the test's own over /sys/dev/char, in a private mount namespace) calls a USB adapter's;
+// which needs root; skipped otherwise.
 TEST(KovtoolProcess, UserOutsideTheDevicesGroupIsToldTheCommandThatFixesIt) {
     if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
         GTEST_SKIP() << "needs root and setpriv to run as another user";
@@ -565,9 +568,19 @@ TEST(KovtoolProcess, UserOutsideTheDevicesGroupIsToldTheCommandThatFixesIt) {
     }
     test::TempDir dir;
     test::PseudoTerminal pty;
-    // The device as serial devices are: root's, group dialout, 0660.
+    // The device as serial devices are: root's, group dialout, 0660, and a USB adapter's
+    // terminal by its number.
     ASSERT_EQ(::chown(pty.SlavePath().c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0660), 0);
+    test::FakeSysfs sys(dir / "sys");
+    sys.Number(pty.SlavePath(), sys.AddUsbTerminal("1-1", "ttyUSB9", "0403", "6001", "A9XK3L2Q"));
+    const auto numbers = (sys.Root() / "dev" / "char").string();
+    test::ChildProcess::Options options;
+    options.beforeStart = [numbers] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(numbers.c_str(), "/sys/dev/char", nullptr, MS_BIND, nullptr) == 0;
+    };
     // A copy of kovtool and a place for the output that the other user may reach.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const auto program = dir / "kovtool";
@@ -578,7 +591,7 @@ TEST(KovtoolProcess, UserOutsideTheDevicesGroupIsToldTheCommandThatFixesIt) {
         {"--reuid=65534", "--regid=65534", "--clear-groups", program.string(), "capture", "--port1",
          "3", "--port2", "0", "--device", "3=" + pty.SlavePath(), "--no-detect", "--duration", "1",
          "-o", (dir / "x.kov").string()},
-        dir.path());
+        dir.path(), options);
     ASSERT_TRUE(kovtool.Started());
     EXPECT_EQ(test::DescribeStatus(kovtool.Wait(std::chrono::seconds(20))), "exit 1");
     const std::string err = kovtool.Stderr();
