@@ -281,6 +281,36 @@ TEST_F(PtyCapture, StopEndsAPendingWaitPromptly) {
     EXPECT_FALSE(core.Device(0).IsOpen());
 }
 
+// More than a terminal's read gives (4,095 bytes) queued before the open, raw and without marks,
+// with bytes that look like marks among them: the open reads all of it as plain data before it
+// switches marks on, so it comes out as sent and makes no line error.
+TEST(PosixSerialPort, OpenReadsEverythingQueuedBeforeItAsPlainData) {
+    test::PseudoTerminal pty;
+    ASSERT_TRUE(pty.MakeRaw());
+    std::vector<std::uint8_t> pattern;
+    for (int i = 0; pattern.size() < 64 * 1024; ++i) {
+        const std::uint8_t looks[] = {
+            0xFF, 0x00, static_cast<std::uint8_t>('A' + i % 26), 0xFF, 0xFF, 0xFF, 0x00, 0x00, '.'};
+        pattern.insert(pattern.end(), std::begin(looks), std::end(looks));
+    }
+    const std::size_t queued = pty.WriteUntilFull(pattern.data(), pattern.size());
+    ASSERT_GT(queued, 2u * 4096);
+    std::string error;
+    auto port = PosixSerialPort::Open(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr) << error;
+    EXPECT_EQ(port->ReceivedBytes(), queued);
+    std::vector<std::uint8_t> got(queued + 1);
+    const auto read = port->Read(got.data(), static_cast<std::uint32_t>(got.size()), 0ms);
+    ASSERT_TRUE(read.has_value());
+    got.resize(*read);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), pattern.begin(), pattern.begin() + queued));
+    EXPECT_EQ(got.size(), queued);
+    std::uint32_t errors = 0;
+    ComStat status;
+    ASSERT_TRUE(port->ClearError(errors, status));
+    EXPECT_EQ(errors, 0u);
+}
+
 TEST(PosixSerialPort, ChangingTheEventMaskEndsAWaitAtOnce) {
     test::PseudoTerminal pty;
     std::string error;
