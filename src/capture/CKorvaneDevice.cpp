@@ -70,7 +70,7 @@ bool CKorvaneDevice::OpenPath(const std::string& path) {
     const bool accepted = port->SetState(state);
     summary_ = FormatSettings(state.line);
     if (!accepted) {
-        port->Purge(purge::kClearBoth);
+        port->Purge(purge::kTxClear);  // never the input: the next open reads it
         lastError_ = "the port refused the line settings " + summary_;
         return false;
     }
@@ -89,7 +89,9 @@ bool CKorvaneDevice::Close() {
         closing = std::move(portHandle_);
     }
     if (closing) {
-        closing->Purge(purge::kClearBoth);
+        // What waits to be sent goes; what was received never does: a stopping capture thread
+        // has made records of it all.
+        closing->Purge(purge::kTxClear);
     }
     return true;
 }

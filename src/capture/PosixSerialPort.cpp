@@ -476,11 +476,15 @@ std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::ui
     }
 }
 
-std::uint32_t PosixSerialPort::TakeHeld(std::uint8_t* buffer, std::uint32_t count,
-                                        std::uint32_t& errors, ComStat& status) {
+std::uint32_t PosixSerialPort::TakeReceived(std::uint8_t* buffer, std::uint32_t count,
+                                            bool askDriver, std::uint32_t& errors,
+                                            ComStat& status) {
     const std::lock_guard lock(mutex_);
     errors = 0;
     status = {};
+    if (input_.empty() && askDriver) {
+        ReadDriverDry(kFillLevel);
+    }
     if (input_.empty()) {
         return 0;  // the errors stay for the next record that has bytes
     }

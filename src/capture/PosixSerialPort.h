@@ -51,8 +51,9 @@ class PosixSerialPort final : public SerialPort {
     [[nodiscard]] bool ClearError(std::uint32_t& errors, ComStat& status) override;
     [[nodiscard]] std::optional<std::uint32_t> Read(std::uint8_t* buffer, std::uint32_t count,
                                                     std::chrono::milliseconds limit) override;
-    [[nodiscard]] std::uint32_t TakeHeld(std::uint8_t* buffer, std::uint32_t count,
-                                         std::uint32_t& errors, ComStat& status) override;
+    [[nodiscard]] std::uint32_t TakeReceived(std::uint8_t* buffer, std::uint32_t count,
+                                             bool askDriver, std::uint32_t& errors,
+                                             ComStat& status) override;
     [[nodiscard]] bool GetModemStatus(std::uint32_t& status) override;
     void ClearBreak() override;
     void Purge(std::uint32_t flags) override;
