@@ -90,7 +90,9 @@ bool CKorvaneDevice::Close() {
     }
     if (closing) {
         // What waits to be sent goes; what was received never does: a stopping capture thread
-        // has made records of it all.
+        // has made records of it all, and what comes after that is left to the next open, which
+        // reads it as plain data (an FF received in the moment before the close, while marks
+        // were still on, comes out doubled).
         closing->Purge(purge::kTxClear);
     }
     return true;
