@@ -76,7 +76,7 @@ bool CKorvaneDevice::OpenPath(const std::string& path) {
     const bool accepted = port->SetState(state);
     summary_ = FormatSettings(state.line);
     if (!accepted) {
-        port->Purge(purge::kClearBoth);
+        port->Purge(purge::kTxClear);  // never the input: the next open reads it
         lastError_ = "the port refused the line settings " + summary_;
         return false;
     }
@@ -95,7 +95,11 @@ bool CKorvaneDevice::Close() {
         closing = std::move(portHandle_);
     }
     if (closing) {
-        closing->Purge(purge::kClearBoth);
+        // What waits to be sent goes; what was received never does: a stopping capture thread
+        // has made records of it all, and what comes after that is left to the next open, which
+        // reads it as plain data (an FF received in the moment before the close, while marks
+        // were still on, comes out doubled).
+        closing->Purge(purge::kTxClear);
     }
     return true;
 }

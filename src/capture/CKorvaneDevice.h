@@ -48,7 +48,8 @@ class CKorvaneDevice {
     // already open, the port cannot be opened or it refuses the line settings (LastError says
     // why). The number is kept as openedPort even when opening fails.
     [[nodiscard]] bool Open(std::int32_t portNumber);
-    // Stops the capture thread, discards the port's queues and closes it. Safe when closed.
+    // Stops the capture thread (which first makes records of what the port received), discards
+    // what the port has yet to send and closes it. Safe when closed.
     bool Close();
 
     [[nodiscard]] LineSettings GetLineSettings() const;

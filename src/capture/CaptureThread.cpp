@@ -21,6 +21,10 @@ constexpr int kDropAfterStep = 5;          // events dropped after a detection s
 constexpr std::uint32_t kReadLimit = 255;  // bytes read per event
 constexpr std::chrono::milliseconds kReadWait{1000};
 constexpr std::uint32_t kModemEvents = event::kCts | event::kDsr | event::kRing | event::kRlsd;
+// A stop asks the driver for what it still queues until this much is taken, several times what
+// the kernel queues for a tty: a sender that never pauses does not keep the capture from
+// stopping.
+constexpr std::uint64_t kLastRecordsLimit = 4 * 1024 * 1024;
 
 CKorvaneDoc* DocumentOf(const CKorvaneDevice& device) {
     const ApplicationCore* owner = device.Owner();
@@ -109,20 +113,22 @@ void HandleCharacters(SerialPort& port, CKovBloc& record, std::array<std::uint8_
     }
 }
 
-// A stopping capture's last records: the bytes the port has already read from the device and
-// still holds, as ordinary character records of at most a read's worth each. What the driver
-// still queues was never read and is left to the close.
-void RecordHeldBytes(CKorvaneDevice& device, SerialPort& port,
-                     std::array<std::uint8_t, 256>& buffer, Lane& lane) {
-    for (;;) {
+// A stopping capture's last records: the bytes the port has received and not yet given, those it
+// has already read from the device and what the driver still queues, as ordinary character
+// records of at most a read's worth each, so that closing the port loses none.
+void RecordWhatIsLeft(CKorvaneDevice& device, SerialPort& port,
+                      std::array<std::uint8_t, 256>& buffer, Lane& lane) {
+    for (std::uint64_t taken = 0;;) {
         lane.Busy();
         auto record = std::make_unique<CKovBloc>(CurrentTickCounter().Now());
         std::uint32_t errors = 0;
         ComStat status;
-        const std::uint32_t got = port.TakeHeld(buffer.data(), kReadLimit, errors, status);
+        const std::uint32_t got =
+            port.TakeReceived(buffer.data(), kReadLimit, taken < kLastRecordsLimit, errors, status);
         if (got == 0) {
             return;
         }
+        taken += got;
         record->port = device.openedPort;
         record->eventMask = event::kRxChar;
         record->comStatFlags = status.flags;
@@ -210,11 +216,10 @@ void CaptureThreadProc(CKorvaneDevice& device) {
         }
         lane.HandOver(std::move(record));
     }
-    // Asked to stop: what the port has read becomes records before the port closes and its
-    // buffer with it. While the events after a detection step are dropped, their bytes are
-    // purged with them instead.
+    // Asked to stop: what the port has received becomes records before the port closes. While
+    // the events after a detection step are dropped, their bytes are purged with them instead.
     if (device.stopRequested && port != nullptr && skipCount == 0) {
-        RecordHeldBytes(device, *port, buffer, lane);
+        RecordWhatIsLeft(device, *port, buffer, lane);
     }
 }
 

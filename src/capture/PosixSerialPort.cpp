@@ -33,6 +33,10 @@ constexpr int kModemTickMs = 10;
 constexpr std::size_t kRecordBytes = 255;
 constexpr int kCounterTickMs = 100;
 constexpr std::size_t kFillLevel = 64 * 1024;  // the own receive buffer reads no further
+constexpr std::size_t kDriverReadSize = 4096;  // asked of the driver per read
+// The open reads what the device queued before it this far at most, several times what the kernel
+// queues for a tty: a sender that never pauses does not keep the open from ending.
+constexpr std::size_t kQueuedAtOpenLimit = 4 * 1024 * 1024;
 constexpr std::uint32_t kModemEventBits = event::kCts | event::kDsr | event::kRlsd | event::kRing;
 constexpr const char* kRemoved = "device removed";
 constexpr const char* kHungUp = "the device hung up";
@@ -86,10 +90,10 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& path,
     // The kernel marks errors and doubles FF bytes (PARMRK) as bytes enter its queue, not as they
     // are read: what it queued before this open was received under the device's earlier
     // settings. Switching marks on at once would read an FF 00 among plain bytes as a line error
-    // and drop bytes. So the device goes raw with marks as they were, what it has queued is read
-    // as it was received (plain data, the first bytes of the first record), and only then are
-    // marks switched on. A byte that enters the queue between that last read and the switch, a
-    // few microseconds, is still read as marked.
+    // and drop bytes. So the device goes raw with marks as they were, everything it has queued is
+    // read as it was received (plain data, the first bytes of the first records) until a read
+    // finds nothing, and only then are marks switched on. A byte that enters the queue between
+    // that last read and the switch, a few microseconds, is still read as marked.
     const bool markedBefore = termios2::MarksErrors(original);
     if (!termios2::MakeRaw(fd, markedBefore)) {
         const std::string why = std::strerror(errno);
@@ -246,10 +250,30 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
         return;
     }
     driverAsked_ = true;
-    std::uint8_t raw[4096];
     // Bytes beyond the own buffer's fill level stay in the kernel, whose flow control then holds
     // the sender back (a pty writer waits; a UART driver counts an overrun).
     while (input_.size() < kFillLevel) {
+        if (ReadDriverOnce() < kDriverReadSize) {
+            return;
+        }
+    }
+}
+
+void PosixSerialPort::ReadDriverDry(std::size_t limit) {
+    if (gone_) {
+        return;
+    }
+    driverAsked_ = true;
+    // A tty read gives at most what the line discipline holds (4,095 bytes), which the kernel
+    // refills from the driver's buffers as it is read: only a read that finds nothing, after the
+    // kernel has moved what it had, says the queue is empty.
+    while (input_.size() < limit && ReadDriverOnce() > 0) {
+    }
+}
+
+std::size_t PosixSerialPort::ReadDriverOnce() {
+    std::uint8_t raw[kDriverReadSize];
+    for (;;) {
         ++systemCalls_;
         const ssize_t got = ::read(fd_, raw, sizeof raw);
         if (got > 0) {
@@ -264,10 +288,7 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
                 input_.Append(raw, static_cast<std::size_t>(got));
             }
             receivedBytes_ += input_.size() - held;
-            if (static_cast<std::size_t>(got) < sizeof raw) {
-                return;
-            }
-            continue;
+            return static_cast<std::size_t>(got);
         }
         if (got == 0) {
             // With VMIN and VTIME at 0 a raw tty reads 0 bytes when it has none; only after a
@@ -275,7 +296,7 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
             if (hungUp_ || errored_) {
                 MarkGone(LostCause(0));
             }
-            return;
+            return 0;
         }
         if (errno == EINTR) {
             continue;
@@ -285,14 +306,14 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
         } else if (errored_) {
             MarkGone(LostCause(0));
         }
-        return;
+        return 0;
     }
 }
 
 bool PosixSerialPort::ReceiveQueuedThenMark(bool marked) {
     const std::lock_guard lock(mutex_);
     marksOn_ = marked;
-    FillFromDriver(kFillLevel);
+    ReadDriverDry(kQueuedAtOpenLimit);
     marksOn_ = true;
     return marked || termios2::MarkErrors(fd_);
 }
@@ -462,11 +483,15 @@ std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::ui
     }
 }
 
-std::uint32_t PosixSerialPort::TakeHeld(std::uint8_t* buffer, std::uint32_t count,
-                                        std::uint32_t& errors, ComStat& status) {
+std::uint32_t PosixSerialPort::TakeReceived(std::uint8_t* buffer, std::uint32_t count,
+                                            bool askDriver, std::uint32_t& errors,
+                                            ComStat& status) {
     const std::lock_guard lock(mutex_);
     errors = 0;
     status = {};
+    if (input_.empty() && askDriver) {
+        ReadDriverDry(kFillLevel);
+    }
     if (input_.empty()) {
         return 0;  // the errors stay for the next record that has bytes
     }

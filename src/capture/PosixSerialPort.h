@@ -51,8 +51,9 @@ class PosixSerialPort final : public SerialPort {
     [[nodiscard]] bool ClearError(std::uint32_t& errors, ComStat& status) override;
     [[nodiscard]] std::optional<std::uint32_t> Read(std::uint8_t* buffer, std::uint32_t count,
                                                     std::chrono::milliseconds limit) override;
-    [[nodiscard]] std::uint32_t TakeHeld(std::uint8_t* buffer, std::uint32_t count,
-                                         std::uint32_t& errors, ComStat& status) override;
+    [[nodiscard]] std::uint32_t TakeReceived(std::uint8_t* buffer, std::uint32_t count,
+                                             bool askDriver, std::uint32_t& errors,
+                                             ComStat& status) override;
     [[nodiscard]] bool GetModemStatus(std::uint32_t& status) override;
     void ClearBreak() override;
     void Purge(std::uint32_t flags) override;
@@ -72,13 +73,18 @@ class PosixSerialPort final : public SerialPort {
     PosixSerialPort(std::string path, int fd, int wakeFd,
                     const termios2::SavedConfiguration& original);
 
-    // Reads what the device has queued as received with marks (`marked`) or without, then
-    // switches marks on; false when the device refuses them.
+    // Reads everything the device has queued as received with marks (`marked`) or without,
+    // then switches marks on; false when the device refuses them.
     [[nodiscard]] bool ReceiveQueuedThenMark(bool marked);
 
     // All with mutex_ held.
     // Reads what the driver has while the own buffer holds fewer than `enough` bytes.
     void FillFromDriver(std::size_t enough);
+    // Reads until the driver has nothing more or the own buffer holds `limit` bytes.
+    void ReadDriverDry(std::size_t limit);
+    // One read of the driver into the own buffer, marks undone while they are on; how many bytes
+    // the driver gave (0 when it had none or the device is gone).
+    [[nodiscard]] std::size_t ReadDriverOnce();
     [[nodiscard]] bool TickDue() const;
     void PollCounters();
     void PollModemLines();
@@ -127,8 +133,8 @@ class PosixSerialPort final : public SerialPort {
     bool gone_ = false;
     std::string goneReason_;
     bool hangUpLookedAt_ = false;  // a hang-up was told from a removal once
-    bool wakePending_ = false;  // the eventfd may hold a count to drain
-    bool driverAsked_ = false;  // the driver was read since counters and lines were last asked
+    bool wakePending_ = false;     // the eventfd may hold a count to drain
+    bool driverAsked_ = false;     // the driver was read since counters and lines were last asked
     std::chrono::steady_clock::time_point lastPoll_{};
     std::uint32_t driverInQueue_ = 0;   // TIOCINQ as last asked
     std::uint32_t driverOutQueue_ = 0;  // TIOCOUTQ as last asked

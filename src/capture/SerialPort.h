@@ -44,13 +44,14 @@ class SerialPort {
     [[nodiscard]] virtual std::optional<std::uint32_t> Read(std::uint8_t* buffer,
                                                             std::uint32_t count,
                                                             std::chrono::milliseconds limit) = 0;
-    // Takes up to `count` of the bytes that the port has already read from the device and holds,
-    // asking the driver for nothing, and returns how many; `errors` and `status` are then as
-    // ClearError gives them just before the bytes are taken. A port that reads the driver's queue
-    // directly holds none. A stopping capture makes its last records of them, so that no byte read
-    // from the device is lost when the port closes.
-    [[nodiscard]] virtual std::uint32_t TakeHeld(std::uint8_t* buffer, std::uint32_t count,
-                                                 std::uint32_t& errors, ComStat& status) = 0;
+    // Takes up to `count` of the bytes the port has received and not yet given, without
+    // waiting: those it has already read from the device, then, with `askDriver`, what the
+    // driver still queues; returns how many (0 once there are none). `errors` and `status` are
+    // then as ClearError gives them just before the bytes are taken. A stopping capture makes its
+    // last records of them, so that no byte the device received is lost when the port closes.
+    [[nodiscard]] virtual std::uint32_t TakeReceived(std::uint8_t* buffer, std::uint32_t count,
+                                                     bool askDriver, std::uint32_t& errors,
+                                                     ComStat& status) = 0;
     [[nodiscard]] virtual bool GetModemStatus(std::uint32_t& status) = 0;
     virtual void ClearBreak() = 0;
     virtual void Purge(std::uint32_t flags) = 0;

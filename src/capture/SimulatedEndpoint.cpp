@@ -229,6 +229,22 @@ std::uint32_t SimulatedEndpoint::Read(std::uint8_t* buffer, std::uint32_t count)
     return taken;
 }
 
+std::uint32_t SimulatedEndpoint::TakeQueued(std::uint8_t* buffer, std::uint32_t count,
+                                            std::uint32_t& errors, ComStat& status) {
+    const std::lock_guard lock(mutex_);
+    errors = 0;
+    status = {};
+    if (input_.empty()) {
+        return 0;
+    }
+    errors = errors_;
+    errors_ = 0;
+    status.inQueue = static_cast<std::uint32_t>(input_.size());
+    const auto taken = static_cast<std::uint32_t>(input_.Take(buffer, count));
+    changed_.notify_all();
+    return taken;
+}
+
 std::uint32_t SimulatedEndpoint::ModemLines() const {
     const std::lock_guard lock(mutex_);
     return modemLines_;

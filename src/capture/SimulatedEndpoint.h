@@ -68,6 +68,10 @@ class SimulatedEndpoint {
     [[nodiscard]] WaitResult WaitEvent();
     [[nodiscard]] bool ClearError(std::uint32_t& errors, ComStat& status);
     [[nodiscard]] std::uint32_t Read(std::uint8_t* buffer, std::uint32_t count);
+    // Takes up to `count` queued bytes with the errors and status ClearError would give just
+    // before; with none queued, takes nothing and leaves the errors.
+    [[nodiscard]] std::uint32_t TakeQueued(std::uint8_t* buffer, std::uint32_t count,
+                                           std::uint32_t& errors, ComStat& status);
     [[nodiscard]] std::uint32_t ModemLines() const;
     void Purge(std::uint32_t flags);
 

@@ -30,12 +30,14 @@ std::optional<std::uint32_t> SimulatedPort::Read(std::uint8_t* buffer, std::uint
     return endpoint_->Read(buffer, count);
 }
 
-// The simulated driver's queue is all the port has: nothing is read from it ahead of a record.
-std::uint32_t SimulatedPort::TakeHeld(std::uint8_t*, std::uint32_t, std::uint32_t& errors,
-                                      ComStat& status) {
-    errors = 0;
-    status = {};
-    return 0;
+std::uint32_t SimulatedPort::TakeReceived(std::uint8_t* buffer, std::uint32_t count, bool askDriver,
+                                          std::uint32_t& errors, ComStat& status) {
+    if (!askDriver) {
+        errors = 0;
+        status = {};
+        return 0;
+    }
+    return endpoint_->TakeQueued(buffer, count, errors, status);
 }
 
 bool SimulatedPort::GetModemStatus(std::uint32_t& status) {

@@ -29,8 +29,11 @@ class SimulatedPort final : public SerialPort {
     }
     [[nodiscard]] std::optional<std::uint32_t> Read(std::uint8_t* buffer, std::uint32_t count,
                                                     std::chrono::milliseconds limit) override;
-    [[nodiscard]] std::uint32_t TakeHeld(std::uint8_t* buffer, std::uint32_t count,
-                                         std::uint32_t& errors, ComStat& status) override;
+    // The simulated driver's queue is all the port has: nothing is read from it ahead of a
+    // record.
+    [[nodiscard]] std::uint32_t TakeReceived(std::uint8_t* buffer, std::uint32_t count,
+                                             bool askDriver, std::uint32_t& errors,
+                                             ComStat& status) override;
     [[nodiscard]] bool GetModemStatus(std::uint32_t& status) override;
     void ClearBreak() override {}
     void Purge(std::uint32_t flags) override { endpoint_->Purge(flags); }

@@ -214,6 +214,25 @@ TEST_F(CaptureThreadTest, StopEndsAPendingWaitWithoutARecord) {
     EXPECT_FALSE(core.Device(0).StartCapture());  // one thread at a time
 }
 
+// What the port received and the thread has not read yet when a stop is asked for becomes the
+// last records before the port closes.
+TEST_F(CaptureThreadTest, StopRecordsWhatThePortStillQueues) {
+    OpenPorts();
+    endpoint[0]->HoldReads();
+    endpoint[0]->DeliverBytes(Bytes("read"));
+    ASSERT_TRUE(endpoint[0]->WaitUntilReadHeld(std::chrono::seconds(10)));
+    endpoint[0]->DeliverBytes(Bytes("queued"));
+    core.Device(0).stopRequested = true;
+    endpoint[0]->ReleaseReads();
+    core.Device(0).StopCapture();
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(RecordBytes(records[0]), Bytes("read"));
+    EXPECT_EQ(RecordBytes(records[1]), Bytes("queued"));
+    EXPECT_EQ(records[1].eventMask, event::kRxChar);
+    EXPECT_EQ(endpoint[0]->QueuedBytes(), 0u);
+}
+
 TEST_F(CaptureThreadTest, VanishedPortWithoutResumeIsReportedOnceAndTheThreadEnds) {
     core.Device(0).resumeLostPort = false;
     OpenPorts();

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "ApplicationCore.h"
@@ -142,7 +144,7 @@ class Flood {
 };
 
 // A capture stopped while bytes flow makes records of every byte its port has read, those in the
-// port's own receive buffer included; what the kernel still queues stays unread.
+// port's own receive buffer included, however long the sender goes on.
 TEST_F(PtyCapture, StopWhileBytesFlowKeepsEveryByteThePortRead) {
     Start();
     auto* port = dynamic_cast<PosixSerialPort*>(core.Device(0).Port());
@@ -182,6 +184,77 @@ TEST_F(PtyCapture, StopWhileBytesFlowKeepsEveryByteThePortRead) {
     for (const auto& record : doc.allRecords) {
         EXPECT_EQ(record->errorMask, 0u);
     }
+}
+
+// Whether a thread of this process sleeps waiting for `mutex`.
+bool AnyThreadWaitsFor(std::mutex& mutex) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        if (test::WaitsForMutex(static_cast<pid_t>(std::stol(task.path().filename().string())),
+                                mutex)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A capture stopped while the kernel still queues bytes that its port has not read reads the
+// port dry before it closes it: every byte sent is in a record, none is flushed.
+TEST_F(PtyCapture, StopReadsWhatTheKernelStillQueues) {
+    Start();
+    std::vector<std::uint8_t> sent(1024 * 1024);
+    std::mt19937 random(11);
+    for (auto& byte : sent) {
+        byte = static_cast<std::uint8_t>(random());  // 0xFF among them, doubled by the kernel
+    }
+    (void)::fcntl(pty.Master(), F_SETFL, ::fcntl(pty.Master(), F_GETFL) | O_NONBLOCK);
+    std::size_t written = 0;
+    const auto write = [&] {
+        const ssize_t done = ::write(pty.Master(), sent.data() + written, sent.size() - written);
+        if (done > 0) {
+            written += static_cast<std::size_t>(done);
+        }
+        return done > 0;
+    };
+    {
+        // With documentLock held the capture thread stops at handing its next record over; once
+        // it waits there, it reads nothing more, and what the master still takes fills the
+        // kernel's queue.
+        std::unique_lock lock(doc.documentLock);
+        ASSERT_TRUE(test::WaitUntil([&] {
+            while (write()) {
+            }
+            return AnyThreadWaitsFor(doc.documentLock);
+        }));
+        while (write()) {
+        }
+        ASSERT_LT(written, sent.size());
+        core.Device(0).stopRequested = true;
+    }
+    core.Device(0).StopCapture();
+    const auto captured = Captured();
+    ASSERT_EQ(captured.size(), written);
+    EXPECT_TRUE(std::equal(captured.begin(), captured.end(), sent.begin()));
+    const std::lock_guard lock(doc.documentLock);
+    for (const auto& record : doc.allRecords) {
+        EXPECT_EQ(record->errorMask, 0u);
+    }
+}
+
+// Closing a port never discards what the device received: bytes that came while it was open
+// without a capture are there for the next capture, which reads them first. (They were received
+// with error marks, which the next open cannot know: an FF among them would come out doubled.)
+TEST_F(PtyCapture, CloseKeepsWhatTheDeviceReceived) {
+    ASSERT_TRUE(core.Device(0).Open(7)) << core.Device(0).LastError();
+    const std::string before = "received while no capture ran.";
+    ASSERT_TRUE(pty.WriteAll(before.data(), before.size()));
+    core.Device(0).Close();
+    Start();
+    const std::string after = "then captured";
+    ASSERT_TRUE(pty.WriteAll(after.data(), after.size()));
+    ASSERT_TRUE(WaitForBytes(before.size() + after.size()));
+    const auto captured = Captured();
+    EXPECT_EQ(std::string(captured.begin(), captured.end()), before + after);
 }
 
 // Bytes queued on the device before the capture opened it were received under the device's
@@ -279,6 +352,36 @@ TEST_F(PtyCapture, StopEndsAPendingWaitPromptly) {
     EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);
     stopped.wait();
     EXPECT_FALSE(core.Device(0).IsOpen());
+}
+
+// More than a terminal's read gives (4,095 bytes) queued before the open, raw and without marks,
+// with bytes that look like marks among them: the open reads all of it as plain data before it
+// switches marks on, so it comes out as sent and makes no line error.
+TEST(PosixSerialPort, OpenReadsEverythingQueuedBeforeItAsPlainData) {
+    test::PseudoTerminal pty;
+    ASSERT_TRUE(pty.MakeRaw());
+    std::vector<std::uint8_t> pattern;
+    for (int i = 0; pattern.size() < 64 * 1024; ++i) {
+        const std::uint8_t looks[] = {
+            0xFF, 0x00, static_cast<std::uint8_t>('A' + i % 26), 0xFF, 0xFF, 0xFF, 0x00, 0x00, '.'};
+        pattern.insert(pattern.end(), std::begin(looks), std::end(looks));
+    }
+    const std::size_t queued = pty.WriteUntilFull(pattern.data(), pattern.size());
+    ASSERT_GT(queued, 2u * 4096);
+    std::string error;
+    auto port = PosixSerialPort::Open(pty.SlavePath(), error);
+    ASSERT_NE(port, nullptr) << error;
+    EXPECT_EQ(port->ReceivedBytes(), queued);
+    std::vector<std::uint8_t> got(queued + 1);
+    const auto read = port->Read(got.data(), static_cast<std::uint32_t>(got.size()), 0ms);
+    ASSERT_TRUE(read.has_value());
+    got.resize(*read);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), pattern.begin(), pattern.begin() + queued));
+    EXPECT_EQ(got.size(), queued);
+    std::uint32_t errors = 0;
+    ComStat status;
+    ASSERT_TRUE(port->ClearError(errors, status));
+    EXPECT_EQ(errors, 0u);
 }
 
 TEST(PosixSerialPort, ChangingTheEventMaskEndsAWaitAtOnce) {

@@ -35,6 +35,35 @@ class PseudoTerminal {
                (settings.c_iflag & PARMRK) != 0;
     }
 
+    // Makes the terminal raw, without error marks, as a program that used it before may leave
+    // it. A master sets its slave's settings.
+    [[nodiscard]] bool MakeRaw() const {
+        termios settings{};
+        if (::tcgetattr(master_, &settings) != 0) {
+            return false;
+        }
+        ::cfmakeraw(&settings);
+        return ::tcsetattr(master_, TCSANOW, &settings) == 0;
+    }
+
+    // Writes from `bytes` what the terminal's queues take without anybody reading the other side,
+    // never waiting; returns how many bytes that is.
+    std::size_t WriteUntilFull(const void* bytes, std::size_t count) {
+        const int flags = ::fcntl(master_, F_GETFL);
+        (void)::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        std::size_t written = 0;
+        while (written < count) {
+            const ssize_t done = ::write(master_, p + written, count - written);
+            if (done <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(done);
+        }
+        (void)::fcntl(master_, F_SETFL, flags);
+        return written;
+    }
+
     // Writes everything, waiting while the terminal's queues are full.
     bool WriteAll(const void* bytes, std::size_t count) {
         const auto* p = static_cast<const unsigned char*>(bytes);

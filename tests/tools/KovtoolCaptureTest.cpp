@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
@@ -89,6 +91,68 @@ TEST(KovtoolCapture, CaptureFromAPtyIsByteExact) {
         }
     }
     EXPECT_EQ(captured, sent);
+}
+
+// Bytes with FF 00 in them, as a line error's mark looks, FF FF as a doubled FF, and a break's
+// FF 00 00.
+std::string LookingLikeMarks(std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < size; ++i) {
+        bytes += std::string("\xFF\x00", 2) + static_cast<char>('A' + i % 26) + "\xFF\xFF" +
+                 std::string("\xFF\x00\x00", 3) + std::to_string(i) + "\r\n";
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// What a terminal had queued before the capture opened it (more than one read of a terminal
+// gives, and received without marks) is plain data however it looks, so it makes no line error
+// and no detection step, and the file's header keeps the settings asked for. What is written
+// just before the capture is interrupted is in the file too.
+TEST(KovtoolCapture, BytesQueuedBeforeTheOpenAndJustBeforeTheStopAreAllCaptured) {
+    for (const bool detect : {false, true}) {
+        SCOPED_TRACE(detect ? "with detection" : "without detection");
+        test::TempDir dir;
+        test::PseudoTerminal pty;
+        const std::string file = (dir / "q.kov").string();
+        ASSERT_TRUE(pty.MakeRaw());
+        // Everything the terminal takes before the capture opens it.
+        const std::string pattern = LookingLikeMarks(1024 * 1024);
+        const std::size_t queued = pty.WriteUntilFull(pattern.data(), pattern.size());
+        ASSERT_GT(queued, 2u * 4096);
+        const std::string sent = pattern.substr(0, queued + 100 * 1024);
+
+        std::vector<std::string> args = {"capture", "--port1", "3", "--port2", "0"};
+        args.insert(args.end(), {"--device", "3=" + pty.SlavePath(), "--line", "57600,8,N,1"});
+        args.insert(args.end(), {"--duration", "30", "-o", file});
+        if (!detect) {
+            args.push_back("--no-detect");
+        }
+        std::optional<Result> r;
+        {
+            FeedThenInterrupt writer(
+                pty, [&] { pty.WriteAll(sent.data() + queued, sent.size() - queued); },
+                [] { return true; });
+            r = Kovtool(args);
+        }
+        ASSERT_EQ(r->status, 0) << r->err;
+
+        std::mutex lock;
+        CKorvaneDoc doc(lock);
+        StoredLineSettings lines;
+        CaptureFile::Open(file, doc, lines);
+        EXPECT_EQ(lines.GetLineSettings(0), (LineSettings{57600, 8, 0, 0}));
+        std::string captured;
+        for (const auto& record : doc.allRecords) {
+            EXPECT_EQ(record->errorMask, 0u);
+            EXPECT_EQ(record->warning, "");
+            if (record->data) {
+                captured.append(record->data.get(), record->data.get() + record->length);
+            }
+        }
+        EXPECT_EQ(captured.size(), sent.size());
+        EXPECT_TRUE(captured == sent);
+    }
 }
 
 TEST(KovtoolCapture, PortThatCannotBeOpenedNamesChannelNumberAndDevice) {
