@@ -126,7 +126,9 @@ class OutputStream {
         } else {
             native_.emplace(sink_, core, doc.counterFrequency);
         }
-        sink_.Flush();  // a reader sees the interfaces at once
+        // Nothing goes out before the ports capture: a capture that fails to start writes nothing,
+        // which its reader (Wireshark) takes for the failure it is. The first WriteNew sends the
+        // interfaces at once.
     }
     // Writes the records that arrived since the last call and, with frames, the frames that the
     // line's silence since has ended; at the `last` call every frame. Throws CaptureFileError.

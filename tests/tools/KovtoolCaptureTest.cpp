@@ -385,6 +385,12 @@ TEST(KovtoolCapture, WrongArgumentsAreRefused) {
         EXPECT_NE(r.err.find("kovtool capture: "), std::string::npos) << r.err;
     }
     EXPECT_EQ(Kovtool({"capture", "--help"}).status, 0);
+    // Stop bits that no port takes beside the data bits are said before any port opens.
+    const Result stops = Kovtool({"capture", "--line", "9600,8,N,1.5", "-o", "a.kov"});
+    EXPECT_EQ(stops.status, 2);
+    EXPECT_EQ(stops.err.substr(0, stops.err.find('\n') + 1),
+              "kovtool capture: --line: a port does not take 1.5 stop bits with 8 data bits (1.5 "
+              "stop bits go with 5 data bits only, 2 stop bits with 6 to 8)\n");
 }
 
 }  // namespace
