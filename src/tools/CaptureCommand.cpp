@@ -93,7 +93,8 @@ class DiscardBuffer final : public std::streambuf {
 class OutputStream {
   public:
     OutputStream(const CaptureOptions& options, const ApplicationCore& core, const CKorvaneDoc& doc)
-        : frequency_(doc.counterFrequency), sink_(options.streamFd) {
+        : frequency_(doc.counterFrequency),
+          sink_(options.streamFd, DescriptorSink::Waiting::kNever) {
         if (options.format == "pcapng") {
             // The channels named as an export of the file will name them: the lower COM number
             // is Channel 1.
@@ -165,7 +166,25 @@ class OutputStream {
                 pcapng_->Idle(quietUntil);
             }
         }
-        sink_.Flush();
+        // A reader that stays but stops reading (a stalled viewer or ssh connection) never stops
+        // the capture from going on or from being interrupted: what it has not taken waits in
+        // memory up to a bound, and at the end for a moment only.
+        if (last) {
+            if (!sink_.Drain(kLastWait)) {
+                throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
+                                       "its reader has stopped reading, and the last " +
+                                           std::to_string(sink_.Pending()) +
+                                           " bytes of the stream never reached it");
+            }
+        } else {
+            sink_.Flush();
+            if (sink_.Pending() > kWaitingLimit) {
+                throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
+                                       "its reader has stopped reading (" +
+                                           std::to_string(kWaitingLimit >> 20) +
+                                           " MiB of the stream wait for it)");
+            }
+        }
         // What the stream has needs no place in memory any more: a stream of days runs in
         // bounded memory.
         (void)doc.ReleaseOldest(arrived.size());
@@ -176,6 +195,11 @@ class OutputStream {
     void MarkFailed() { failed_ = true; }
 
   private:
+    // What the stream may hold for a reader that takes nothing, and how long the end of a capture
+    // waits for such a reader to take the rest.
+    static constexpr std::size_t kWaitingLimit = std::size_t{64} << 20;
+    static constexpr std::chrono::milliseconds kLastWait{500};
+
     bool failed_ = false;
     std::int64_t frequency_ = 0;
     std::int64_t latest_ = 0;  // the stamp of the last record written

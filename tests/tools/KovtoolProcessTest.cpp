@@ -492,6 +492,61 @@ TEST(KovtoolProcess, StreamEndsWhenItsReaderGoesAwayOnASilentLine) {
     }
 }
 
+// A stream whose reader stays but stops reading (a stalled viewer or ssh connection) never makes
+// kovtool unkillable: with the pipe full, an interrupt still ends it at once, saying that the
+// last bytes never reached the reader; and the capture meanwhile holds a bounded amount for the
+// reader, ending by itself beyond it.
+TEST(KovtoolProcess, StreamWhoseReaderStopsReadingStillEndsAtAnInterruptAndInBoundedMemory) {
+    for (const char* format : {"kov", "pcapng"}) {
+        SCOPED_TRACE(format);
+        test::TempDir dir;
+        test::PseudoTerminal pty;
+        test::ChildOptions piped;
+        piped.pipeOutput = true;
+        test::ChildProcess kovtool(
+            kKovtool,
+            {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(),
+             "--line", "115200,8,N,1", "--no-detect", "--format", format, "-o", "-"},
+            dir.path(), piped);
+        ASSERT_TRUE(Streaming(kovtool, pty)) << kovtool.Stderr();
+        PatternWriter writer(pty);
+        // The test never reads: the pipe fills.
+        ASSERT_TRUE(WaitFor([&] { return kovtool.OutputWaiting() >= 60 * 1024; }, 20s))
+            << kovtool.OutputWaiting();
+        const std::size_t sent = writer.Sent();
+        EXPECT_TRUE(WaitFor([&] { return writer.Sent() > sent + 256 * 1024; }, 20s))
+            << "the capture goes on while the reader reads nothing";
+        kovtool.Signal(SIGINT);
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(5s)), "exit 1") << kovtool.Stderr();
+        EXPECT_NE(kovtool.Stderr().find("kovtool capture: cannot write to standard output: its "
+                                        "reader has stopped reading, and the last "),
+                  std::string::npos)
+            << kovtool.Stderr();
+    }
+    if (kSanitized) {
+        return;  // memory limits do not apply to a sanitized build
+    }
+    test::TempDir dir;
+    test::PseudoTerminal pty;
+    test::ChildOptions piped;
+    piped.pipeOutput = true;
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(), "--line",
+         "115200,8,N,1", "--no-detect", "-o", "-"},
+        dir.path(), piped);
+    ASSERT_TRUE(Streaming(kovtool, pty)) << kovtool.Stderr();
+    PatternWriter writer(pty);
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(120s)), "exit 1") << kovtool.Stderr();
+    EXPECT_NE(kovtool.Stderr().find("kovtool capture: cannot write to standard output: its reader "
+                                    "has stopped reading (64 MiB of the stream wait for it); the "
+                                    "capture ends\n"),
+              std::string::npos)
+        << kovtool.Stderr();
+    EXPECT_GE(writer.Sent(), std::size_t{32} << 20);  // the stream adds its own bytes
+    EXPECT_LE(kovtool.MaxResidentKiB(), 160 * 1024);
+}
+
 // A current file converts to the same bytes: written into standard output by its names, never
 // replacing what stands there.
 TEST(KovtoolProcess, ConvertWritesIntoStandardOutput) {
