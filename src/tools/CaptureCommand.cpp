@@ -26,6 +26,7 @@
 #include "InterruptWatch.h"
 #include "Kovtool.h"
 #include "PcapngExport.h"
+#include "RecordingTarget.h"
 #include "RowCells.h"
 #include "SystemPortServices.h"
 #include "TickCounter.h"
@@ -56,7 +57,9 @@ constexpr const char* kHelp =
     "  --rotate-size MB     start the next file once a file would grow beyond MB megabytes\n"
     "  --rotate-time SECONDS  start the next file once a file is this old\n"
     "                       (with rotation the files are FILE-00001.kov, FILE-00002.kov...,\n"
-    "                       each a complete capture; memory stays bounded)\n"
+    "                       each a complete capture; memory stays bounded; a symbolic link\n"
+    "                       as FILE is followed: the parts are named after the file it\n"
+    "                       leads to, in its directory)\n"
     "  --demo               capture the built-in simulated link (a terminal and an instrument)\n"
     "  --live               also print each record as a dump row while capturing\n"
     "  --no-resume          a port that vanishes (an unplugged adapter) ends its channel's\n"
@@ -332,6 +335,11 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     // The output is known to be writable before any port opens: the recording starts there.
     CaptureRecorder::Plan plan;
     plan.target = options.output;
+    if (options.rotateBytes != 0 || options.rotateAge.count() != 0) {
+        // The parts are named after the file a symbolic link leads to, in its directory, as a
+        // capture into one file follows a link to the file it replaces.
+        plan.target = fileSaving::ResolveTarget(options.output);
+    }
     plan.rotateBytes = options.rotateBytes;
     plan.rotateAge = options.rotateAge;
     std::optional<OutputStream> stream;
@@ -346,9 +354,15 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         return kUsage;
     }
     if (const unsigned first = stream ? 1 : session.Recorder()->FirstPartIndex(); first > 1) {
-        err << says << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
-            << " are there already; the parts go on from "
-            << CaptureRecorder::PartName(plan.target, first).string() << "\n";
+        // The last part there may be one not finished (another capture's, or an interrupted one).
+        const std::filesystem::path last = recordingTarget::PartOnDisk(plan.target, first - 1);
+        const bool finished = last == CaptureRecorder::PartName(plan.target, first - 1);
+        err << says << "parts up to " << last.string() << " are there already"
+            << (finished ? ""
+                         : " (a part not finished: 'kovtool recover " + last.string() +
+                               "' saves what it holds)")
+            << "; the parts go on from " << CaptureRecorder::PartName(plan.target, first).string()
+            << "\n";
     }
 
     if (const auto failure = session.OpenChannels()) {
