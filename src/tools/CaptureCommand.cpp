@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -212,25 +213,71 @@ class OutputStream {
     CKovBloc record_{0};
 };
 
-// Prints the records that arrived since the last call; false once the output is closed.
-bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
-    RecordRange arrived;
-    {
-        const std::lock_guard lock(doc.documentLock);
-        arrived = doc.transientRecords;
-        doc.transientRecords.clear();
+// The live rows. Standard output itself is written without waiting for its reader: one that
+// stays but stops reading (a stalled terminal, pager or ssh connection) never holds the capture
+// up or keeps an interrupt from ending it; rows it has not taken wait up to a bound, and the rows
+// then end as for a closed output, the capture going on.
+class LiveRows {
+  public:
+    // The rows a reader that takes nothing may leave waiting.
+    static constexpr std::size_t kWaitingLimit = std::size_t{16} << 20;
+
+    explicit LiveRows(std::ostream& out) : out_(out) {
+        if (out.rdbuf() == std::cout.rdbuf()) {
+            out.flush();
+            sink_.emplace(STDOUT_FILENO, DescriptorSink::Waiting::kNever);
+        }
     }
-    // The records stay in the document until the recording has them in a completed file, and
-    // are read in place meanwhile.
-    const RecordStore& store = doc.allRecords.Store();
-    CKovBloc record(0);
-    for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
-        store.CopyInto(number, record);
-        out << rowCells::RowText(record, doc) << '\n';
+    // Prints the records that arrived since the last call (at the `last` one waiting a moment
+    // for a slow reader); false once the output is closed or its reader has stopped reading.
+    bool PrintNew(CKorvaneDoc& doc, bool last = false) {
+        RecordRange arrived;
+        {
+            const std::lock_guard lock(doc.documentLock);
+            arrived = doc.transientRecords;
+            doc.transientRecords.clear();
+        }
+        // The records stay in the document until the recording has them in a completed file,
+        // and are read in place meanwhile.
+        const RecordStore& store = doc.allRecords.Store();
+        CKovBloc record(0);
+        if (!sink_) {
+            for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
+                store.CopyInto(number, record);
+                out_ << rowCells::RowText(record, doc) << '\n';
+            }
+            out_.flush();
+            return static_cast<bool>(out_);
+        }
+        try {
+            std::string line;
+            for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
+                store.CopyInto(number, record);
+                line = rowCells::RowText(record, doc);
+                line += '\n';
+                sink_->Write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+            }
+            if (last) {
+                return sink_->Drain(kLastWait);
+            }
+            sink_->Flush();
+            stalled_ = sink_->Pending() > kWaitingLimit;
+            return !stalled_;
+        } catch (const CaptureFileError&) {
+            return false;  // closed
+        }
     }
-    out.flush();
-    return static_cast<bool>(out);
-}
+
+    // The rows ended because the reader took none of the last kWaitingLimit bytes of them.
+    [[nodiscard]] bool Stalled() const { return stalled_; }
+
+  private:
+    static constexpr std::chrono::milliseconds kLastWait{500};
+
+    std::ostream& out_;
+    std::optional<DescriptorSink> sink_;
+    bool stalled_ = false;
+};
 
 // Writes what arrived to the stream; false when the stream ended (said on `err`, after `says`).
 bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, const CaptureOptions& options,
@@ -390,6 +437,7 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     // Standard output keeps this buffer until after the program's static objects are gone (the
     // library flushes it at exit), so it is never destroyed.
     static DiscardBuffer& discard = *new DiscardBuffer;
+    LiveRows live(out);
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(50);
@@ -407,10 +455,15 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
             streamEnded = true;
             break;
         }
-        if (options.live && !PrintNewRecords(doc, out)) {
+        if (options.live && !live.PrintNew(doc)) {
             options.live = false;
             out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
-            err << says << "standard output is closed; the live rows end, the capture goes on\n";
+            err << says
+                << (live.Stalled() ? "standard output's reader has stopped reading (" +
+                                         std::to_string(LiveRows::kWaitingLimit >> 20) +
+                                         " MiB of rows wait for it)"
+                                   : std::string("standard output is closed"))
+                << "; the live rows end, the capture goes on\n";
         }
         if (!toldProblem) {
             if (const auto problem = session.RecordingProblem()) {
@@ -431,7 +484,7 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         demo->Stop();
     }
     if (options.live) {
-        (void)PrintNewRecords(doc, out);
+        (void)live.PrintNew(doc, true);
     }
     if (stream) {
         // The records of the last moments; a stream that failed (not a reader that went away)
