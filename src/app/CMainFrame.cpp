@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "CAboutDlg.h"
@@ -41,6 +42,7 @@
 #include "CapturePrinter.h"
 #include "ChannelSettings.h"
 #include "CsvRows.h"
+#include "FileSaving.h"
 #include "FilterBar.h"
 #include "FindBar.h"
 #include "FramePrintLayout.h"
@@ -897,6 +899,15 @@ void CMainFrame::OnExport() {
 }
 
 bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
+    // The capture's own file (and the recording of one not saved yet) is never written over.
+    for (const std::filesystem::path& own :
+         {std::filesystem::path(app_.DocumentPath().toStdString()), app_.RecordingFile()}) {
+        if (!own.empty() && fileSaving::WritesOver(path.toStdString(), own)) {
+            app_.Tell(QString("%1\nThe export must go to another file than the capture's own, %2.")
+                          .arg(path, QString::fromStdString(own.string())));
+            return false;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         if (format == ExportFormat::kCsv) {

@@ -296,10 +296,9 @@ void CSettingDlg::accept() {
         Take(ch.parity, line.parity);
         Take(ch.stopBits, line.stopBits);
         if (!IsAcceptedLine(line)) {
-            ShowMessage(QString("Channel %1: a port does not take %2 (1.5 stop bits go with 5 data "
-                                "bits only, 2 stop bits with 6 to 8).")
+            ShowMessage(QString("Channel %1: a port does not take %2 (%3).")
                             .arg(c + 1)
-                            .arg(QString::fromStdString(FormatSettings(line))));
+                            .arg(QString::fromStdString(FormatSettings(line)), kStopBitsRule));
             ch.stopBits->setFocus();
             return;
         }

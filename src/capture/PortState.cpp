@@ -21,4 +21,10 @@ bool IsAcceptedLine(const LineSettings& line) {
     }
 }
 
+std::string DescribeRefusedStopBits(const LineSettings& line) {
+    return std::string("a port does not take ") +
+           (line.stopBits == stopBits::kOneAndHalf ? "1.5" : "2") + " stop bits with " +
+           std::to_string(line.byteSize) + " data bits (" + kStopBitsRule + ")";
+}
+
 }  // namespace korvane

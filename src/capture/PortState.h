@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "LineSettings.h"
 
@@ -66,5 +67,12 @@ inline constexpr std::uint32_t kAll = kTxAbort | kRxAbort | kTxClear | kRxClear;
 // True when a driver accepts these line settings: 5 to 8 data bits, a known parity, and stop bits
 // as a UART allows them (one and a half only with 5 data bits, two not with 5 data bits).
 [[nodiscard]] bool IsAcceptedLine(const LineSettings& line);
+// Which stop bits go with which data bits.
+inline constexpr const char* kStopBitsRule =
+    "1.5 stop bits go with 5 data bits only, 2 stop bits with 6 to 8";
+// Why a port refuses `line`, whose speed, data bits and parity it takes: "a port does not take
+// 1.5 stop bits with 8 data bits (1.5 stop bits go with 5 data bits only, 2 stop bits with 6 to
+// 8)".
+[[nodiscard]] std::string DescribeRefusedStopBits(const LineSettings& line);
 
 }  // namespace korvane

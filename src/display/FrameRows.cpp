@@ -81,19 +81,15 @@ std::size_t FrameRows::RecordsRead() const {
 }
 
 std::array<PlannedPort, 2> FrameRows::ChannelsOf(const RecordStore& store) const {
-    // The ports of the capture's first records, with the line settings of the channel that
-    // names each (or the channels' in order, for a capture made elsewhere).
+    // The first two ports the capture's records name (PlanChannels), with the line settings of
+    // the channel that names each (or the channels' in order, for a capture made elsewhere).
     std::vector<PlannedPort> found;
-    const std::uint64_t end = std::min(store.End(), store.First() + kPortScan);
-    CKovBloc record(0);
-    for (std::uint64_t number = store.First(); number < end && found.size() < 2; ++number) {
-        if (store.Length(number) == 0) {
-            continue;
-        }
-        store.CopyInto(number, record);
-        if (std::none_of(found.begin(), found.end(),
-                         [&](const PlannedPort& port) { return port.number == record.port; })) {
-            found.push_back({record.port, channels_[std::min<std::size_t>(found.size(), 1)].line});
+    for (std::uint64_t number = store.First(); number < store.End() && found.size() < 2; ++number) {
+        const std::int32_t port = store.Port(number);
+        if (port != 0 && std::none_of(found.begin(), found.end(), [&](const PlannedPort& known) {
+                return known.number == port;
+            })) {
+            found.push_back({port, channels_[std::min<std::size_t>(found.size(), 1)].line});
         }
     }
     LineSettings spare = channels_[found.empty() ? 0 : 1].line;

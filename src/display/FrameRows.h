@@ -37,8 +37,6 @@ class FrameRows {
     // A live capture's records reach the store a little after they are stamped: the silence
     // that ends a frame is only believed a tenth of a second after it began.
     static constexpr std::chrono::milliseconds kLiveMargin{100};
-    // The ports are found among this many of the capture's first records.
-    static constexpr std::uint64_t kPortScan = 4096;
 
     explicit FrameRows(CKorvaneDoc& doc);
     ~FrameRows();

@@ -1,8 +1,10 @@
 #include "DescriptorSink.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,31 +14,65 @@ namespace korvane {
 
 void DescriptorSink::Write(const std::uint8_t* bytes, std::size_t count) {
     batch_.insert(batch_.end(), bytes, bytes + count);
-    if (batch_.size() >= kBatch) {
+    if (Pending() >= kBatch) {
         Flush();
     }
 }
 
-void DescriptorSink::Flush() {
-    std::size_t done = 0;
-    while (done < batch_.size()) {
-        const ssize_t wrote = ::write(fd_, batch_.data() + done, batch_.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            if (error == EPIPE) {
-                readerGone_ = true;
-            }
-            batch_.clear();
-            throw CaptureFileError(CaptureFileError::Cause::WriteFailed, written_,
-                                   std::strerror(error));
+bool DescriptorSink::WriteSome(std::size_t count, int waitMs) {
+    if (waiting_ == Waiting::kNever) {
+        // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+        pollfd descriptor{fd_, POLLOUT, 0};
+        const int ready = ::poll(&descriptor, 1, waitMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) {
+            return false;
         }
-        done += static_cast<std::size_t>(wrote);
-        written_ += static_cast<std::uint64_t>(wrote);
+        count = std::min<std::size_t>(count, PIPE_BUF);
     }
-    batch_.clear();
+    for (;;) {
+        const ssize_t wrote = ::write(fd_, batch_.data() + sent_, count);
+        if (wrote >= 0) {
+            sent_ += static_cast<std::size_t>(wrote);
+            written_ += static_cast<std::uint64_t>(wrote);
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        const int error = errno;
+        if (error == EPIPE) {
+            readerGone_ = true;
+        }
+        batch_.clear();
+        sent_ = 0;
+        throw CaptureFileError(CaptureFileError::Cause::WriteFailed, written_,
+                               std::strerror(error));
+    }
+}
+
+void DescriptorSink::Flush() {
+    while (Pending() > 0 && WriteSome(Pending(), 0)) {
+    }
+    if (Pending() == 0) {
+        batch_.clear();
+        sent_ = 0;
+    } else if (sent_ >= batch_.size() / 2) {
+        batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(sent_));
+        sent_ = 0;
+    }
+}
+
+bool DescriptorSink::Drain(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        Flush();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (Pending() == 0 || left.count() <= 0) {
+            return Pending() == 0;
+        }
+        (void)WriteSome(Pending(), static_cast<int>(std::min<std::int64_t>(left.count(), 50)));
+    }
 }
 
 bool DescriptorSink::CheckReaderGone() {

@@ -20,9 +20,11 @@ struct PlannedPort {
 // speaks only later takes a channel still free (FrameSplitter); the ports of a third port on are on
 // neither channel (their records are kept as records and said).
 //
-// `ports`: the ports known to carry the capture's bytes (those its first records show, or the
-// channels a live capture opens), each with its line settings. `spareLine`: the line settings a
-// channel that no known port takes is read with, should a port speak on it later.
+// `ports`: the ports the capture had, each with its line settings: the channels a live capture
+// opens, or for a capture read back the first two ports its records name, whatever a record tells
+// (bytes, line errors alone, modem changes, a lost port), however late in the capture they come.
+// `spareLine`: the line settings a channel that no known port takes is read with, should a port
+// speak on it later.
 [[nodiscard]] std::array<PlannedPort, 2> PlanChannels(std::vector<PlannedPort> ports,
                                                       const LineSettings& spareLine);
 

@@ -63,6 +63,18 @@ std::filesystem::path ResolveTarget(const std::filesystem::path& path) {
     throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, "a loop of symbolic links");
 }
 
+bool WritesOver(const std::filesystem::path& output, const std::filesystem::path& input) {
+    struct stat read {};
+    if (::stat(input.c_str(), &read) != 0 || !S_ISREG(read.st_mode)) {
+        return false;
+    }
+    // "-" is standard output; every other name is followed to the file it is (links, /dev/fd/N).
+    struct stat written {};
+    const int found =
+        output == "-" ? ::fstat(STDOUT_FILENO, &written) : ::stat(output.c_str(), &written);
+    return found == 0 && written.st_dev == read.st_dev && written.st_ino == read.st_ino;
+}
+
 void AdoptMode(int fd, const std::filesystem::path& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {

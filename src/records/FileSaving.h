@@ -18,6 +18,12 @@ namespace korvane::fileSaving {
 // links.
 [[nodiscard]] std::filesystem::path ResolveTarget(const std::filesystem::path& path);
 
+// Whether a save to `output` would write over the file `input`: both name one regular file,
+// also through symbolic links, as another hard link of it, or as a descriptor name ("-",
+// /dev/stdout) whose descriptor is that file. False when either names no file.
+[[nodiscard]] bool WritesOver(const std::filesystem::path& output,
+                              const std::filesystem::path& input);
+
 // Gives a new file the permission bits of the file it is going to replace, when that exists.
 void AdoptMode(int fd, const std::filesystem::path& target);
 

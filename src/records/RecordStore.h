@@ -45,6 +45,7 @@ class RecordStore {
     [[nodiscard]] std::int64_t StartTicks(std::uint64_t number) const {
         return entries_[number].startTicks;
     }
+    [[nodiscard]] std::int32_t Port(std::uint64_t number) const { return FieldsOf(number).port; }
     [[nodiscard]] std::uint32_t Length(std::uint64_t number) const {
         return FieldsOf(number).length;
     }

@@ -85,6 +85,24 @@ unsigned FirstFreePart(const std::filesystem::path& target) {
     return highest + 1;
 }
 
+std::filesystem::path PartOnDisk(const std::filesystem::path& target, unsigned index) {
+    const std::filesystem::path complete = PartName(target, index);
+    std::error_code error;
+    if (std::filesystem::symlink_status(complete, error).type() !=
+        std::filesystem::file_type::not_found) {
+        return complete;
+    }
+    std::filesystem::path found;
+    for (std::filesystem::directory_iterator entry(DirectoryOf(target), error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (PartNumber(name, target) == index && (found.empty() || name < found.filename())) {
+            found = entry->path();
+        }
+    }
+    return found;
+}
+
 void CheckLinkTarget(const std::filesystem::path& name) {
     const std::filesystem::path target = fileSaving::ResolveTarget(name);
     if (target == name) {

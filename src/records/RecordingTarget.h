@@ -14,6 +14,10 @@ namespace korvane::recordingTarget {
 // in its directory, complete or still recorded (".partial", ".N.partial"); 1 when there is none.
 [[nodiscard]] unsigned FirstFreePart(const std::filesystem::path& target);
 
+// The file of part `index` that is in the directory: the complete part, or else one still
+// recorded or left by an interrupted recording (".partial", ".N.partial"); empty when none is.
+[[nodiscard]] std::filesystem::path PartOnDisk(const std::filesystem::path& target, unsigned index);
+
 // A symbolic link as the target: the recording made beside it is renamed to where the link leads
 // once complete, so that place must take a new file: its directory exists, can be written, and
 // is on the link's file system. Throws CaptureFileError (WriteFailed) saying where the link leads

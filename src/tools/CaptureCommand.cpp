@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -26,6 +27,7 @@
 #include "InterruptWatch.h"
 #include "Kovtool.h"
 #include "PcapngExport.h"
+#include "RecordingTarget.h"
 #include "RowCells.h"
 #include "SystemPortServices.h"
 #include "TickCounter.h"
@@ -56,7 +58,9 @@ constexpr const char* kHelp =
     "  --rotate-size MB     start the next file once a file would grow beyond MB megabytes\n"
     "  --rotate-time SECONDS  start the next file once a file is this old\n"
     "                       (with rotation the files are FILE-00001.kov, FILE-00002.kov...,\n"
-    "                       each a complete capture; memory stays bounded)\n"
+    "                       each a complete capture; memory stays bounded; a symbolic link\n"
+    "                       as FILE is followed: the parts are named after the file it\n"
+    "                       leads to, in its directory)\n"
     "  --demo               capture the built-in simulated link (a terminal and an instrument)\n"
     "  --live               also print each record as a dump row while capturing\n"
     "  --no-resume          a port that vanishes (an unplugged adapter) ends its channel's\n"
@@ -94,7 +98,8 @@ class DiscardBuffer final : public std::streambuf {
 class OutputStream {
   public:
     OutputStream(const CaptureOptions& options, const ApplicationCore& core, const CKorvaneDoc& doc)
-        : frequency_(doc.counterFrequency), sink_(options.streamFd) {
+        : frequency_(doc.counterFrequency),
+          sink_(options.streamFd, DescriptorSink::Waiting::kNever) {
         if (options.format == "pcapng") {
             // The channels named as an export of the file will name them: the lower COM number
             // is Channel 1.
@@ -127,7 +132,9 @@ class OutputStream {
         } else {
             native_.emplace(sink_, core, doc.counterFrequency);
         }
-        sink_.Flush();  // a reader sees the interfaces at once
+        // Nothing goes out before the ports capture: a capture that fails to start writes nothing,
+        // which its reader (Wireshark) takes for the failure it is. The first WriteNew sends the
+        // interfaces at once.
     }
     // Writes the records that arrived since the last call and, with frames, the frames that the
     // line's silence since has ended; at the `last` call every frame. Throws CaptureFileError.
@@ -164,7 +171,25 @@ class OutputStream {
                 pcapng_->Idle(quietUntil);
             }
         }
-        sink_.Flush();
+        // A reader that stays but stops reading (a stalled viewer or ssh connection) never stops
+        // the capture from going on or from being interrupted: what it has not taken waits in
+        // memory up to a bound, and at the end for a moment only.
+        if (last) {
+            if (!sink_.Drain(kLastWait)) {
+                throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
+                                       "its reader has stopped reading, and the last " +
+                                           std::to_string(sink_.Pending()) +
+                                           " bytes of the stream never reached it");
+            }
+        } else {
+            sink_.Flush();
+            if (sink_.Pending() > kWaitingLimit) {
+                throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
+                                       "its reader has stopped reading (" +
+                                           std::to_string(kWaitingLimit >> 20) +
+                                           " MiB of the stream wait for it)");
+            }
+        }
         // What the stream has needs no place in memory any more: a stream of days runs in
         // bounded memory.
         (void)doc.ReleaseOldest(arrived.size());
@@ -175,6 +200,11 @@ class OutputStream {
     void MarkFailed() { failed_ = true; }
 
   private:
+    // What the stream may hold for a reader that takes nothing, and how long the end of a capture
+    // waits for such a reader to take the rest.
+    static constexpr std::size_t kWaitingLimit = std::size_t{64} << 20;
+    static constexpr std::chrono::milliseconds kLastWait{500};
+
     bool failed_ = false;
     std::int64_t frequency_ = 0;
     std::int64_t latest_ = 0;  // the stamp of the last record written
@@ -184,25 +214,71 @@ class OutputStream {
     CKovBloc record_{0};
 };
 
-// Prints the records that arrived since the last call; false once the output is closed.
-bool PrintNewRecords(CKorvaneDoc& doc, std::ostream& out) {
-    RecordRange arrived;
-    {
-        const std::lock_guard lock(doc.documentLock);
-        arrived = doc.transientRecords;
-        doc.transientRecords.clear();
+// The live rows. Standard output itself is written without waiting for its reader: one that
+// stays but stops reading (a stalled terminal, pager or ssh connection) never holds the capture
+// up or keeps an interrupt from ending it; rows it has not taken wait up to a bound, and the rows
+// then end as for a closed output, the capture going on.
+class LiveRows {
+  public:
+    // The rows a reader that takes nothing may leave waiting.
+    static constexpr std::size_t kWaitingLimit = std::size_t{16} << 20;
+
+    explicit LiveRows(std::ostream& out) : out_(out) {
+        if (out.rdbuf() == std::cout.rdbuf()) {
+            out.flush();
+            sink_.emplace(STDOUT_FILENO, DescriptorSink::Waiting::kNever);
+        }
     }
-    // The records stay in the document until the recording has them in a completed file, and
-    // are read in place meanwhile.
-    const RecordStore& store = doc.allRecords.Store();
-    CKovBloc record(0);
-    for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
-        store.CopyInto(number, record);
-        out << rowCells::RowText(record, doc) << '\n';
+    // Prints the records that arrived since the last call (at the `last` one waiting a moment
+    // for a slow reader); false once the output is closed or its reader has stopped reading.
+    bool PrintNew(CKorvaneDoc& doc, bool last = false) {
+        RecordRange arrived;
+        {
+            const std::lock_guard lock(doc.documentLock);
+            arrived = doc.transientRecords;
+            doc.transientRecords.clear();
+        }
+        // The records stay in the document until the recording has them in a completed file,
+        // and are read in place meanwhile.
+        const RecordStore& store = doc.allRecords.Store();
+        CKovBloc record(0);
+        if (!sink_) {
+            for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
+                store.CopyInto(number, record);
+                out_ << rowCells::RowText(record, doc) << '\n';
+            }
+            out_.flush();
+            return static_cast<bool>(out_);
+        }
+        try {
+            std::string line;
+            for (std::uint64_t number = arrived.front(); number != arrived.end(); ++number) {
+                store.CopyInto(number, record);
+                line = rowCells::RowText(record, doc);
+                line += '\n';
+                sink_->Write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+            }
+            if (last) {
+                return sink_->Drain(kLastWait);
+            }
+            sink_->Flush();
+            stalled_ = sink_->Pending() > kWaitingLimit;
+            return !stalled_;
+        } catch (const CaptureFileError&) {
+            return false;  // closed
+        }
     }
-    out.flush();
-    return static_cast<bool>(out);
-}
+
+    // The rows ended because the reader took none of the last kWaitingLimit bytes of them.
+    [[nodiscard]] bool Stalled() const { return stalled_; }
+
+  private:
+    static constexpr std::chrono::milliseconds kLastWait{500};
+
+    std::ostream& out_;
+    std::optional<DescriptorSink> sink_;
+    bool stalled_ = false;
+};
 
 // Writes what arrived to the stream; false when the stream ended (said on `err`, after `says`).
 bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, const CaptureOptions& options,
@@ -307,6 +383,11 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     // The output is known to be writable before any port opens: the recording starts there.
     CaptureRecorder::Plan plan;
     plan.target = options.output;
+    if (options.rotateBytes != 0 || options.rotateAge.count() != 0) {
+        // The parts are named after the file a symbolic link leads to, in its directory, as a
+        // capture into one file follows a link to the file it replaces.
+        plan.target = fileSaving::ResolveTarget(options.output);
+    }
     plan.rotateBytes = options.rotateBytes;
     plan.rotateAge = options.rotateAge;
     std::optional<OutputStream> stream;
@@ -321,9 +402,15 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         return kUsage;
     }
     if (const unsigned first = stream ? 1 : session.Recorder()->FirstPartIndex(); first > 1) {
-        err << says << "parts up to " << CaptureRecorder::PartName(plan.target, first - 1).string()
-            << " are there already; the parts go on from "
-            << CaptureRecorder::PartName(plan.target, first).string() << "\n";
+        // The last part there may be one not finished (another capture's, or an interrupted one).
+        const std::filesystem::path last = recordingTarget::PartOnDisk(plan.target, first - 1);
+        const bool finished = last == CaptureRecorder::PartName(plan.target, first - 1);
+        err << says << "parts up to " << last.string() << " are there already"
+            << (finished ? ""
+                         : " (a part not finished: 'kovtool recover " + last.string() +
+                               "' saves what it holds)")
+            << "; the parts go on from " << CaptureRecorder::PartName(plan.target, first).string()
+            << "\n";
     }
 
     if (const auto failure = session.OpenChannels()) {
@@ -351,6 +438,7 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     // Standard output keeps this buffer until after the program's static objects are gone (the
     // library flushes it at exit), so it is never destroyed.
     static DiscardBuffer& discard = *new DiscardBuffer;
+    LiveRows live(out);
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(50);
@@ -368,10 +456,15 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
             streamEnded = true;
             break;
         }
-        if (options.live && !PrintNewRecords(doc, out)) {
+        if (options.live && !live.PrintNew(doc)) {
             options.live = false;
             out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
-            err << says << "standard output is closed; the live rows end, the capture goes on\n";
+            err << says
+                << (live.Stalled() ? "standard output's reader has stopped reading (" +
+                                         std::to_string(LiveRows::kWaitingLimit >> 20) +
+                                         " MiB of rows wait for it)"
+                                   : std::string("standard output is closed"))
+                << "; the live rows end, the capture goes on\n";
         }
         if (!toldProblem) {
             if (const auto problem = session.RecordingProblem()) {
@@ -392,7 +485,7 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         demo->Stop();
     }
     if (options.live) {
-        (void)PrintNewRecords(doc, out);
+        (void)live.PrintNew(doc, true);
     }
     if (stream) {
         // The records of the last moments; a stream that failed (not a reader that went away)

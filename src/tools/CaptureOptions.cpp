@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ChannelSettings.h"
+#include "PortState.h"
 
 namespace korvane::kovtool {
 
@@ -107,6 +108,9 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
             options.line = text ? ParseLine(*text) : std::nullopt;
             if (!options.line) {
                 return "--line needs SPEED,BITS,PARITY,STOP, for example 19200,7,E,1";
+            }
+            if (!IsAcceptedLine(*options.line)) {
+                return "--line: " + DescribeRefusedStopBits(*options.line);
             }
         } else if (arg == "--duration") {
             const auto seconds = Positive(value());

@@ -36,6 +36,9 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (args.size() != 2) {
         return UsageError(err, "convert", "needs an input and an output file");
     }
+    if (RefusesOutputOverInput(err, "convert", args[0], args[1])) {
+        return kUsage;
+    }
     // Record by record: memory holds one record, whatever the size of the file.
     try {
         CaptureFileStream source(args[0]);

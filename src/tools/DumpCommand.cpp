@@ -16,6 +16,7 @@
 #include "CaptureFileStream.h"
 #include "Csv.h"
 #include "DisplayColumns.h"
+#include "DumpArguments.h"
 #include "Kovtool.h"
 #include "RowBuilder.h"
 #include "RowCells.h"
@@ -172,115 +173,20 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << kHelp;
         return kSuccess;
     }
-    std::string path;
-    std::string mode = "expert";
-    std::int32_t blocs[2] = {48, 16};  // ASCII, binary
-    RowFilter filter;
-    std::optional<std::string> matchText;
-    bool ignoreCase = false;
-    rowCells::TimeFormat time = rowCells::TimeFormat::kRelative;
-    bool asCsv = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--ignore-case") {
-            ignoreCase = true;
-            continue;
-        }
-        if (arg == "--mode" || arg == "--ascii-bloc" || arg == "--binary-bloc" || arg == "--port" ||
-            arg == "--kind" || arg == "--match" || arg == "--match-hex" || arg == "--time" ||
-            arg == "--format") {
-            if (i + 1 == args.size()) {
-                return UsageError(err, "dump", arg + " needs a value");
-            }
-            const std::string& value = args[++i];
-            if (arg == "--mode") {
-                mode = value;
-                continue;
-            }
-            if (arg == "--format") {
-                if (value != "text" && value != "csv") {
-                    return UsageError(err, "dump",
-                                      "unknown format '" + value + "' (expected: text, csv)");
-                }
-                asCsv = value == "csv";
-                continue;
-            }
-            if (arg == "--kind") {
-                const auto kinds = RowFilter::ParseKinds(value);
-                if (!kinds) {
-                    return UsageError(
-                        err, "dump",
-                        "unknown kind '" + value + "' (expected: data, errors, modem)");
-                }
-                filter.kinds = *kinds;
-                continue;
-            }
-            if (arg == "--match") {
-                matchText = value;
-                continue;
-            }
-            if (arg == "--match-hex") {
-                std::string error;
-                filter.pattern = BytePattern::Hex(value, &error);
-                if (!filter.pattern) {
-                    return UsageError(err, "dump", "--match-hex: " + error);
-                }
-                continue;
-            }
-            if (arg == "--time") {
-                if (value == "relative") {
-                    time = rowCells::TimeFormat::kRelative;
-                } else if (value == "delta") {
-                    time = rowCells::TimeFormat::kDelta;
-                } else if (value == "wall") {
-                    time = rowCells::TimeFormat::kWall;
-                } else {
-                    return UsageError(
-                        err, "dump",
-                        "unknown time '" + value + "' (expected: relative, delta, wall)");
-                }
-                continue;
-            }
-            char* end = nullptr;
-            const long length = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || length < INT32_MIN || length > INT32_MAX) {
-                return UsageError(err, "dump", arg + " needs a whole number");
-            }
-            if (arg == "--port") {
-                if (filter.port) {
-                    return UsageError(err, "dump",
-                                      "--port given twice: give one port, or none for every port");
-                }
-                filter.port = static_cast<std::int32_t>(length);
-                continue;
-            }
-            blocs[arg == "--ascii-bloc" ? 0 : 1] = static_cast<std::int32_t>(length);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError(err, "dump", "unknown option '" + arg + "'");
-        } else if (path.empty()) {
-            path = arg;
-        } else {
-            return UsageError(err, "dump", "only one file can be dumped");
-        }
+    DumpArguments parsed;
+    if (const auto problem = parsed.Parse(args)) {
+        return UsageError(err, "dump", *problem);
     }
-    if (mode != "expert" && mode != "ascii" && mode != "binary") {
-        return UsageError(err, "dump",
-                          "unknown mode '" + mode + "' (expected: expert, ascii, binary)");
-    }
-    if (path.empty()) {
-        return UsageError(err, "dump", "no capture file given");
-    }
-    if (matchText && filter.pattern) {
-        return UsageError(err, "dump", "--match and --match-hex cannot be given together");
-    }
-    if (matchText && !matchText->empty()) {  // an empty text matches every row, as in the list
-        filter.pattern = BytePattern::Text(*matchText, ignoreCase);
-    }
+    return RunDumpWith(parsed, "dump", out, err);
+}
 
-    const CKorvaneView::DisplayMode shown = mode == "ascii"    ? CKorvaneView::kAscii
-                                            : mode == "binary" ? CKorvaneView::kBinary
-                                                               : CKorvaneView::kExpert;
-    const RowRules rules = CKorvaneView::RulesOf(shown, blocs[0], blocs[1]);
+int RunDumpWith(const DumpArguments& parsed, const std::string& command, std::ostream& out,
+                std::ostream& err) {
+    const std::string& path = parsed.file;
+    const RowFilter& filter = parsed.filter;
+    const rowCells::TimeFormat time = parsed.time;
+    const CKorvaneView::DisplayMode shown = parsed.mode;
+    const RowRules rules = CKorvaneView::RulesOf(shown, parsed.asciiBloc, parsed.binaryBloc);
 
     // The file is read twice, a record at a time, so that memory never holds the capture. The
     // first pass reads it to its end before anything is printed, so that a damaged file prints
@@ -318,7 +224,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         for (const std::int32_t port : ports) {
             held += (held.empty() ? "" : ", ") + std::to_string(port);
         }
-        return UsageError(err, "dump",
+        return UsageError(err, command,
                           "--port " + std::to_string(*filter.port) + ": " + path +
                               " holds rows of port" + (ports.size() > 1 ? "s " : " ") + held +
                               " only");
@@ -329,14 +235,14 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     doc.counterFrequency = frequency;
     doc.wallClock = startTime;
     if (time == rowCells::TimeFormat::kWall && !startTime) {
-        err << "kovtool dump: " << path
+        err << "kovtool " << command << ": " << path
             << ": the capture does not say when it started; the Time cells stay empty\n";
     }
     if (origin) {
         doc.SetTimeOrigin(*origin);
     }
-    PrintingSink sink(out, doc, filter, shown != CKorvaneView::kExpert, time, asCsv);
-    if (asCsv) {
+    PrintingSink sink(out, doc, filter, shown != CKorvaneView::kExpert, time, parsed.csv);
+    if (parsed.csv) {
         sink.PrintHeader();
     }
     RowBuilder builder(sink);

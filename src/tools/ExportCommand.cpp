@@ -7,6 +7,7 @@
 #include "CaptureFileError.h"
 #include "CaptureFileStream.h"
 #include "DescriptorSink.h"
+#include "DumpArguments.h"
 #include "FrameArguments.h"
 #include "Kovtool.h"
 #include "PcapngExport.h"
@@ -132,14 +133,13 @@ int ExportPcapng(const FrameArguments& parsed, const std::string& output, std::o
     return kSuccess;
 }
 
-int ExportCsv(const std::vector<std::string>& dumpArgs, const std::string& output,
-              std::ostream& err) {
+int ExportCsv(const DumpArguments& parsed, const std::string& output, std::ostream& err) {
     try {
         SaveTarget target(output);
         DescriptorSink sink(target.fd());
         SinkBuffer buffer(sink);
         std::ostream out(&buffer);
-        const int status = RunDump(dumpArgs, out, err);
+        const int status = RunDumpWith(parsed, "export", out, err);
         if (buffer.Failure()) {
             throw *buffer.Failure();
         }
@@ -152,6 +152,32 @@ int ExportCsv(const std::vector<std::string>& dumpArgs, const std::string& outpu
         err << "kovtool export: cannot write " << output << ": " << error.detail() << "\n";
         return kFailure;
     }
+}
+
+// What is wrong with the options of one format, and when an option is one of the other
+// format's, which format it goes with.
+std::string ProblemOf(const std::string& problem, const std::vector<std::string>& args, bool csv) {
+    for (const std::string& arg : args) {
+        if (problem != "unknown option '" + arg + "'") {
+            continue;
+        }
+        bool other = false;
+        if (csv) {
+            FrameArguments frames;
+            std::size_t at = 0;
+            std::optional<std::string> ignored;
+            const std::vector<std::string> option{arg, "1"};
+            other = frames.TakeOption(option, at, ignored);
+        } else {
+            DumpArguments dump;
+            other = dump.Parse({arg}) != problem;
+        }
+        if (other) {
+            return arg + " goes with --format " + (csv ? "pcapng" : "csv") +
+                   ", not with --format " + (csv ? "csv" : "pcapng");
+        }
+    }
+    return problem;
 }
 
 }  // namespace
@@ -184,8 +210,15 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     // A reader of standard output that goes away ends the export with an error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     if (*format == "csv") {
-        rest.insert(rest.begin(), {"--format", "csv"});
-        return ExportCsv(rest, *output, err);
+        DumpArguments dump;
+        if (const auto problem = dump.Parse(rest)) {
+            return UsageError(err, "export", ProblemOf(*problem, rest, true));
+        }
+        dump.csv = true;
+        if (RefusesOutputOverInput(err, "export", dump.file, *output)) {
+            return kUsage;
+        }
+        return ExportCsv(dump, *output, err);
     }
     if (*format != "pcapng") {
         return UsageError(err, "export",
@@ -193,7 +226,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     FrameArguments parsed;
     if (const auto problem = parsed.Parse(rest)) {
-        return UsageError(err, "export", *problem);
+        return UsageError(err, "export", ProblemOf(*problem, rest, false));
+    }
+    if (RefusesOutputOverInput(err, "export", parsed.file, *output)) {
+        return kUsage;
     }
     return ExportPcapng(parsed, *output, err);
 }

@@ -31,6 +31,11 @@ struct ExtcapArguments {
 
     // Reads the arguments; what is wrong with them, if anything.
     [[nodiscard]] std::optional<std::string> Parse(const std::vector<std::string>& args);
+
+  private:
+    // Reads the argument at args[i] (with its value, moving i on to it); what is wrong with it.
+    [[nodiscard]] std::optional<std::string> TakeArgument(const std::vector<std::string>& args,
+                                                          std::size_t& i);
 };
 
 }  // namespace korvane::kovtool

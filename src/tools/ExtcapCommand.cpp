@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,12 +44,39 @@ constexpr const char* kHelp =
     "  --protocol NAME      each frame of modbus-rtu, nmea, lines or silence is one packet\n"
     "                       (none: each record)\n";
 
+// A capture refused before it began: Wireshark shows this program's standard error as the cause
+// once its FIFO has been opened and closed with nothing written (it would otherwise wait for the
+// FIFO and then blame a missing device first). The FIFO is opened only when it is one, within a
+// few seconds of its reader coming.
+int RefuseCapture(const std::string& fifo, const std::string& cause, int status,
+                  std::ostream& err) {
+    err << kProgram << ": " << cause << "\n";
+    err.flush();
+    struct stat info {};
+    if (fifo.empty() || ::stat(fifo.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
+        return status;
+    }
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        if (errno != ENXIO) {
+            break;
+        }
+        ::usleep(10'000);  // the reader has not opened it yet
+    }
+    return status;
+}
+
 // The capture, into the FIFO Wireshark reads.
 int Capture(const ExtcapArguments& parsed, const ExtcapInterface& interface, std::ostream& out,
             std::ostream& err) {
     if (parsed.captureFilter && !parsed.captureFilter->empty()) {
-        err << kProgram << ": a serial capture takes no capture filter; use a display filter\n";
-        return kUsage;
+        return RefuseCapture(parsed.fifo,
+                             "a serial capture takes no capture filter; use a display filter",
+                             kUsage, err);
     }
     CaptureOptions options;
     // Strings moved in: GCC 12 at -O3 warns falsely of overlapping copies when a literal is
@@ -73,8 +101,8 @@ int Capture(const ExtcapArguments& parsed, const ExtcapInterface& interface, std
             break;
         case ExtcapInterface::Kind::Chosen:
             if (parsed.device1.empty()) {
-                err << kProgram << ": no device for Channel 1 (--device1)\n";
-                return kUsage;
+                return RefuseCapture(parsed.fifo, "no device for Channel 1 (--device1)", kUsage,
+                                     err);
             }
             options.devices.emplace_back(1, parsed.device1);
             break;
@@ -104,16 +132,20 @@ int Capture(const ExtcapArguments& parsed, const ExtcapInterface& interface, std
 int RunExtcap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ExtcapArguments parsed;
     if (const auto problem = parsed.Parse(args)) {
-        err << kProgram << ": " << *problem << " (see korvane-extcap --help)\n";
-        return kUsage;
+        const std::string cause = *problem + " (see korvane-extcap --help)";
+        return parsed.action == ExtcapArguments::Action::Capture
+                   ? RefuseCapture(parsed.fifo, cause, kUsage, err)
+                   : RefuseCapture({}, cause, kUsage, err);
     }
     const ExtcapInterfaces interfaces(ListSerialDevices());
     std::optional<ExtcapInterface> interface;
     if (!parsed.interface.empty()) {
         interface = ExtcapInterfaces::Named(parsed.interface);
         if (!interface) {
-            err << kProgram << ": no interface '" << parsed.interface << "'\n";
-            return kUsage;
+            const std::string cause = "no interface '" + parsed.interface + "'";
+            return parsed.action == ExtcapArguments::Action::Capture
+                       ? RefuseCapture(parsed.fifo, cause, kUsage, err)
+                       : RefuseCapture({}, cause, kUsage, err);
         }
     }
     switch (parsed.action) {

@@ -5,6 +5,7 @@
 #include "DemoLink.h"
 #include "FrameOptions.h"
 #include "LineSettings.h"
+#include "PortState.h"
 #include "RtacSerial.h"
 
 namespace korvane::kovtool {
@@ -89,7 +90,8 @@ void ExtcapInterfaces::WriteConfig(const ExtcapInterface& interface, std::ostrea
     for (int code = 0; code < 5; ++code) {
         Value(out, 2, std::string(1, "NOEMS"[code]), parities[code], code == defaults.parity);
     }
-    out << "arg {number=3}{call=--stop-bits}{display=Stop bits}{type=selector}\n";
+    out << "arg {number=3}{call=--stop-bits}{display=Stop bits}{type=selector}{tooltip="
+        << kStopBitsRule << "}\n";
     const char* const stops[] = {"1", "1.5", "2"};
     for (int code = 0; code < 3; ++code) {
         Value(out, 3, stops[code], stops[code], code == defaults.stopBits);

@@ -20,7 +20,8 @@ const char* const FrameArguments::kHelp =
     "  --timeout MS      a request with no response within this time is \"no response\"\n"
     "                    (default 1000)\n"
     "\n"
-    "Channel 1 is the lower COM number of the two ports that speak first in the capture.\n";
+    "Channel 1 is the lower COM number of the capture's two ports (the first two its records\n"
+    "show).\n";
 
 std::optional<std::string> FrameArguments::Parse(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -104,16 +105,14 @@ bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_
 }
 
 CapturePorts CapturePorts::Scan(const std::filesystem::path& file) {
-    constexpr std::uint64_t kLookAhead = 65536;
     CapturePorts found;
     CaptureFileStream scan(file);
     CKovBloc record(0);
-    for (std::uint64_t n = 0; n < kLookAhead && found.ports.size() < 2 && scan.NextInto(record);
-         ++n) {
+    for (std::uint64_t n = 0; found.ports.size() < 2 && scan.NextInto(record); ++n) {
         if (n == 0) {
             found.origin = record.startTicks;
         }
-        if (record.length > 0) {
+        if (record.port != 0) {
             found.ports.insert(record.port);
         }
     }

@@ -35,9 +35,9 @@ struct FrameArguments {
     static const char* const kHelp;
 };
 
-// The ports of a capture's two channels, as its first records show them: the first two ports that
-// received bytes, the lower COM number being Channel 1's. A look at a bounded start of the file,
-// so that the capture is read about once.
+// The ports of a capture's two channels, as its records show them: the first two ports that any
+// record names (received bytes, a line error, a modem change, a lost port), the lower COM number
+// being Channel 1's. The file is read until two are known, to its end for a capture of one port.
 struct CapturePorts {
     std::set<std::int32_t> ports;
     std::int64_t origin = 0;  // the first record's ticks

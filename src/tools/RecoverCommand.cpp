@@ -79,9 +79,8 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         output = DefaultOutput(partial);
     }
-    std::error_code error;
-    if (std::filesystem::equivalent(partial, output, error)) {
-        return UsageError(err, "recover", "the output must be another file than " + partial);
+    if (RefusesOutputOverInput(err, "recover", partial, output)) {
+        return kUsage;
     }
     try {
         const CaptureRecovery recovery(partial);

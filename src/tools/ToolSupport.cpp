@@ -5,6 +5,7 @@
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
+#include "FileSaving.h"
 #include "Kovtool.h"
 
 namespace korvane::kovtool {
@@ -18,6 +19,15 @@ int UsageError(std::ostream& err, const std::string& command, const std::string&
     err << "kovtool " << command << ": " << message << "\n"
         << "Try 'kovtool " << command << " --help'.\n";
     return kUsage;
+}
+
+bool RefusesOutputOverInput(std::ostream& err, const std::string& command, const std::string& input,
+                            const std::string& output) {
+    if (!fileSaving::WritesOver(output, input)) {
+        return false;
+    }
+    (void)UsageError(err, command, "the output must be another file than " + input);
+    return true;
 }
 
 std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc& doc,

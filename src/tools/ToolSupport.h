@@ -22,6 +22,11 @@ namespace korvane::kovtool {
 // Prints "kovtool: <message>" and the hint to use --help; returns kUsage.
 int UsageError(std::ostream& err, const std::string& command, const std::string& message);
 
+// An output that would write over the input (the same file, also through a link) is refused
+// before anything is written: true then, said on `err` as a usage error.
+[[nodiscard]] bool RefusesOutputOverInput(std::ostream& err, const std::string& command,
+                                          const std::string& input, const std::string& output);
+
 // Opens a capture file into the document. On failure prints one line naming the file, the cause
 // and the offset, and returns nothing.
 std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc& doc,

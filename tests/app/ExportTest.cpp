@@ -153,5 +153,30 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsSaidAndLeavesWhatWasThere) {
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+// The capture's own file is never written over, by its name or through a link: the export is
+// refused before anything is written, and says why.
+TEST_F(ExportTest, TheCapturesOwnFileIsNeverWrittenOver) {
+    CaptureExchange();
+    const std::filesystem::path own = dir / "capture.kov";
+    ASSERT_TRUE(app.SaveDocument(QString::fromStdString(own.string())));
+    const auto saved = test::ReadFile(own);
+    std::filesystem::create_symlink(own, dir / "link.pcapng");
+    for (const auto& [target, format] :
+         {std::pair{own, CMainFrame::ExportFormat::kCsv},
+          std::pair{dir / "link.pcapng", CMainFrame::ExportFormat::kPcapng}}) {
+        SCOPED_TRACE(target.string());
+        prompts.told.clear();
+        EXPECT_FALSE(frame.ExportTo(QString::fromStdString(target.string()), format));
+        ASSERT_EQ(prompts.told.size(), 1u);
+        EXPECT_EQ(prompts.told[0].toStdString(),
+                  target.string() +
+                      "\nThe export must go to another file than the capture's own, " +
+                      own.string() + ".");
+        EXPECT_EQ(test::ReadFile(own), saved);
+    }
+    EXPECT_TRUE(frame.ExportTo(QString::fromStdString((dir / "other.csv").string()),
+                               CMainFrame::ExportFormat::kCsv));
+}
+
 }  // namespace
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,11 @@ class ChildProcess {
             lines -= c == '\n' ? 1 : 0;
         }
         return text;
+    }
+    // How many bytes standard output (a pipe) holds that the test has not read.
+    [[nodiscard]] int OutputWaiting() const {
+        int waiting = 0;
+        return ::ioctl(outFd_, FIONREAD, &waiting) == 0 ? waiting : -1;
     }
     void CloseOutput() {
         if (outFd_ >= 0) {

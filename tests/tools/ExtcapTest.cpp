@@ -207,6 +207,13 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--protocol=can"}, "--protocol takes modbus-rtu, nmea, lines or silence"},
         {{"--master", "3"}, "--master takes 1 or 2"},
+        {{"--stop-bits", "1.5"},
+         "a port does not take 1.5 stop bits with 8 data bits (1.5 stop bits go with 5 data bits "
+         "only, 2 stop bits with 6 to 8)"},
+        {{"--data-bits", "5", "--stop-bits", "2"},
+         "a port does not take 2 stop bits with 5 data bits (1.5 stop bits go with 5 data bits "
+         "only, 2 stop bits with 6 to 8)"},
+        {{"--bogus", "--capture", "--fifo", "/tmp/f"}, "unknown argument '--bogus'"},
     };
     for (const auto& w : wrong) {
         SCOPED_TRACE(testing::PrintToString(w.args));
@@ -369,6 +376,37 @@ TEST_F(ExtcapTshark, TsharkCapturesBothChannelsFromPseudoTerminals) {
     EXPECT_EQ(capture->ReadLines(1), "COM2 " + two.SlavePath() + "\t0x02\t42\n");
     EXPECT_EQ(test::DescribeStatus(capture->Wait(30s)), "exit 0") << capture->Stderr();
     EXPECT_EQ(capture->Stderr().find("extcap"), std::string::npos) << capture->Stderr();
+}
+
+// A capture refused before it begins (wrong options, a device missing) or one whose port cannot
+// be opened reaches tshark by its cause, as Wireshark shows a capture source's errors, with no
+// missing device blamed first; tshark then fails.
+TEST_F(ExtcapTshark, ARefusedOrFailedCaptureIsToldByItsCauseAndTsharkFails) {
+    const std::string missing = (dir / "no-such-port").string();
+    const struct {
+        std::vector<std::string> options;
+        std::string cause;
+    } cases[] = {
+        {{"-o", "extcap.korvane.device1:" + missing, "-o", "extcap.korvane.stopbits:1.5"},
+         "korvane-extcap: a port does not take 1.5 stop bits with 8 data bits (1.5 stop bits go "
+         "with 5 data bits only, 2 stop bits with 6 to 8)"},
+        {{}, "korvane-extcap: no device for Channel 1 (--device1)"},
+        {{"-o", "extcap.korvane.device1:" + missing},
+         "korvane-extcap: cannot open channel 1 (COM1, " + missing + "): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        std::vector<std::string> args{"-i", "korvane"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-c", "1"});
+        auto capture = Tshark(args);
+        const std::string status = test::DescribeStatus(capture->Wait(60s));
+        const std::string said = capture->Stderr();
+        EXPECT_NE(status, "exit 0") << said;
+        EXPECT_NE(status, "still running") << said;
+        EXPECT_NE(said.find("Error by extcap pipe: " + c.cause), std::string::npos) << said;
+        EXPECT_EQ(said.find("There is no device named"), std::string::npos) << said;
+    }
 }
 
 }  // namespace

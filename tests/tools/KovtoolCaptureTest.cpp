@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -374,6 +375,43 @@ TEST(KovtoolCapture, RestartedRotatingCaptureGoesOnAfterTheEarlierParts) {
     EXPECT_NO_THROW(CaptureFile::Open(dir / "r-00004.kov", doc, lines));
 }
 
+// A rotating capture into a symbolic link follows it: the parts are named after the file it leads
+// to, in its directory, and nothing is written beside the link. Started again where only an
+// unfinished part is, it says so truly.
+TEST(KovtoolCapture, RotationFollowsALinkAndARestartSaysWhatIsThere) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "real");
+    std::filesystem::create_symlink("real/x.kov", dir / "c.kov");
+    const Result linked = Kovtool({"capture", "--demo", "--duration", "0.2", "--rotate-time", "60",
+                                   "-o", (dir / "c.kov").string()});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        beside.push_back(entry.path().filename().string());
+    }
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"c.kov", "real"}));
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    StoredLineSettings lines;
+    EXPECT_NO_THROW(CaptureFile::Open(dir / "real" / "x-00001.kov", doc, lines));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "c.kov"));
+
+    test::TempDir again;
+    test::WriteFile(again / "r-00007.kov.partial", test::Bytes("unfinished"));
+    const Result r = Kovtool({"capture", "--demo", "--duration", "0.2", "--rotate-time", "60", "-o",
+                              (again / "r.kov").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string partial = (again / "r-00007.kov.partial").string();
+    EXPECT_NE(r.err.find("kovtool capture: parts up to " + partial +
+                         " are there already (a part not finished: 'kovtool recover " + partial +
+                         "' saves what it holds); the parts go on from " +
+                         (again / "r-00008.kov").string() + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(test::ReadFile(again / "r-00007.kov.partial"), test::Bytes("unfinished"));
+}
+
 // Without -o the recovered file never replaces one: it takes a free name ending in .kov, which is
 // printed. With -o the file named is replaced.
 TEST(KovtoolRecover, RecoveredFileWithoutOutputNeverReplacesAFile) {
@@ -509,6 +547,12 @@ TEST(KovtoolCapture, WrongArgumentsAreRefused) {
         EXPECT_NE(r.err.find("kovtool capture: "), std::string::npos) << r.err;
     }
     EXPECT_EQ(Kovtool({"capture", "--help"}).status, 0);
+    // Stop bits that no port takes beside the data bits are said before any port opens.
+    const Result stops = Kovtool({"capture", "--line", "9600,8,N,1.5", "-o", "a.kov"});
+    EXPECT_EQ(stops.status, 2);
+    EXPECT_EQ(stops.err.substr(0, stops.err.find('\n') + 1),
+              "kovtool capture: --line: a port does not take 1.5 stop bits with 8 data bits (1.5 "
+              "stop bits go with 5 data bits only, 2 stop bits with 6 to 8)\n");
 }
 
 }  // namespace

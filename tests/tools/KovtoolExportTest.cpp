@@ -290,6 +290,95 @@ TEST_F(KovtoolExport, PacketsStayInTimeOrderBehindAFrameThatOutlastsTheWaitingRo
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 }
 
+// A channel's role follows the ports the capture had, whatever their records tell and however
+// late they first come: a port whose records are only line errors is a channel with its name and
+// direction, and a port heard only after 65,536 records of the other is still Channel 1 when its
+// COM number is the lower.
+TEST_F(KovtoolExport, ChannelRolesFollowThePortsTheCaptureHad) {
+    std::mutex lock;
+    CKorvaneDoc errorsOnly(lock);
+    errorsOnly.counterFrequency = 1'000'000'000;
+    errorsOnly.AddCapturedRecord(Record(1, 1'000'000'000, event::kRxChar, "41"));
+    auto error = Record(2, 1'100'000'000, event::kErr);
+    error->errorMask = lineError::kFrame;
+    errorsOnly.AddCapturedRecord(std::move(error));
+    StoredLineSettings lines;
+    (void)CaptureFile::Save(dir / "errors.kov", errorsOnly, lines);
+    CKorvaneDoc late(lock);
+    late.counterFrequency = 1'000'000'000;
+    for (std::int64_t i = 0; i < 65'536; ++i) {
+        late.AddCapturedRecord(Record(2, 1'000'000'000 + i * 1'000, event::kRxChar, "41"));
+    }
+    late.AddCapturedRecord(Record(1, 2'000'000'000, event::kRxChar, "42"));
+    (void)CaptureFile::Save(dir / "late.kov", late, lines);
+
+    const std::vector<std::string> fields{"frame.interface_name", "frame.interface_description",
+                                          "rtacser.eventtype", "frame.packet_flags_direction"};
+    for (const std::string protocol : {"", "lines"}) {
+        SCOPED_TRACE("protocol '" + protocol + "'");
+        std::vector<std::string> options{"export", "--format", "pcapng"};
+        if (!protocol.empty()) {
+            options.insert(options.end(), {"--protocol", protocol});
+        }
+        auto exported = [&](const std::string& name) {
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {(dir / (name + ".kov")).string(), "-o",
+                                     (dir / (name + ".pcapng")).string()});
+            const auto r = test::RunKovtool(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return Fields(dir / (name + ".pcapng"), fields);
+        };
+        EXPECT_EQ(exported("errors"), (std::vector<std::string>{
+                                          "COM1|Channel 1 (master)|0x01|0x00000002",
+                                          "COM2|Channel 2|0x07|0x00000001",
+                                      }));
+        const auto packets = exported("late");
+        ASSERT_EQ(packets.size(), protocol.empty() ? 65'537u : 2u);  // COM2's 64 KiB: one frame
+        EXPECT_EQ(packets.front(), "COM2|Channel 2|0x02|0x00000001");
+        EXPECT_EQ(packets.back(), "COM1|Channel 1 (master)|0x01|0x00000002");
+    }
+}
+
+// A capture of COM2 alone: its channel and direction are the same in the live stream and in the
+// export of its file.
+TEST_F(KovtoolExport, OnePortsChannelIsTheSameLiveAndInTheExportOfItsFile) {
+    test::PseudoTerminal port;
+    const std::vector<std::string> capture{
+        "capture",     "--port1", "0", "--port2", "2", "--device", "2=" + port.SlavePath(),
+        "--no-detect", "-o"};
+    // Captures "hi" into `grows` (standard output or the recording), once it has begun.
+    auto run = [&](const std::string& name, const std::vector<std::string>& more,
+                   const std::filesystem::path& grows) {
+        std::filesystem::create_directories(dir / name);
+        std::vector<std::string> args = capture;
+        args.insert(args.end(), more.begin(), more.end());
+        test::ChildProcess kovtool(KOVTOOL_PROGRAM, args, dir / name);
+        auto size = [&] {
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(grows, error);
+            return error ? 0 : bytes;
+        };
+        EXPECT_TRUE(test::WaitUntil([&] { return size() > 0 && port.SetUpForCapture(); }, 20s))
+            << kovtool.Stderr();
+        const auto before = size();
+        EXPECT_TRUE(port.WriteAll("hi", 2));
+        EXPECT_TRUE(test::WaitUntil([&] { return size() > before; }, 20s)) << kovtool.Stderr();
+        kovtool.Signal(SIGINT);
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+    };
+    run("live", {"-", "--format", "pcapng"}, dir / "live" / "child-stdout.txt");
+    run("file", {(dir / "file.kov").string()}, dir / "file.kov.partial");
+    ASSERT_EQ(test::RunKovtool({"export", "--format", "pcapng", (dir / "file.kov").string(), "-o",
+                                (dir / "file.pcapng").string()})
+                  .status,
+              0);
+    const std::vector<std::string> fields{"frame.interface_description", "rtacser.eventtype",
+                                          "frame.packet_flags_direction", "data.data"};
+    const std::vector<std::string> expected{"Channel 1 (master)|0x01|0x00000002|6869"};
+    EXPECT_EQ(Fields(dir / "live" / "child-stdout.txt", fields), expected);
+    EXPECT_EQ(Fields(dir / "file.pcapng", fields), expected);
+}
+
 // A field with a comma, a double quote or a space at an end is quoted, so that Python's csv
 // module (as LibreOffice Calc) finds every cell in its column.
 TEST(KovtoolCsv, DumpAndExportWriteRowsThatPythonsCsvModuleReads) {

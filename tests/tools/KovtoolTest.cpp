@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -468,6 +469,94 @@ TEST_F(KovtoolTest, DumpTimeSinceStartSincePreviousRowOrByTheCalendar) {
     const std::string converted = (dir / "converted.kov").string();
     ASSERT_EQ(Kovtool({"convert", started, converted}).status, 0);
     EXPECT_EQ(test::ReadFile(converted), SmallCaptureWithStart().bytes());
+}
+
+// An export, convert or recover whose output is its input, by the same name, through a symbolic
+// link or as another hard link, is refused before anything is written: the input stays as it
+// was and nothing is left beside it.
+TEST_F(KovtoolTest, OutputThatIsTheInputIsRefusedBeforeAnythingIsWritten) {
+    const std::vector<std::uint8_t> capture = SmallCapture().bytes();
+    FileImage interrupted;
+    interrupted.DefaultHeader().HexBytes("FF FF 00 00 00 00");
+    interrupted.ClassEntry(6).Body6(1, "AB", 5);
+    const struct {
+        std::vector<std::string> command;  // before the input and the output
+        bool partial;                      // the input is an interrupted recording
+        bool dashO;                        // the output follows -o
+    } commands[] = {
+        {{"export", "--format", "pcapng"}, false, true},
+        {{"export", "--format", "csv"}, false, true},
+        {{"export", "--format", "pcapng", "--protocol", "modbus-rtu"}, false, true},
+        {{"convert"}, false, false},
+        {{"recover"}, true, true},
+    };
+    for (const auto& c : commands) {
+        for (const std::string form : {"same", "symbolic", "hard"}) {
+            SCOPED_TRACE(testing::PrintToString(c.command) + " " + form);
+            test::TempDir place;
+            const std::vector<std::uint8_t> bytes = c.partial ? interrupted.bytes() : capture;
+            const std::filesystem::path input = place / (c.partial ? "in.kov.partial" : "in.kov");
+            test::WriteFile(input, bytes);
+            std::filesystem::path output = input;
+            if (form == "symbolic") {
+                output = place / "link.out";
+                std::filesystem::create_symlink(input.filename(), output);
+            } else if (form == "hard") {
+                output = place / "hard.out";
+                std::filesystem::create_hard_link(input, output);
+            }
+            std::vector<std::string> args = c.command;
+            args.push_back(input.string());
+            if (c.dashO) {
+                args.push_back("-o");
+            }
+            args.push_back(output.string());
+            const Result r = Kovtool(args);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                      "kovtool " + c.command[0] + ": the output must be another file than " +
+                          input.string() + "\n");
+            EXPECT_EQ(test::ReadFile(input), bytes);
+            std::size_t files = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(place.path())) {
+                (void)entry;
+                ++files;
+            }
+            EXPECT_EQ(files, form == "same" ? 1u : 2u);
+        }
+    }
+    // Another file beside it is written as before.
+    const std::string input = Write("in.kov", capture);
+    EXPECT_EQ(Kovtool({"convert", input, (dir / "out.kov").string()}).status, 0);
+    EXPECT_EQ(test::ReadFile(dir / "out.kov"), capture);
+}
+
+// An option of one export format given with the other says which format it goes with, and every
+// problem names the command that was run.
+TEST(KovtoolArguments, ExportSaysWhichFormatAnOptionGoesWith) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"export", "--format", "csv", "--protocol", "x", "a.kov", "-o", "b.csv"},
+         "kovtool export: --protocol goes with --format pcapng, not with --format csv\n"},
+        {{"export", "--format", "csv", "--master", "2", "a.kov", "-o", "b.csv"},
+         "kovtool export: --master goes with --format pcapng, not with --format csv\n"},
+        {{"export", "--format", "pcapng", "--mode", "ascii", "a.kov", "-o", "b.pcapng"},
+         "kovtool export: --mode goes with --format csv, not with --format pcapng\n"},
+        {{"export", "--format", "csv", "--colour", "a.kov", "-o", "b.csv"},
+         "kovtool export: unknown option '--colour'\n"},
+        {{"export", "--format", "csv", "--mode", "hex", "a.kov", "-o", "b.csv"},
+         "kovtool export: unknown mode 'hex' (expected: expert, ascii, binary)\n"},
+        {{"export", "--format", "csv", "-o", "b.csv"}, "kovtool export: no capture file given\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = Kovtool(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err + "Try 'kovtool export --help'.\n");
+    }
 }
 
 TEST(KovtoolArguments, WrongArgumentsAreRefusedWithStatusTwo) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "CKorvaneDoc.h"
@@ -84,11 +85,36 @@ void Build(SampleBuilder& capture) {
     capture.Data(2, t + 268.3, "0,\"No error\"\r\n");
 }
 
+constexpr const char* kUsage =
+    "Usage: kov-sample [--] OUT.kov\n"
+    "Writes the bundled sample capture to OUT.kov.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "Usage: kov-sample OUT.kov\n";
+    // Options are options: the output is the one argument that is none ("--" ends the options,
+    // for a name that begins with '-').
+    std::optional<std::string> output;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "-h" || arg == "--help")) {
+            std::cout << kUsage;
+            return 0;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "kov-sample: unknown option '" << arg << "'\n" << kUsage;
+            return 2;
+        } else if (output) {
+            std::cerr << "kov-sample: one output only\n" << kUsage;
+            return 2;
+        } else {
+            output = arg;
+        }
+    }
+    if (!output) {
+        std::cerr << kUsage;
         return 2;
     }
     std::mutex applicationLock;
@@ -101,9 +127,9 @@ int main(int argc, char** argv) {
     lines.SetLineSettings(0, link);
     lines.SetLineSettings(1, link);
     try {
-        CaptureFile::Save(argv[1], doc, lines);
+        CaptureFile::Save(*output, doc, lines);
     } catch (const CaptureFileError& error) {
-        std::cerr << "kov-sample: " << argv[1] << ": " << error.Describe() << "\n";
+        std::cerr << "kov-sample: " << *output << ": " << error.Describe() << "\n";
         return 1;
     }
     return 0;
