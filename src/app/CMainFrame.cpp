@@ -8,7 +8,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -34,6 +33,7 @@
 
 #include "CAboutDlg.h"
 #include "CFramesDlg.h"
+#include "CGoToTimeDlg.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
 #include "CaptureFileError.h"
@@ -636,46 +636,48 @@ void CMainFrame::UpdateStatusPanes() {
 }
 
 void CMainFrame::OnGoToTime() {
-    bool ok = false;
+    QString prompt;
     if (showsFrames_) {
-        const double seconds = QInputDialog::getDouble(
-            this, "Go to Time", "Seconds since the capture's first record:", 0, 0, 1e12, 6, &ok);
-        if (!ok) {
-            return;
-        }
-        const std::optional<std::size_t> row = frames_->Rows().FirstRowAtOrAfter(seconds);
-        if (!row) {
-            message_->setText("No row shown is at or after that time");
-            return;
-        }
-        frames_->GoToRow(*row, QAbstractItemView::PositionAtTop);
-        message_->setText("Ready");  // no word of an earlier time left standing
-        return;
+        prompt = "Seconds since the capture's first record:";
+    } else if (list_->Rows().TimeFormat() == rowCells::TimeFormat::kWall) {
+        // The form the Time column shows is offered first; every form is taken.
+        prompt =
+            "Date and time of day (2026-12-16 17:59:36.5), a time of day (17:59:36) or "
+            "seconds since the capture's first record:";
+    } else {
+        prompt =
+            "Seconds since the capture's first record, or a date and time of day "
+            "(2026-12-16 17:59:36.5) or a time of day (17:59:36):";
     }
-    // The form the Time column shows is offered first; every form is taken.
-    const bool wall = list_->Rows().TimeFormat() == rowCells::TimeFormat::kWall;
-    const QString prompt = wall ? "Date and time of day (2026-12-16 17:59:36.5), a time of day "
-                                  "(17:59:36) or seconds since the capture's first record:"
-                                : "Seconds since the capture's first record, or a date and time "
-                                  "of day (2026-12-16 17:59:36.5) or a time of day (17:59:36):";
-    const QString text =
-        QInputDialog::getText(this, "Go to Time", prompt, QLineEdit::Normal, goToTimeText_, &ok);
-    if (!ok) {
-        return;
-    }
-    goToTimeText_ = text;
-    GoToTime(text.toStdString());
+    CGoToTimeDlg dialog(prompt, showsFrames_ ? goToFrameText_ : goToTimeText_, this);
+    dialog.go = [this](const QString& text) { return GoToTime(text.toStdString()); };
+    dialog.exec();
+    (showsFrames_ ? goToFrameText_ : goToTimeText_) = dialog.Text();
 }
 
-void CMainFrame::GoToTime(const std::string& text) {
+QString CMainFrame::GoToTime(const std::string& text) {
+    std::optional<std::size_t> row;
     std::string error;
-    const std::optional<std::size_t> row = TimeEntry::FindRow(list_->Rows(), text, error);
-    if (!row) {
-        message_->setText(QString::fromStdString(error));
-        return;
+    if (showsFrames_) {
+        bool ok = false;
+        const double seconds = QString::fromStdString(text).trimmed().toDouble(&ok);
+        if (!ok) {
+            return "Not a number of seconds: give seconds since the capture's first record (12.5)";
+        }
+        row = frames_->Rows().FirstRowAtOrAfter(seconds);
+        if (!row) {
+            return "No row shown is at or after that time";
+        }
+        frames_->GoToRow(*row, QAbstractItemView::PositionAtTop);
+    } else {
+        row = TimeEntry::FindRow(list_->Rows(), text, error);
+        if (!row) {
+            return QString::fromStdString(error);
+        }
+        list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
     }
-    list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
     message_->setText("Ready");  // no word of an earlier time left standing
+    return {};
 }
 
 void CMainFrame::SetTimeFormat(int format) {

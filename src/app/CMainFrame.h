@@ -71,8 +71,9 @@ class CMainFrame final : public QMainWindow {
     void UpdateCommandStates();
     bool OpenFile(const QString& path);
     // Goes to the first row at or after the time `text` gives, in any form the Time column shows
-    // (Go to Time); the message line says why not.
-    void GoToTime(const std::string& text);
+    // (in the frames view, seconds since the first record): nothing when it did, else why not
+    // (Go to Time's dialog shows it).
+    QString GoToTime(const std::string& text);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,7 +82,8 @@ class CMainFrame final : public QMainWindow {
     void showEvent(QShowEvent* event) override;
 
   private:
-    QString goToTimeText_;  // what Go to Time was given last
+    QString goToTimeText_;   // what Go to Time was given last in the capture list
+    QString goToFrameText_;  // and in the frames view
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
                         const QString& tip = {});
     void BuildMenus();
