@@ -394,7 +394,7 @@ void CMainFrame::BuildMenus() {
                        "Show the statistics of the frames: per unit and function, per port"),
             &QAction::triggered, this, &CMainFrame::OnStatistics);
     view->addSeparator();
-    QMenu* timeFormat = view->addMenu("&Time Format");
+    QMenu* timeFormat = view->addMenu("Time F&ormat");
     auto* timeFormats = new QActionGroup(this);
     const std::pair<int, const char*> formats[] = {
         {kTimeRelative, "&Seconds Since the First Record"},

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <map>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "CAboutDlg.h"
@@ -66,8 +68,50 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
               QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update",
                            "Follow &New Rows", "-", "E&xpert Mode", "&ASCII Mode", "&Binary Mode",
                            "F&rames Mode", "Frames S&ettings...", "Statisti&cs...", "-",
-                           "&Time Format", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
+                           "Time F&ormat", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
+}
+
+// The letter after "&" in a menu's text ("&&" is an ampersand); none without one.
+QChar Mnemonic(const QString& text) {
+    for (qsizetype at = text.indexOf('&'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf('&', at + 2)) {
+        if (text[at + 1] != '&') {
+            return text[at + 1].toUpper();
+        }
+    }
+    return {};
+}
+
+// Within the menu bar and within each menu and submenu, no two items share a letter: Alt and the
+// letter choose one item, never just highlight the first of two.
+TEST_F(MainFrameTest, EveryMenuGivesEachLetterToOneItemOnly) {
+    profile.entries["Recent File List/File1"] = "/tmp/first.kov";
+    profile.entries["Recent File List/File2"] = "/tmp/second & third.kov";
+    emit app.TitleChanged();  // the File menu lists them
+    std::vector<std::pair<QString, QList<QAction*>>> menus = {
+        {"menu bar", frame.menuBar()->actions()}};
+    for (std::size_t next = 0; next < menus.size(); ++next) {
+        const auto [name, actions] = menus[next];
+        SCOPED_TRACE(name.toStdString());
+        std::map<QChar, QString> taken;
+        for (const QAction* action : actions) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            if (action->menu() != nullptr) {
+                menus.emplace_back(action->text(), action->menu()->actions());
+            }
+            const QChar letter = Mnemonic(action->text());
+            if (letter.isNull()) {
+                continue;
+            }
+            const auto [at, added] = taken.emplace(letter, action->text());
+            EXPECT_TRUE(added) << QString(letter).toStdString() << ": " << at->second.toStdString()
+                               << " and " << action->text().toStdString();
+        }
+    }
+    EXPECT_EQ(menus.size(), 7u);  // the bar, its five menus and Time Format
 }
 
 TEST_F(MainFrameTest, ToolbarHasTwelveButtonsInFourGroups) {
