@@ -326,9 +326,7 @@ bool CKorvaneApp::ConfirmDiscard() {
     if (!interactive_) {
         return false;
     }
-    const QString name =
-        documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName();
-    switch (prompts_.AskYesNoCancel(QString("Save changes to %1?").arg(name),
+    switch (prompts_.AskYesNoCancel(QString("Save changes to %1?").arg(DocumentName()),
                                     UserPrompts::Icon::Exclamation)) {
         case UserPrompts::Answer::Yes: {
             const QString path = documentPath_.isEmpty() ? askSavePath() : documentPath_;
@@ -667,9 +665,16 @@ void CKorvaneApp::RemoveRecentFile(const QString& path) {
     }
 }
 
+QString CKorvaneApp::DocumentName() const {
+    return documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName();
+}
+
+QString CKorvaneApp::TitleOf(const QString& name) {
+    return name + " - Korvane";
+}
+
 QString CKorvaneApp::Title() const {
-    return (documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName()) +
-           " - Korvane";
+    return TitleOf(DocumentName());
 }
 
 QStringList CKorvaneApp::RecentFiles() const {

@@ -162,7 +162,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
             [this](const QString& problem) { ShowNotice(recordingPane_, problem, true); });
     connect(&app_, &CKorvaneApp::DocumentChanged, this, &CMainFrame::OnDocumentChanged);
     connect(&app_, &CKorvaneApp::TitleChanged, this, [this] {
-        setWindowTitle(app_.Title());
+        ShowTitle();
         UpdateRecentFiles();
     });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -569,6 +569,7 @@ void CMainFrame::BuildStatusBar() {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
+    connect(timer, &QTimer::timeout, this, &CMainFrame::ShowModified);  // records come any time
     timer->start(250);
     UpdateLockPanes();
 }
@@ -819,8 +820,20 @@ void CMainFrame::UpdateCommandStates() {
     Action(kRecentFile)->setEnabled(false);
 }
 
+void CMainFrame::ShowTitle() {
+    // The mark goes after the name, as desktop programs put it; a "[*]" in a file's name is
+    // shown as it is.
+    setWindowTitle(
+        CKorvaneApp::TitleOf(QString(app_.DocumentName()).replace("[*]", "[*][*]") + "[*]"));
+    ShowModified();
+}
+
+void CMainFrame::ShowModified() {
+    setWindowModified(app_.HasUnsavedRecords());
+}
+
 void CMainFrame::OnDocumentChanged() {
-    setWindowTitle(app_.Title());
+    ShowTitle();
     list_->Rows().OnInitialUpdate();
     findBar_->Forget();
     UpdateRecentFiles();

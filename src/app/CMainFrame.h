@@ -93,6 +93,9 @@ class CMainFrame final : public QMainWindow {
     void BuildNoticeStrip(QLayout* column);
     void ShowNotice(StatusPane* pane, const QString& text, bool trouble);
     void OnDocumentChanged();
+    // The capture's name in the title bar, marked while the capture has records not saved.
+    void ShowTitle();
+    void ShowModified();
     void OnSave();
     void OnSaveAs();
     // The window's size and position from the profile, or a first size that fits the screen.

@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
+#include <QWindow>
 #include <map>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "CMainFrame.h"
 #include "CaptureListView.h"
 #include "CaptureTableModel.h"
+#include "CommBits.h"
 #include "DemoLink.h"
 #include "FileImage.h"
 #include "KorvaneVersion.h"
@@ -34,6 +37,12 @@ class MainFrameTest : public testing::Test {
     CKorvaneApp app{profile, prompts};
     CMainFrame frame{app};
 };
+
+// The title the window manager shows: the window's title with its modified mark or without.
+QString ShownTitle(CMainFrame& frame) {
+    (void)frame.winId();  // the window exists
+    return frame.windowHandle()->title();
+}
 
 QStringList MenuTexts(const QMenu* menu) {
     QStringList texts;
@@ -144,7 +153,7 @@ TEST_F(MainFrameTest, ViewToolbarHidesAndShowsTheToolbar) {
 }
 
 TEST_F(MainFrameTest, StartsUntitledAndReadyWithThePortCommandsByTheirRules) {
-    EXPECT_EQ(frame.windowTitle(), "Untitled - Korvane");
+    EXPECT_EQ(ShownTitle(frame), "Untitled - Korvane");
     EXPECT_EQ(frame.MessageText(), "Ready");
     frame.UpdateCommandStates();
     EXPECT_TRUE(frame.Action(32771)->isEnabled());
@@ -168,11 +177,36 @@ TEST_F(MainFrameTest, FileNamedAtStartUpIsShown) {
         .Body6(2, "CD\r\n", 5);
     test::WriteFile(dir / "start.kov", image.bytes());
     ASSERT_TRUE(frame.OpenFile(QString::fromStdString((dir / "start.kov").string())));
-    EXPECT_EQ(frame.windowTitle(), "start.kov - Korvane");
+    EXPECT_EQ(ShownTitle(frame), "start.kov - Korvane");
     while (frame.List().Rows().IsReplaying()) {
         frame.List().Rows().OnTimer(CKorvaneView::kReplayTimer);
     }
     EXPECT_EQ(frame.List().Model().rowCount(), 2);
+}
+
+// The title bar shows a "*" after the capture's name while it holds records not saved, as
+// desktop programs mark a changed document.
+TEST_F(MainFrameTest, TitleIsMarkedWhileTheCaptureHasRecordsNotSaved) {
+    test::TempDir dir;
+    frame.show();
+    const auto titleBecomes = [&](const QString& title) {
+        return QTest::qWaitFor([&] { return ShownTitle(frame) == title; }, 2000);
+    };
+    EXPECT_EQ(ShownTitle(frame), "Untitled - Korvane");
+    EXPECT_FALSE(frame.isWindowModified());
+    app.Document().AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("A"), 1));
+    EXPECT_TRUE(titleBecomes("Untitled* - Korvane"));
+    EXPECT_TRUE(frame.isWindowModified());
+    const QString named = QString::fromStdString((dir / "a [*] b.kov").string());
+    ASSERT_TRUE(app.SaveDocument(named));
+    EXPECT_EQ(ShownTitle(frame), "a [*] b.kov - Korvane");
+    app.Document().AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("B"), 2));
+    EXPECT_TRUE(titleBecomes("a [*] b.kov* - Korvane"));
+    ASSERT_TRUE(app.SaveDocument(named));
+    EXPECT_EQ(ShownTitle(frame), "a [*] b.kov - Korvane");
+    prompts.choices = {UserPrompts::Answer::No};
+    ASSERT_TRUE(app.NewDocument());
+    EXPECT_EQ(ShownTitle(frame), "Untitled - Korvane");
 }
 
 TEST_F(MainFrameTest, AboutBoxShowsTheVersionAndTheLegalNotice) {
