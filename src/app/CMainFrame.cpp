@@ -152,7 +152,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     setAcceptDrops(true);
     RestoreGeometry();
     connect(&app_, &CKorvaneApp::StatusMessage, this,
-            [this](const QString& text) { message_->setText(text); });
+            [this](const QString& text) { ShowMessage(text); });
     connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
     connect(&app_, &CKorvaneApp::ChannelNotice, this,
             [this](int channel, const QString& text, bool trouble) {
@@ -224,7 +224,7 @@ QAction* CMainFrame::Action(int id) const {
 }
 
 QString CMainFrame::MessageText() const {
-    return message_->text();
+    return message_->FullText();
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
@@ -479,13 +479,13 @@ void CMainFrame::BuildToolBar() {
         });
     }
     connect(filterBar_, &FilterBar::FilterChanged, this, [this](const QString& problem) {
-        message_->setText(problem.isEmpty() ? QString("Ready") : problem);
+        ShowMessage(problem.isEmpty() ? QString("Ready") : problem);
         findBar_->Forget();
         UpdateStatusPanes();
     });
     connect(framesFilterBar_, &FramesFilterBar::FilterChanged, this,
             [this](const QString& problem) {
-                message_->setText(problem.isEmpty() ? QString("Ready") : problem);
+                ShowMessage(problem.isEmpty() ? QString("Ready") : problem);
                 findBar_->Forget();
                 UpdateStatusPanes();
             });
@@ -523,7 +523,10 @@ void CMainFrame::ShowNotice(StatusPane* pane, const QString& text, bool trouble)
 }
 
 void CMainFrame::BuildStatusBar() {
-    message_ = new QLabel("Ready");
+    // The message pane shares the room with the channel panes: a long message gives way as they
+    // do (paths first), and its whole text is its tooltip.
+    message_ = new StatusPane;
+    ShowMessage("Ready");
     statusBar()->addWidget(message_, 1);
     // Shown while a capture file is read.
     loadProgress_ = new QProgressBar;
@@ -572,6 +575,13 @@ void CMainFrame::BuildStatusBar() {
     connect(timer, &QTimer::timeout, this, &CMainFrame::ShowModified);  // records come any time
     timer->start(250);
     UpdateLockPanes();
+}
+
+void CMainFrame::ShowMessage(const QString& text) {
+    message_->SetFullText(text);
+    // Whole where it is short; a long one leaves the channel panes room for their states, and
+    // its paths give way.
+    message_->setMinimumWidth(std::min(message_->sizeHint().width(), width() * 2 / 5));
 }
 
 void CMainFrame::UpdateLockPanes() {
@@ -677,7 +687,7 @@ QString CMainFrame::GoToTime(const std::string& text) {
         }
         list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
     }
-    message_->setText("Ready");  // no word of an earlier time left standing
+    ShowMessage("Ready");  // no word of an earlier time left standing
     return {};
 }
 
@@ -712,8 +722,7 @@ void CMainFrame::SayIfStartUnknown() {
     if (unknownStart) {
         const QString text(
             "This capture does not say when it started: the Time column stays empty");
-        message_->setText(text);
-        message_->setToolTip(text);  // whole, however narrow the window
+        ShowMessage(text);
     }
 }
 
@@ -962,7 +971,7 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
         return false;
     }
     QApplication::restoreOverrideCursor();
-    message_->setText(QString("Exported to %1").arg(path));
+    ShowMessage(QString("Exported to %1").arg(path));
     return true;
 }
 

@@ -92,6 +92,8 @@ class CMainFrame final : public QMainWindow {
     // The notice strip: its lines under the list, shown while one of them has something to say.
     void BuildNoticeStrip(QLayout* column);
     void ShowNotice(StatusPane* pane, const QString& text, bool trouble);
+    // The status bar's message pane says `text`.
+    void ShowMessage(const QString& text);
     void OnDocumentChanged();
     // The capture's name in the title bar, marked while the capture has records not saved.
     void ShowTitle();
@@ -144,7 +146,7 @@ class CMainFrame final : public QMainWindow {
     QAction* recentPlaceholder_ = nullptr;
     std::vector<QAction*> recentActions_;
     std::map<int, QAction*> actions_;
-    QLabel* message_ = nullptr;
+    StatusPane* message_ = nullptr;
     QWidget* noticeStrip_ = nullptr;
     StatusPane* recordingPane_ = nullptr;
     StatusPane* notices_[2] = {};
