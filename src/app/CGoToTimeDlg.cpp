@@ -37,6 +37,7 @@ CGoToTimeDlg::CGoToTimeDlg(const QString& prompt, const QString& text, QWidget* 
     });
     // Room for a reason of a few lines without the dialog growing under the user's hands.
     setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    adjustSize();  // as high as the wrapped prompt is at that width
 }
 
 QString CGoToTimeDlg::Text() const {
@@ -48,6 +49,7 @@ void CGoToTimeDlg::accept() {
     if (!why.isEmpty()) {
         problem->setText(why);
         problem->setVisible(true);
+        adjustSize();  // every line of it in view
         edit->setFocus();
         edit->selectAll();
         return;
