@@ -187,6 +187,7 @@ class CKorvaneApp final : public QObject {
     CaptureSession session_{core_, doc_};
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
+    QString backlogTold_;  // what the refresh said last of the records waiting
     QString documentPath_;
     bool interactive_ = true;
     ReadProgress* loading_ = nullptr;  // the reading under way, if any

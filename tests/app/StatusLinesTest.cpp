@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "AppTestSupport.h"
 #include "CKorvaneApp.h"
+#include "CKorvaneView.h"
 #include "CMainFrame.h"
+#include "CaptureListView.h"
 #include "CommandsFixture.h"
 #include "FileImage.h"
 #include "PseudoTerminal.h"
@@ -204,6 +207,36 @@ TEST(StatusLines, LongStableNamesKeepTheStateAndTheSerialNumberReadable) {
     }
     QStatusTipEvent none("");
     QApplication::sendEvent(&frame, &none);
+    app.OnClosePorts();
+}
+
+// What the window says in its message pane (an export done) stays while records come; the list's
+// updates do not say "Ready" over it again and again.
+TEST_F(Commands, AMessageStaysWhileRecordsCome) {
+    CMainFrame frame(app);
+    frame.show();
+    ASSERT_TRUE(app.OnOpenPorts());
+    endpoints[0]->DeliverBytes(test::Bytes("first"));
+    ASSERT_TRUE(WaitFor([&] {
+        const std::lock_guard lock(app.Document().documentLock);
+        return app.Document().allRecords.size() == 1;
+    }));
+    const std::filesystem::path exported = recordings / "exported.csv";
+    ASSERT_TRUE(
+        frame.ExportTo(QString::fromStdString(exported.string()), CMainFrame::ExportFormat::kCsv));
+    const QString message = "Exported to " + QString::fromStdString(exported.string());
+    std::size_t records = 1;
+    for (const char* bytes : {"second", "third"}) {
+        endpoints[0]->DeliverBytes(test::Bytes(bytes));
+        ++records;
+        // Captured and taken by the list.
+        ASSERT_TRUE(WaitFor([&] {
+            const std::lock_guard lock(app.Document().documentLock);
+            return app.Document().allRecords.size() == records &&
+                   app.Document().transientRecords.empty();
+        }));
+        EXPECT_EQ(frame.MessageText(), message);
+    }
     app.OnClosePorts();
 }
 
