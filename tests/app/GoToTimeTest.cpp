@@ -94,6 +94,10 @@ TEST_F(GoToTime, WhatCannotBeGoneToIsSaidInTheDialogWhichStaysOpen) {
             EXPECT_TRUE(dialog.problem->isVisible());
             EXPECT_EQ(dialog.problem->text(), c.problem);
             EXPECT_EQ(frame.MessageText(), "Ready");
+            // Every line of the wrapped reason is in view.
+            QApplication::processEvents();
+            EXPECT_GE(dialog.problem->height(),
+                      dialog.problem->heightForWidth(dialog.problem->width()));
             // The reason goes once the user changes the text.
             QTest::keyClick(dialog.edit, Qt::Key_Backspace);
             EXPECT_FALSE(dialog.problem->isVisible());
