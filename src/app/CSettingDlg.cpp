@@ -148,10 +148,8 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     setLayout(grid);
     setTabOrder(buttons, channels[0].enable);
     for (std::size_t c = 0; c < 2; ++c) {
-        connect(channels[c].device, &QComboBox::editTextChanged, this, [this, c] {
-            WidenDeviceList(channels[c].device);
-            FitDeviceFields();
-        });
+        connect(channels[c].device, &QComboBox::editTextChanged, this,
+                &CSettingDlg::FitDeviceFields);
         // The Device field follows the COM number: the new number's mapped or default device.
         connect(channels[c].port, &QComboBox::currentIndexChanged, this, [this, c](int index) {
             if (index >= 0 && deviceOfPort) {
@@ -207,6 +205,7 @@ void CSettingDlg::LoadControls() {
             ch.device->setItemData(ch.device->count() - 1,
                                    QString::fromStdString(device.description), Qt::ToolTipRole);
         }
+        WidenDeviceList(ch.device);
         ShowDevice(c, settings.device);
     }
     OnSynchroniseSpeed();
@@ -229,7 +228,6 @@ void CSettingDlg::ShowDevice(std::size_t channel, const std::string& path) {
         field->setCurrentIndex(-1);
         field->setEditText(QString::fromStdString(path));
     }
-    WidenDeviceList(field);
     FitDeviceFields();
     // The start of a long name or path is what tells devices apart.
     field->lineEdit()->setCursorPosition(0);
@@ -268,7 +266,7 @@ void CSettingDlg::FitDeviceFields() {
 void CSettingDlg::WidenDeviceList(QComboBox* field) {
     QAbstractItemView* list = field->view();
     const QFontMetrics metrics = list->fontMetrics();
-    int widest = metrics.horizontalAdvance(field->currentText());  // a path typed
+    int widest = 0;
     for (int i = 0; i < field->count(); ++i) {
         widest = std::max(widest, metrics.horizontalAdvance(field->itemText(i)));
     }

@@ -317,8 +317,7 @@ namespace korvane {
 namespace {
 
 // A stable name of 80 characters in the Device field: the field takes the room the screen leaves
-// beside the dialog (the dialog stays on the screen), its tooltip is its whole text, and its open
-// list is as wide as the path where the screen allows.
+// beside the dialog (the dialog stays on the screen) and its tooltip is its whole text.
 TEST_F(SettingDlg, DeviceFieldTakesTheRoomALongPathNeeds) {
     const QString path =
         "/dev/serial/by-id/"
@@ -339,8 +338,6 @@ TEST_F(SettingDlg, DeviceFieldTakesTheRoomALongPathNeeds) {
     EXPECT_EQ(other->toolTip(), "/dev/ttyS0 - built-in port");
     EXPECT_GT(field->width(), other->width());  // grown into the room beside the dialog
     EXPECT_LE(dialog.width(), screen.width());
-    const int pathWidth = field->view()->fontMetrics().horizontalAdvance(path);
-    EXPECT_GE(field->view()->minimumWidth(), std::min(pathWidth, screen.width() / 2));
     // A path typed later is its tooltip.
     field->lineEdit()->selectAll();
     QTest::keyClicks(field->lineEdit(), "/dev/ttyUSB0");
