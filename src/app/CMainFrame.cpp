@@ -579,9 +579,21 @@ void CMainFrame::BuildStatusBar() {
 
 void CMainFrame::ShowMessage(const QString& text) {
     message_->SetFullText(text);
-    // Whole where it is short; a long one leaves the channel panes room for their states, and
-    // its paths give way.
-    message_->setMinimumWidth(std::min(message_->sizeHint().width(), width() * 2 / 5));
+    FitMessagePane();
+}
+
+void CMainFrame::FitMessagePane() {
+    // Whole where it is short; a long one takes no more than the other panes leave at their
+    // least (the channel panes their states), and its paths give way.
+    constexpr int kBetween = 8;  // the status bar's spacing and the size grip's share, per pane
+    int others = kBetween;
+    for (const QWidget* pane : statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (pane != message_ && pane->isVisibleTo(statusBar())) {
+            others += std::max(pane->minimumWidth(), pane->minimumSizeHint().width()) + kBetween;
+        }
+    }
+    const int room = std::max(0, statusBar()->width() - others);
+    message_->setMinimumWidth(std::min(message_->sizeHint().width(), room));
 }
 
 void CMainFrame::UpdateLockPanes() {
@@ -644,6 +656,7 @@ void CMainFrame::UpdateStatusPanes() {
     }
     filterBar_->SetPorts(ports);
     framesFilterBar_->SetPorts(ports);
+    FitMessagePane();  // the other panes' least widths follow what they say
 }
 
 void CMainFrame::OnGoToTime() {
@@ -971,7 +984,9 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
         return false;
     }
     QApplication::restoreOverrideCursor();
-    ShowMessage(QString("Exported to %1").arg(path));
+    // The file's name first, whole: its folder is what gives way in a narrow status bar.
+    const QFileInfo file(path);
+    ShowMessage(QString("Exported to %1 in %2").arg(file.fileName(), file.absolutePath()));
     return true;
 }
 

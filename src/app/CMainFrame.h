@@ -94,6 +94,7 @@ class CMainFrame final : public QMainWindow {
     void ShowNotice(StatusPane* pane, const QString& text, bool trouble);
     // The status bar's message pane says `text`.
     void ShowMessage(const QString& text);
+    void FitMessagePane();
     void OnDocumentChanged();
     // The capture's name in the title bar, marked while the capture has records not saved.
     void ShowTitle();

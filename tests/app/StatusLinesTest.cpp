@@ -180,20 +180,37 @@ TEST(StatusLines, LongStableNamesKeepTheStateAndTheSerialNumberReadable) {
     }
 
     const std::filesystem::path exported =
-        dir / "exports of the line test" / "line-test-2027-01-04.pcapng";
+        dir / "exports of the line test" / "line-test-2027-01-04-both-adapters-at-9600-baud.pcapng";
     std::filesystem::create_directories(exported.parent_path());
     ASSERT_TRUE(frame.ExportTo(QString::fromStdString(exported.string()),
                                CMainFrame::ExportFormat::kPcapng));
     QApplication::processEvents();
-    const QString message = "Exported to " + QString::fromStdString(exported.string());
+    const QString message =
+        "Exported to line-test-2027-01-04-both-adapters-at-9600-baud.pcapng in " +
+        QString::fromStdString(exported.parent_path().string());
     EXPECT_EQ(frame.MessageText(), message);
     const auto* pane = frame.statusBar()->findChild<StatusPane*>();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->toolTip(), message);
-    EXPECT_TRUE(pane->text().startsWith("Exported to ")) << pane->text().toStdString();
-    EXPECT_TRUE(pane->text().endsWith("line-test-2027-01-04.pcapng")) << pane->text().toStdString();
-    ExpectReadableIn(pane, frame);
-    expectPanesReadable("beside the message of an export");
+    EXPECT_TRUE(pane->text().startsWith("Exported to line-test-2027-01-04-both-adapters"))
+        << pane->text().toStdString();
+    // Side by side, also in a narrower window (or with a wider font).
+    for (const int width : {1024, 900}) {
+        SCOPED_TRACE(width);
+        frame.resize(width, 700);
+        frame.UpdateStatusPanes();
+        QApplication::processEvents();
+        ExpectReadableIn(pane, frame);
+        EXPECT_LE(pane->mapTo(&frame, QPoint(pane->width(), 0)).x(),
+                  frame.ChannelStatePane(0)->mapTo(&frame, QPoint(0, 0)).x());
+        EXPECT_LE(frame.ChannelStatePane(1)
+                      ->mapTo(&frame, QPoint(frame.ChannelStatePane(1)->width(), 0))
+                      .x(),
+                  frame.RecordCountPane()->mapTo(&frame, QPoint(0, 0)).x());
+        expectPanesReadable("beside the message of an export");
+    }
+    frame.resize(1024, 700);
+    QApplication::processEvents();
 
     // A prompt leaves each pane its state and line settings, whole, and the path gives way to an
     // ellipsis.
@@ -224,7 +241,8 @@ TEST_F(Commands, AMessageStaysWhileRecordsCome) {
     const std::filesystem::path exported = recordings / "exported.csv";
     ASSERT_TRUE(
         frame.ExportTo(QString::fromStdString(exported.string()), CMainFrame::ExportFormat::kCsv));
-    const QString message = "Exported to " + QString::fromStdString(exported.string());
+    const QString message =
+        "Exported to exported.csv in " + QString::fromStdString(recordings.path().string());
     std::size_t records = 1;
     for (const char* bytes : {"second", "third"}) {
         endpoints[0]->DeliverBytes(test::Bytes(bytes));
