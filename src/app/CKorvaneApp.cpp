@@ -65,6 +65,7 @@ CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent
       prompts_(prompts) {
     core_.SetCaptureDoc(&doc_);
     refreshTimer_.setInterval(kRefreshPeriodMs);
+    backlogTold_ = kReady;  // as the window starts
     connect(&refreshTimer_, &QTimer::timeout, this, &CKorvaneApp::OnForceUpdate);
     runConfigDialog = [](CSettingDlg& dialog) { return dialog.exec() == QDialog::Accepted; };
 }
@@ -229,8 +230,14 @@ void CKorvaneApp::OnForceUpdate() {
             view_->OnUpdate();
         }
         waiting = TransientCount();
-        emit StatusMessage(waiting == 0 ? QString(kReady)
-                                        : QString("Transient buffer size: %1").arg(waiting));
+        // Said when it changes: a message the window shows meanwhile (an export done) stays
+        // while records come.
+        const QString backlog =
+            waiting == 0 ? QString(kReady) : QString("Transient buffer size: %1").arg(waiting);
+        if (backlog != backlogTold_) {
+            backlogTold_ = backlog;
+            emit StatusMessage(backlog);
+        }
     }
     if (!AnyPortOpen() && TransientCount() == 0 && refreshTimer_.isActive()) {
         refreshTimer_.stop();
@@ -326,9 +333,7 @@ bool CKorvaneApp::ConfirmDiscard() {
     if (!interactive_) {
         return false;
     }
-    const QString name =
-        documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName();
-    switch (prompts_.AskYesNoCancel(QString("Save changes to %1?").arg(name),
+    switch (prompts_.AskYesNoCancel(QString("Save changes to %1?").arg(DocumentName()),
                                     UserPrompts::Icon::Exclamation)) {
         case UserPrompts::Answer::Yes: {
             const QString path = documentPath_.isEmpty() ? askSavePath() : documentPath_;
@@ -667,9 +672,16 @@ void CKorvaneApp::RemoveRecentFile(const QString& path) {
     }
 }
 
+QString CKorvaneApp::DocumentName() const {
+    return documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName();
+}
+
+QString CKorvaneApp::TitleOf(const QString& name) {
+    return name + " - Korvane";
+}
+
 QString CKorvaneApp::Title() const {
-    return (documentPath_.isEmpty() ? QString("Untitled") : QFileInfo(documentPath_).fileName()) +
-           " - Korvane";
+    return TitleOf(DocumentName());
 }
 
 QStringList CKorvaneApp::RecentFiles() const {

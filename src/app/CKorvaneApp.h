@@ -132,6 +132,10 @@ class CKorvaneApp final : public QObject {
     [[nodiscard]] std::filesystem::path RecordingFile() const;
     [[nodiscard]] const QString& DocumentPath() const { return documentPath_; }
     [[nodiscard]] QString Title() const;  // "Untitled - Korvane", "demo.kov - Korvane"
+    // The capture's name in the title and the prompts: its file's name, or "Untitled".
+    [[nodiscard]] QString DocumentName() const;
+    // The title of a capture named `name`.
+    [[nodiscard]] static QString TitleOf(const QString& name);
     [[nodiscard]] QStringList RecentFiles() const;
     // A recent file that could not be opened leaves the list.
     void RemoveRecentFile(const QString& path);
@@ -183,6 +187,7 @@ class CKorvaneApp final : public QObject {
     CaptureSession session_{core_, doc_};
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
+    QString backlogTold_;  // what the refresh said last of the records waiting
     QString documentPath_;
     bool interactive_ = true;
     ReadProgress* loading_ = nullptr;  // the reading under way, if any

@@ -8,7 +8,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -35,6 +34,7 @@
 
 #include "CAboutDlg.h"
 #include "CFramesDlg.h"
+#include "CGoToTimeDlg.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
 #include "CaptureFileError.h"
@@ -154,7 +154,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     setAcceptDrops(true);
     RestoreGeometry();
     connect(&app_, &CKorvaneApp::StatusMessage, this,
-            [this](const QString& text) { message_->setText(text); });
+            [this](const QString& text) { ShowMessage(text); });
     connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
     connect(&app_, &CKorvaneApp::ChannelNotice, this,
             [this](int channel, const QString& text, bool trouble) {
@@ -164,7 +164,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
             [this](const QString& problem) { ShowNotice(recordingPane_, problem, true); });
     connect(&app_, &CKorvaneApp::DocumentChanged, this, &CMainFrame::OnDocumentChanged);
     connect(&app_, &CKorvaneApp::TitleChanged, this, [this] {
-        setWindowTitle(app_.Title());
+        ShowTitle();
         UpdateRecentFiles();
     });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -226,7 +226,7 @@ QAction* CMainFrame::Action(int id) const {
 }
 
 QString CMainFrame::MessageText() const {
-    return message_->text();
+    return message_->FullText();
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
@@ -396,7 +396,7 @@ void CMainFrame::BuildMenus() {
                        "Show the statistics of the frames: per unit and function, per port"),
             &QAction::triggered, this, &CMainFrame::OnStatistics);
     view->addSeparator();
-    QMenu* timeFormat = view->addMenu("&Time Format");
+    QMenu* timeFormat = view->addMenu("Time F&ormat");
     auto* timeFormats = new QActionGroup(this);
     const std::pair<int, const char*> formats[] = {
         {kTimeRelative, "&Seconds Since the First Record"},
@@ -481,13 +481,13 @@ void CMainFrame::BuildToolBar() {
         });
     }
     connect(filterBar_, &FilterBar::FilterChanged, this, [this](const QString& problem) {
-        message_->setText(problem.isEmpty() ? QString("Ready") : problem);
+        ShowMessage(problem.isEmpty() ? QString("Ready") : problem);
         findBar_->Forget();
         UpdateStatusPanes();
     });
     connect(framesFilterBar_, &FramesFilterBar::FilterChanged, this,
             [this](const QString& problem) {
-                message_->setText(problem.isEmpty() ? QString("Ready") : problem);
+                ShowMessage(problem.isEmpty() ? QString("Ready") : problem);
                 findBar_->Forget();
                 UpdateStatusPanes();
             });
@@ -525,7 +525,10 @@ void CMainFrame::ShowNotice(StatusPane* pane, const QString& text, bool trouble)
 }
 
 void CMainFrame::BuildStatusBar() {
-    message_ = new QLabel("Ready");
+    // The message pane shares the room with the channel panes: a long message gives way as they
+    // do (paths first), and its whole text is its tooltip.
+    message_ = new StatusPane;
+    ShowMessage("Ready");
     statusBar()->addWidget(message_, 1);
     // Shown while a capture file is read.
     loadProgress_ = new QProgressBar;
@@ -571,8 +574,28 @@ void CMainFrame::BuildStatusBar() {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
+    connect(timer, &QTimer::timeout, this, &CMainFrame::ShowModified);  // records come any time
     timer->start(250);
     UpdateLockPanes();
+}
+
+void CMainFrame::ShowMessage(const QString& text) {
+    message_->SetFullText(text);
+    FitMessagePane();
+}
+
+void CMainFrame::FitMessagePane() {
+    // Whole where it is short; a long one takes no more than the other panes leave at their
+    // least (the channel panes their states), and its paths give way.
+    constexpr int kBetween = 8;  // the status bar's spacing and the size grip's share, per pane
+    int others = kBetween;
+    for (const QWidget* pane : statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (pane != message_ && pane->isVisibleTo(statusBar())) {
+            others += std::max(pane->minimumWidth(), pane->minimumSizeHint().width()) + kBetween;
+        }
+    }
+    const int room = std::max(0, statusBar()->width() - others);
+    message_->setMinimumWidth(std::min(message_->sizeHint().width(), room));
 }
 
 void CMainFrame::UpdateLockPanes() {
@@ -635,49 +658,52 @@ void CMainFrame::UpdateStatusPanes() {
     }
     filterBar_->SetPorts(ports);
     framesFilterBar_->SetPorts(ports);
+    FitMessagePane();  // the other panes' least widths follow what they say
 }
 
 void CMainFrame::OnGoToTime() {
-    bool ok = false;
+    QString prompt;
     if (showsFrames_) {
-        const double seconds = QInputDialog::getDouble(
-            this, "Go to Time", "Seconds since the capture's first record:", 0, 0, 1e12, 6, &ok);
-        if (!ok) {
-            return;
-        }
-        const std::optional<std::size_t> row = frames_->Rows().FirstRowAtOrAfter(seconds);
-        if (!row) {
-            message_->setText("No row shown is at or after that time");
-            return;
-        }
-        frames_->GoToRow(*row, QAbstractItemView::PositionAtTop);
-        message_->setText("Ready");  // no word of an earlier time left standing
-        return;
+        prompt = "Seconds since the capture's first record:";
+    } else if (list_->Rows().TimeFormat() == rowCells::TimeFormat::kWall) {
+        // The form the Time column shows is offered first; every form is taken.
+        prompt =
+            "Date and time of day (2026-12-16 17:59:36.5), a time of day (17:59:36) or "
+            "seconds since the capture's first record:";
+    } else {
+        prompt =
+            "Seconds since the capture's first record, or a date and time of day "
+            "(2026-12-16 17:59:36.5) or a time of day (17:59:36):";
     }
-    // The form the Time column shows is offered first; every form is taken.
-    const bool wall = list_->Rows().TimeFormat() == rowCells::TimeFormat::kWall;
-    const QString prompt = wall ? "Date and time of day (2026-12-16 17:59:36.5), a time of day "
-                                  "(17:59:36) or seconds since the capture's first record:"
-                                : "Seconds since the capture's first record, or a date and time "
-                                  "of day (2026-12-16 17:59:36.5) or a time of day (17:59:36):";
-    const QString text =
-        QInputDialog::getText(this, "Go to Time", prompt, QLineEdit::Normal, goToTimeText_, &ok);
-    if (!ok) {
-        return;
-    }
-    goToTimeText_ = text;
-    GoToTime(text.toStdString());
+    CGoToTimeDlg dialog(prompt, showsFrames_ ? goToFrameText_ : goToTimeText_, this);
+    dialog.go = [this](const QString& text) { return GoToTime(text.toStdString()); };
+    dialog.exec();
+    (showsFrames_ ? goToFrameText_ : goToTimeText_) = dialog.Text();
 }
 
-void CMainFrame::GoToTime(const std::string& text) {
+QString CMainFrame::GoToTime(const std::string& text) {
+    std::optional<std::size_t> row;
     std::string error;
-    const std::optional<std::size_t> row = TimeEntry::FindRow(list_->Rows(), text, error);
-    if (!row) {
-        message_->setText(QString::fromStdString(error));
-        return;
+    if (showsFrames_) {
+        bool ok = false;
+        const double seconds = QString::fromStdString(text).trimmed().toDouble(&ok);
+        if (!ok) {
+            return "Not a number of seconds: give seconds since the capture's first record (12.5)";
+        }
+        row = frames_->Rows().FirstRowAtOrAfter(seconds);
+        if (!row) {
+            return "No row shown is at or after that time";
+        }
+        frames_->GoToRow(*row, QAbstractItemView::PositionAtTop);
+    } else {
+        row = TimeEntry::FindRow(list_->Rows(), text, error);
+        if (!row) {
+            return QString::fromStdString(error);
+        }
+        list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
     }
-    list_->GoToRow(*row, QAbstractItemView::PositionAtTop);
-    message_->setText("Ready");  // no word of an earlier time left standing
+    ShowMessage("Ready");  // no word of an earlier time left standing
+    return {};
 }
 
 void CMainFrame::SetTimeFormat(int format) {
@@ -711,8 +737,7 @@ void CMainFrame::SayIfStartUnknown() {
     if (unknownStart) {
         const QString text(
             "This capture does not say when it started: the Time column stays empty");
-        message_->setText(text);
-        message_->setToolTip(text);  // whole, however narrow the window
+        ShowMessage(text);
     }
 }
 
@@ -819,8 +844,20 @@ void CMainFrame::UpdateCommandStates() {
     Action(kRecentFile)->setEnabled(false);
 }
 
+void CMainFrame::ShowTitle() {
+    // The mark goes after the name, as desktop programs put it; a "[*]" in a file's name is
+    // shown as it is.
+    setWindowTitle(
+        CKorvaneApp::TitleOf(QString(app_.DocumentName()).replace("[*]", "[*][*]") + "[*]"));
+    ShowModified();
+}
+
+void CMainFrame::ShowModified() {
+    setWindowModified(app_.HasUnsavedRecords());
+}
+
 void CMainFrame::OnDocumentChanged() {
-    setWindowTitle(app_.Title());
+    ShowTitle();
     list_->Rows().OnInitialUpdate();
     findBar_->Forget();
     UpdateRecentFiles();
@@ -958,7 +995,9 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
         return false;
     }
     QApplication::restoreOverrideCursor();
-    message_->setText(QString("Exported to %1").arg(path));
+    // The file's name first, whole: its folder is what gives way in a narrow status bar.
+    const QFileInfo file(path);
+    ShowMessage(QString("Exported to %1 in %2").arg(file.fileName(), file.absolutePath()));
     return true;
 }
 

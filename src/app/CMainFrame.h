@@ -71,8 +71,9 @@ class CMainFrame final : public QMainWindow {
     void UpdateCommandStates();
     bool OpenFile(const QString& path);
     // Goes to the first row at or after the time `text` gives, in any form the Time column shows
-    // (Go to Time); the message line says why not.
-    void GoToTime(const std::string& text);
+    // (in the frames view, seconds since the first record): nothing when it did, else why not
+    // (Go to Time's dialog shows it).
+    QString GoToTime(const std::string& text);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,7 +82,8 @@ class CMainFrame final : public QMainWindow {
     void showEvent(QShowEvent* event) override;
 
   private:
-    QString goToTimeText_;  // what Go to Time was given last
+    QString goToTimeText_;   // what Go to Time was given last in the capture list
+    QString goToFrameText_;  // and in the frames view
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
                         const QString& tip = {});
     void BuildMenus();
@@ -90,7 +92,13 @@ class CMainFrame final : public QMainWindow {
     // The notice strip: its lines under the list, shown while one of them has something to say.
     void BuildNoticeStrip(QLayout* column);
     void ShowNotice(StatusPane* pane, const QString& text, bool trouble);
+    // The status bar's message pane says `text`.
+    void ShowMessage(const QString& text);
+    void FitMessagePane();
     void OnDocumentChanged();
+    // The capture's name in the title bar, marked while the capture has records not saved.
+    void ShowTitle();
+    void ShowModified();
     void OnSave();
     void OnSaveAs();
     // The window's size and position from the profile, or a first size that fits the screen.
@@ -139,7 +147,7 @@ class CMainFrame final : public QMainWindow {
     QAction* recentPlaceholder_ = nullptr;
     std::vector<QAction*> recentActions_;
     std::map<int, QAction*> actions_;
-    QLabel* message_ = nullptr;
+    StatusPane* message_ = nullptr;
     QWidget* noticeStrip_ = nullptr;
     StatusPane* recordingPane_ = nullptr;
     StatusPane* notices_[2] = {};

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
 #include "ChannelSettings.h"
@@ -24,6 +25,9 @@ namespace korvane {
 const char* const CSettingDlg::kSamePortsMessage = " Please check 2 differents COM Ports ";
 
 namespace {
+
+// What a window manager's frame takes beside a dialog, left and right.
+constexpr int kWindowFrame = 8;
 
 struct Item {
     const char* text;
@@ -103,6 +107,9 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
         // A typed path stays as typed: Return must not turn it into a list entry without a path.
         ch.device->setInsertPolicy(QComboBox::NoInsert);
         ch.device->setMinimumContentsLength(18);
+        // Its width is the path's (FitDeviceFields), never that of the longest description in
+        // its list, which the open list shows (WidenDeviceList).
+        ch.device->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         ch.summary = new QLabel;
         ch.dsrAware = new QCheckBox("DSR aware");
         ch.ctsAware = new QCheckBox("CTS aware");
@@ -141,6 +148,8 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     setLayout(grid);
     setTabOrder(buttons, channels[0].enable);
     for (std::size_t c = 0; c < 2; ++c) {
+        connect(channels[c].device, &QComboBox::editTextChanged, this,
+                &CSettingDlg::FitDeviceFields);
         // The Device field follows the COM number: the new number's mapped or default device.
         connect(channels[c].port, &QComboBox::currentIndexChanged, this, [this, c](int index) {
             if (index >= 0 && deviceOfPort) {
@@ -219,8 +228,39 @@ void CSettingDlg::ShowDevice(std::size_t channel, const std::string& path) {
         field->setCurrentIndex(-1);
         field->setEditText(QString::fromStdString(path));
     }
+    FitDeviceFields();
     // The start of a long name or path is what tells devices apart.
     field->lineEdit()->setCursorPosition(0);
+}
+
+void CSettingDlg::FitDeviceFields() {
+    std::array<int, 2> wanted{};
+    for (std::size_t c = 0; c < 2; ++c) {
+        QComboBox* field = channels[c].device;
+        field->setToolTip(field->currentText());
+        QStyleOptionComboBox option;
+        option.initFrom(field);
+        option.editable = true;
+        const QFontMetrics metrics = field->fontMetrics();
+        // The text, the cursor after it and the line edit's own margins.
+        const QSize text(
+            metrics.horizontalAdvance(field->currentText()) + 2 * metrics.averageCharWidth(),
+            metrics.height());
+        wanted[c] =
+            field->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, field).width();
+        field->setMinimumWidth(0);
+    }
+    // The room the screen leaves beside the dialog at its least, shared by the two fields.
+    layout()->invalidate();
+    const QScreen* screen = this->screen();
+    const int spare = screen != nullptr ? screen->availableGeometry().width() -
+                                              layout()->sizeHint().width() - 2 * kWindowFrame
+                                        : 0;
+    for (std::size_t c = 0; c < 2; ++c) {
+        QComboBox* field = channels[c].device;
+        const int least = field->sizeHint().width();
+        field->setMinimumWidth(std::clamp(wanted[c], least, least + std::max(0, spare / 2)));
+    }
 }
 
 void CSettingDlg::WidenDeviceList(QComboBox* field) {

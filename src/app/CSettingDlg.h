@@ -77,6 +77,9 @@ class CSettingDlg final : public QDialog {
     // The open list of a Device field is as wide as its longest description (vendor, product,
     // serial number and stable name tell two adapters apart), within the screen.
     void WidenDeviceList(QComboBox* field);
+    // Each Device field is as wide as its path (or description) where the screen has room beside
+    // the dialog, the two sharing that room; its tooltip is its whole text.
+    void FitDeviceFields();
     void ShowMessage(const QString& text);
     bool loaded_ = false;
 };

@@ -29,7 +29,11 @@ void StatusPane::SetFullText(const QString& text) {
 }
 
 void StatusPane::SetShortestText(const QString& text) {
+    if (text == shortest_) {
+        return;
+    }
     shortest_ = text;
+    Fit();
     updateGeometry();
 }
 
@@ -66,12 +70,20 @@ void StatusPane::Fit() {
     const QMargins margins = contentsMargins();
     const int room = width() - margins.left() - margins.right() - 2 * margin() - kSpare;
     const QFontMetrics metrics = fontMetrics();
-    const std::string shown =
-        ShortenPathsToFit(full_.toStdString(), room, [&metrics](std::string_view text) {
-            return metrics.horizontalAdvance(
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        });
-    QLabel::setText(QString::fromStdString(shown));
+    const auto measure = [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    const std::string full = full_.toStdString();
+    if (const auto shown = ShortenPathsOnlyToFit(full, room, measure)) {
+        QLabel::setText(QString::fromStdString(*shown));
+    } else if (!shortest_.isEmpty() && TextWidth(shortest_) <= width()) {
+        // Where even the shortest paths leave too little room, the shortest form says what the
+        // words before the path say, whole.
+        QLabel::setText(shortest_);
+    } else {
+        QLabel::setText(QString::fromStdString(ShortenPathsToFit(full, room, measure)));
+    }
 }
 
 }  // namespace korvane

@@ -423,12 +423,14 @@ std::optional<CKorvaneView::Place> CKorvaneView::CurrentPlace() const {
     const std::size_t perPage = control_.CountPerPage();
     Place place;
     std::size_t row = top;
+    // A list that follows new rows follows them after the change too, whatever row is selected
+    // (End selects the last row, which later rows leave behind).
+    place.atEnd = follow_ && top + perPage >= count;
     if (selected && *selected < count) {
         row = *selected;
         place.selected = true;
         place.height = row >= top && row < top + perPage ? row - top : 0;
-    } else if (follow_ && top + perPage >= count) {
-        place.atEnd = true;
+    } else if (place.atEnd) {
         return place;
     }
     place.ticks = RowAt(row).startTicks;
@@ -462,6 +464,9 @@ void CKorvaneView::RestorePlace() {
     if (RowCount() == 0 || place_->atEnd) {
         if (over) {
             if (RowCount() != 0) {
+                if (place_->selected) {
+                    control_.SelectRow(*RowOfPlace(*place_));
+                }
                 control_.EnsureVisible(RowCount() - 1, false);
             }
             place_.reset();

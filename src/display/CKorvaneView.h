@@ -82,7 +82,8 @@ class CKorvaneView final : private RowSink {
     // change, a mode switch and a new bloc length keep the list's place: once the rows are made
     // again as far as the record of the selected row (or of the top row), the row holding that
     // record is selected again at the same height in the list (or is the top row again); a list
-    // that showed its last row with nothing selected shows the last row again.
+    // that followed new rows (its last row in view) follows them again, the row of the selected
+    // record selected again.
     void SetFilter(const RowFilter& filter);
     [[nodiscard]] const RowFilter& Filter() const { return filter_; }
     // How the Time cell shows a row's time.
@@ -146,7 +147,7 @@ class CKorvaneView final : private RowSink {
         std::size_t piece = 0;   // which of the rows starting then (the pieces of a long record)
         bool selected = false;   // the selected row, else the top row
         std::size_t height = 0;  // the selected row's distance from the top row
-        bool atEnd = false;      // nothing selected, the last row in view
+        bool atEnd = false;      // following new rows: the last row in view
     };
 
     // The rows as the builder sees them.

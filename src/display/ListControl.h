@@ -19,6 +19,7 @@ class ListControl {
     virtual void SetItemCount(std::size_t count, unsigned flags) = 0;
     virtual void DeleteAllItems() = 0;
     [[nodiscard]] virtual std::size_t ItemCount() const = 0;
+    // The first row wholly in view.
     [[nodiscard]] virtual std::size_t TopIndex() const = 0;
     // Rows fully visible at once.
     [[nodiscard]] virtual std::size_t CountPerPage() const = 0;

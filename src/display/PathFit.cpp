@@ -53,10 +53,15 @@ struct PathSpan {
         if (kept == 0) {
             return directory + std::string(kEllipsis);
         }
-        // A third of what is kept from the start of the name, the rest from its end.
+        // A third of what is kept from the start of the name, the rest from its end; of a stable
+        // name that ends in the adapter's serial number ("usb-Vendor_Product_A9XK3L2Q"), at
+        // least the serial number while the room allows.
         const std::size_t characters = Utf8Length(name);
-        const std::size_t head = kept / 3;
-        const std::size_t tail = kept - head;
+        const std::size_t underscore = suffixDropped ? name.rfind('_') : std::string::npos;
+        const std::size_t serial =
+            underscore == std::string::npos ? 0 : Utf8Length(name.substr(underscore));
+        const std::size_t tail = std::max(kept - kept / 3, std::min(kept, serial));
+        const std::size_t head = kept - tail;
         return directory + Utf8Prefix(name, head) + std::string(kEllipsis) +
                Utf8Suffix(name, characters - tail) + dropped;
     }
@@ -141,19 +146,20 @@ std::string Compose(const std::string& text, const std::vector<PathSpan>& paths)
     return shown + text.substr(from);
 }
 
-}  // namespace
-
-std::string ShortenPathsToFit(const std::string& text, int width,
-                              const std::function<int(std::string_view)>& measure) {
+// The paths of `text` shortened until it fits `width` or every path is at its shortest: whether
+// it fits, with the text as far as it came in `shown`.
+bool ShortenPaths(const std::string& text, int width,
+                  const std::function<int(std::string_view)>& measure, std::string& shown) {
+    shown = text;
     if (measure(text) <= width) {
-        return text;
+        return true;
     }
     std::vector<PathSpan> paths = FindPaths(text);
     // The middle directories of every path go first: they tell the least.
     for (PathSpan& path : paths) {
         path.Shrink();
     }
-    std::string shown = Compose(text, paths);
+    shown = Compose(text, paths);
     while (measure(shown) > width) {
         PathSpan* longest = nullptr;
         for (PathSpan& path : paths) {
@@ -163,12 +169,32 @@ std::string ShortenPathsToFit(const std::string& text, int width,
             }
         }
         if (longest == nullptr) {
-            return ShortenToFit(shown, width, 0, measure);
+            return false;
         }
         longest->Shrink();
         shown = Compose(text, paths);
     }
-    return shown;
+    return true;
+}
+
+}  // namespace
+
+std::string ShortenPathsToFit(const std::string& text, int width,
+                              const std::function<int(std::string_view)>& measure) {
+    std::string shown;
+    if (ShortenPaths(text, width, measure, shown)) {
+        return shown;
+    }
+    return ShortenToFit(shown, width, 0, measure);
+}
+
+std::optional<std::string> ShortenPathsOnlyToFit(
+    const std::string& text, int width, const std::function<int(std::string_view)>& measure) {
+    std::string shown;
+    if (ShortenPaths(text, width, measure, shown)) {
+        return shown;
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvane

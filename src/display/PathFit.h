@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,9 @@ namespace korvane {
 // cut between whole characters only; `measure` gives a text's width in pixels.
 [[nodiscard]] std::string ShortenPathsToFit(const std::string& text, int width,
                                             const std::function<int(std::string_view)>& measure);
+// The text as ShortenPathsToFit shortens it while only its paths give way; none when the text is
+// still too wide with every path at its shortest.
+[[nodiscard]] std::optional<std::string> ShortenPathsOnlyToFit(
+    const std::string& text, int width, const std::function<int(std::string_view)>& measure);
 
 }  // namespace korvane

@@ -8,7 +8,11 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
+#include <QWindow>
+#include <map>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "CAboutDlg.h"
@@ -17,6 +21,7 @@
 #include "CMainFrame.h"
 #include "CaptureListView.h"
 #include "CaptureTableModel.h"
+#include "CommBits.h"
 #include "DemoLink.h"
 #include "FileImage.h"
 #include "KorvaneVersion.h"
@@ -32,6 +37,12 @@ class MainFrameTest : public testing::Test {
     CKorvaneApp app{profile, prompts};
     CMainFrame frame{app};
 };
+
+// The title the window manager shows: the window's title with its modified mark or without.
+QString ShownTitle(CMainFrame& frame) {
+    (void)frame.winId();  // the window exists
+    return frame.windowHandle()->title();
+}
 
 QStringList MenuTexts(const QMenu* menu) {
     QStringList texts;
@@ -66,8 +77,50 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
               QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update",
                            "Follow &New Rows", "-", "E&xpert Mode", "&ASCII Mode", "&Binary Mode",
                            "F&rames Mode", "Frames S&ettings...", "Statisti&cs...", "-",
-                           "&Time Format", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
+                           "Time F&ormat", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
+}
+
+// The letter after "&" in a menu's text ("&&" is an ampersand); none without one.
+QChar Mnemonic(const QString& text) {
+    for (qsizetype at = text.indexOf('&'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf('&', at + 2)) {
+        if (text[at + 1] != '&') {
+            return text[at + 1].toUpper();
+        }
+    }
+    return {};
+}
+
+// Within the menu bar and within each menu and submenu, no two items share a letter: Alt and the
+// letter choose one item, never just highlight the first of two.
+TEST_F(MainFrameTest, EveryMenuGivesEachLetterToOneItemOnly) {
+    profile.entries["Recent File List/File1"] = "/tmp/first.kov";
+    profile.entries["Recent File List/File2"] = "/tmp/second & third.kov";
+    emit app.TitleChanged();  // the File menu lists them
+    std::vector<std::pair<QString, QList<QAction*>>> menus = {
+        {"menu bar", frame.menuBar()->actions()}};
+    for (std::size_t next = 0; next < menus.size(); ++next) {
+        const auto [name, actions] = menus[next];
+        SCOPED_TRACE(name.toStdString());
+        std::map<QChar, QString> taken;
+        for (const QAction* action : actions) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            if (action->menu() != nullptr) {
+                menus.emplace_back(action->text(), action->menu()->actions());
+            }
+            const QChar letter = Mnemonic(action->text());
+            if (letter.isNull()) {
+                continue;
+            }
+            const auto [at, added] = taken.emplace(letter, action->text());
+            EXPECT_TRUE(added) << QString(letter).toStdString() << ": " << at->second.toStdString()
+                               << " and " << action->text().toStdString();
+        }
+    }
+    EXPECT_EQ(menus.size(), 7u);  // the bar, its five menus and Time Format
 }
 
 TEST_F(MainFrameTest, ToolbarHasTwelveButtonsInFourGroups) {
@@ -100,7 +153,7 @@ TEST_F(MainFrameTest, ViewToolbarHidesAndShowsTheToolbar) {
 }
 
 TEST_F(MainFrameTest, StartsUntitledAndReadyWithThePortCommandsByTheirRules) {
-    EXPECT_EQ(frame.windowTitle(), "Untitled - Korvane");
+    EXPECT_EQ(ShownTitle(frame), "Untitled - Korvane");
     EXPECT_EQ(frame.MessageText(), "Ready");
     frame.UpdateCommandStates();
     EXPECT_TRUE(frame.Action(32771)->isEnabled());
@@ -124,11 +177,36 @@ TEST_F(MainFrameTest, FileNamedAtStartUpIsShown) {
         .Body6(2, "CD\r\n", 5);
     test::WriteFile(dir / "start.kov", image.bytes());
     ASSERT_TRUE(frame.OpenFile(QString::fromStdString((dir / "start.kov").string())));
-    EXPECT_EQ(frame.windowTitle(), "start.kov - Korvane");
+    EXPECT_EQ(ShownTitle(frame), "start.kov - Korvane");
     while (frame.List().Rows().IsReplaying()) {
         frame.List().Rows().OnTimer(CKorvaneView::kReplayTimer);
     }
     EXPECT_EQ(frame.List().Model().rowCount(), 2);
+}
+
+// The title bar shows a "*" after the capture's name while it holds records not saved, as
+// desktop programs mark a changed document.
+TEST_F(MainFrameTest, TitleIsMarkedWhileTheCaptureHasRecordsNotSaved) {
+    test::TempDir dir;
+    frame.show();
+    const auto titleBecomes = [&](const QString& title) {
+        return QTest::qWaitFor([&] { return ShownTitle(frame) == title; }, 2000);
+    };
+    EXPECT_EQ(ShownTitle(frame), "Untitled - Korvane");
+    EXPECT_FALSE(frame.isWindowModified());
+    app.Document().AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("A"), 1));
+    EXPECT_TRUE(titleBecomes("Untitled* - Korvane"));
+    EXPECT_TRUE(frame.isWindowModified());
+    const QString named = QString::fromStdString((dir / "a [*] b.kov").string());
+    ASSERT_TRUE(app.SaveDocument(named));
+    EXPECT_EQ(ShownTitle(frame), "a [*] b.kov - Korvane");
+    app.Document().AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("B"), 2));
+    EXPECT_TRUE(titleBecomes("a [*] b.kov* - Korvane"));
+    ASSERT_TRUE(app.SaveDocument(named));
+    EXPECT_EQ(ShownTitle(frame), "a [*] b.kov - Korvane");
+    prompts.choices = {UserPrompts::Answer::No};
+    ASSERT_TRUE(app.NewDocument());
+    EXPECT_EQ(ShownTitle(frame), "Untitled - Korvane");
 }
 
 TEST_F(MainFrameTest, AboutBoxShowsTheVersionAndTheLegalNotice) {

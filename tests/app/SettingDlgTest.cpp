@@ -312,3 +312,37 @@ TEST_F(SettingDlg, DeviceListShowsWholeDescriptionsOfIdenticalAdapters) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A stable name of 80 characters in the Device field: the field takes the room the screen leaves
+// beside the dialog (the dialog stays on the screen) and its tooltip is its whole text.
+TEST_F(SettingDlg, DeviceFieldTakesTheRoomALongPathNeeds) {
+    const QString path =
+        "/dev/serial/by-id/"
+        "usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_Board_A9XK3L2Q-if00-port0";
+    dialog.listDevices = [] {
+        return std::vector<SerialDeviceEntry>{{"/dev/ttyS0", "/dev/ttyS0 - built-in port"}};
+    };
+    dialog.config.channels[0].device = path.toStdString();
+    dialog.config.channels[1].device = "/dev/ttyS0";
+    dialog.LoadControls();
+    dialog.show();
+    QApplication::processEvents();
+    QComboBox* field = dialog.channels[0].device;
+    QComboBox* other = dialog.channels[1].device;
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_EQ(field->currentText(), path);
+    EXPECT_EQ(field->toolTip(), path);
+    EXPECT_EQ(other->toolTip(), "/dev/ttyS0 - built-in port");
+    EXPECT_GT(field->width(), other->width());  // grown into the room beside the dialog
+    EXPECT_LE(dialog.width(), screen.width());
+    // A path typed later is its tooltip.
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), "/dev/ttyUSB0");
+    EXPECT_EQ(field->toolTip(), "/dev/ttyUSB0");
+}
+
+}  // namespace
+}  // namespace korvane

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "AppTestSupport.h"
 #include "CKorvaneApp.h"
+#include "CKorvaneView.h"
 #include "CMainFrame.h"
+#include "CaptureListView.h"
 #include "CommandsFixture.h"
 #include "FileImage.h"
 #include "PseudoTerminal.h"
@@ -130,6 +133,128 @@ TEST(StatusLines, ReadableAtTenTwentyFourPixelsWithStableDeviceNames) {
     EXPECT_EQ(notice->toolTip(), QString("Port back on channel 1: capturing again. (COM1, %1)")
                                      .arg(QString::fromStdString(first.string())));
     ExpectReadableIn(notice, frame);
+    app.OnClosePorts();
+}
+
+// Stable names of 80 characters on both channels at 1024 pixels: each pane keeps the port's state
+// and the adapter's serial number readable, with its whole text as a tooltip, also beside a long
+// message and while a prompt shows; the message keeps the name of the file it tells of.
+TEST(StatusLines, LongStableNamesKeepTheStateAndTheSerialNumberReadable) {
+    test::TempDir dir;
+    const auto byId = dir / "serial/by-id";
+    std::filesystem::create_directories(byId);
+    const std::filesystem::path names[] = {
+        byId / "usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_Board_A9XK3L2Q-if00-port0",
+        byId / "usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_Board_B7QW9ZX4-if00-port0"};
+    test::PseudoTerminal adapters[2];
+    test::MemoryProfile profile;
+    for (int channel = 0; channel < 2; ++channel) {
+        std::filesystem::create_symlink(adapters[channel].SlavePath(), names[channel]);
+        profile.entries["Devices/COM" + std::to_string(channel + 1)] = names[channel].string();
+    }
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app(profile, prompts);
+    app.ReadProfile();
+    app.recordingDirectory = dir / "recordings";
+    CMainFrame frame(app);
+    frame.show();
+    frame.resize(1024, 700);
+    ASSERT_TRUE(app.OnOpenPorts());
+    frame.UpdateStatusPanes();
+    QApplication::processEvents();
+    const char* serials[] = {"A9XK3L2Q", "B7QW9ZX4"};
+    const auto expectPanesReadable = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int channel = 0; channel < 2; ++channel) {
+            const StatusPane* pane = frame.ChannelStatePane(channel);
+            const QString lead = QString("COM%1: capturing, 9600 8-O-0, ").arg(channel + 1);
+            EXPECT_TRUE(pane->text().startsWith(lead)) << pane->text().toStdString();
+            EXPECT_EQ(pane->toolTip(), lead + QString::fromStdString(names[channel].string()));
+            ExpectReadableIn(pane, frame);
+        }
+    };
+    expectPanesReadable("capturing");
+    for (int channel = 0; channel < 2; ++channel) {
+        const QString shown = frame.ChannelStatePane(channel)->text();
+        EXPECT_TRUE(shown.contains(serials[channel])) << shown.toStdString();
+    }
+
+    const std::filesystem::path exported =
+        dir / "exports of the line test" / "line-test-2027-01-04-both-adapters-at-9600-baud.pcapng";
+    std::filesystem::create_directories(exported.parent_path());
+    ASSERT_TRUE(frame.ExportTo(QString::fromStdString(exported.string()),
+                               CMainFrame::ExportFormat::kPcapng));
+    QApplication::processEvents();
+    const QString message =
+        "Exported to line-test-2027-01-04-both-adapters-at-9600-baud.pcapng in " +
+        QString::fromStdString(exported.parent_path().string());
+    EXPECT_EQ(frame.MessageText(), message);
+    const auto* pane = frame.statusBar()->findChild<StatusPane*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->toolTip(), message);
+    EXPECT_TRUE(pane->text().startsWith("Exported to line-test-2027-01-04-both-adapters"))
+        << pane->text().toStdString();
+    // Side by side, also in a narrower window (or with a wider font).
+    for (const int width : {1024, 900}) {
+        SCOPED_TRACE(width);
+        frame.resize(width, 700);
+        frame.UpdateStatusPanes();
+        QApplication::processEvents();
+        ExpectReadableIn(pane, frame);
+        EXPECT_LE(pane->mapTo(&frame, QPoint(pane->width(), 0)).x(),
+                  frame.ChannelStatePane(0)->mapTo(&frame, QPoint(0, 0)).x());
+        EXPECT_LE(frame.ChannelStatePane(1)
+                      ->mapTo(&frame, QPoint(frame.ChannelStatePane(1)->width(), 0))
+                      .x(),
+                  frame.RecordCountPane()->mapTo(&frame, QPoint(0, 0)).x());
+        expectPanesReadable("beside the message of an export");
+    }
+    frame.resize(1024, 700);
+    QApplication::processEvents();
+
+    // A prompt leaves each pane its state and line settings, whole, and the path gives way to an
+    // ellipsis.
+    QStatusTipEvent prompt("Quit the application; prompts to save documents");
+    QApplication::sendEvent(&frame, &prompt);
+    QApplication::processEvents();
+    expectPanesReadable("while a prompt shows");
+    for (int channel = 0; channel < 2; ++channel) {
+        EXPECT_EQ(frame.ChannelStatePane(channel)->text(),
+                  QString("COM%1: capturing, 9600 8-O-0, \u2026").arg(channel + 1));
+    }
+    QStatusTipEvent none("");
+    QApplication::sendEvent(&frame, &none);
+    app.OnClosePorts();
+}
+
+// What the window says in its message pane (an export done) stays while records come; the list's
+// updates do not say "Ready" over it again and again.
+TEST_F(Commands, AMessageStaysWhileRecordsCome) {
+    CMainFrame frame(app);
+    frame.show();
+    ASSERT_TRUE(app.OnOpenPorts());
+    endpoints[0]->DeliverBytes(test::Bytes("first"));
+    ASSERT_TRUE(WaitFor([&] {
+        const std::lock_guard lock(app.Document().documentLock);
+        return app.Document().allRecords.size() == 1;
+    }));
+    const std::filesystem::path exported = recordings / "exported.csv";
+    ASSERT_TRUE(
+        frame.ExportTo(QString::fromStdString(exported.string()), CMainFrame::ExportFormat::kCsv));
+    const QString message =
+        "Exported to exported.csv in " + QString::fromStdString(recordings.path().string());
+    std::size_t records = 1;
+    for (const char* bytes : {"second", "third"}) {
+        endpoints[0]->DeliverBytes(test::Bytes(bytes));
+        ++records;
+        // Captured and taken by the list.
+        ASSERT_TRUE(WaitFor([&] {
+            const std::lock_guard lock(app.Document().documentLock);
+            return app.Document().allRecords.size() == records &&
+                   app.Document().transientRecords.empty();
+        }));
+        EXPECT_EQ(frame.MessageText(), message);
+    }
     app.OnClosePorts();
 }
 

@@ -30,6 +30,11 @@ TEST_P(ShortenPathsToFitTable, PathsGiveWayBeforeTheWordsAroundThem) {
 constexpr const char* kById =
     "COM1: waiting, /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
 
+// A stable name of 80 characters.
+constexpr const char* kLongById =
+    "COM1: capturing, /dev/serial/by-id/"
+    "usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_Board_A9XK3L2Q-if00-port0";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ShortenPathsToFitTable,
     testing::Values(
@@ -43,6 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         // ...then the middle of the name: 29 characters of it stay, 9 from its start and 20 from
         // its end, so the vendor and the serial number are still read.
         PathFitCase{kById, 530, "COM1: waiting, /dev/…/usb-FTDI_…2R_USB_UART_A10K1234…"},
+        // Of a long stable name, the serial number at its end stays whole while the name has room
+        // for it...
+        PathFitCase{kLongById, 380, "COM1: capturing, /dev/…/usb…_A9XK3L2Q…"},
+        PathFitCase{kLongById, 350, "COM1: capturing, /dev/…/…_A9XK3L2Q…"},
+        // ...and gives way as the rest of the name does once it has not.
+        PathFitCase{kLongById, 300, "COM1: capturing, /dev/…/…3L2Q…"},
         // Down to nothing of the name...
         PathFitCase{kById, 230, "COM1: waiting, /dev/…/…"},
         // ...and only then the end of the text.

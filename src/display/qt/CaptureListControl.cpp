@@ -51,8 +51,9 @@ void CaptureListControl::Announce() {
 }
 
 std::size_t CaptureListControl::TopIndex() const {
-    const int top = view_.rowAt(0);
-    return top < 0 ? 0 : static_cast<std::size_t>(top);
+    // The bar's value, as SetTopIndex sets it: at the end of the list the view puts its last row
+    // at the bottom edge, and the row cut by the top edge (what rowAt(0) gives) is above it.
+    return static_cast<std::size_t>(std::max(0, view_.verticalScrollBar()->value()));
 }
 
 std::size_t CaptureListControl::CountPerPage() const {
