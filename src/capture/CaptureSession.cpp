@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
@@ -314,6 +315,10 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
         } catch (const CaptureFileError& error) {
             if (firstFailure.empty()) {
                 firstFailure = error.Describe();
+            }
+        } catch (const std::bad_alloc&) {
+            if (firstFailure.empty()) {
+                firstFailure = "out of memory";
             }
         }
     }

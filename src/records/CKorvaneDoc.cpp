@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "RecordJournal.h"
@@ -48,9 +49,20 @@ void CKorvaneDoc::MarkLaneIdle(int lane) {
     }
 }
 
-void CKorvaneDoc::FlushLanes() {
+std::size_t CKorvaneDoc::FlushLanes() noexcept {
     const std::lock_guard lock(documentLock);
-    intake_.ReleaseAll([this](std::unique_ptr<CKovBloc>& record) { Store(*record); });
+    std::size_t dropped = 0;
+    intake_.ReleaseAll([this, &dropped](std::unique_ptr<CKovBloc>& record) {
+        if (dropped == 0) {
+            try {
+                Store(*record);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        ++dropped;
+    });
+    return dropped;
 }
 
 void CKorvaneDoc::ReleaseLanes() {

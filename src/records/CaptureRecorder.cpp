@@ -409,6 +409,8 @@ bool CaptureRecorder::Finish(std::string& error) {
             CompletePart();
         } catch (const CaptureFileError& failure) {
             Fail(failure.detail());
+        } catch (const std::bad_alloc&) {
+            Fail("out of memory for the recording");
         }
     }
     if (const auto problem = Problem()) {

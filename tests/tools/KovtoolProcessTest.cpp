@@ -239,6 +239,62 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
         << sent << " bytes sent in " << seconds << " s, " << recovered.size() << " recovered";
 }
 
+// Memory that runs out while two ports stream is an error, never an abort: under an address
+// space of 300 MiB (of which the threads' malloc arenas take about 200 MiB) both channels stop and
+// say so, the capture is saved to FILE.kov up to where memory ran out (each port's bytes the
+// pattern from its first byte on), and the exit status is 1 (the records still on their way into
+// the capture could not be stored either, and the abort came from there).
+TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    test::TempDir dir;
+    test::PseudoTerminal first;
+    test::PseudoTerminal second;
+    test::ChildProcess::Options options;
+    options.beforeStart = [] {
+        const rlimit limit{300u << 20, 300u << 20};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "4", "--device", "3=" + first.SlavePath(),
+         "--device", "4=" + second.SlavePath(), "--line", "115200,8,N,1", "--no-detect", "-o",
+         (dir / "x.kov").string()},
+        dir.path(), options);
+    ASSERT_TRUE(CapturesFrom(kovtool, first)) << kovtool.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return second.SetUpForCapture(); }, 20s));
+    PatternWriter toFirst(first);
+    PatternWriter toSecond(second);
+    EXPECT_TRUE(WaitFor([&] { return kovtool.Wait(0ms) != -1; }, 180s)) << kovtool.Stderr();
+    toFirst.Stop();
+    toSecond.Stop();
+    const std::string err = kovtool.Stderr();
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 1") << err;
+    for (const std::string& said : {std::string("Capture stopped on channel 1 (COM3, "),
+                                    std::string("Capture stopped on channel 2 (COM4, "),
+                                    std::string("out of memory. What was captured is kept."),
+                                    std::string("every port is gone"),
+                                    " records saved to " + (dir / "x.kov").string() + "\n"}) {
+        EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    }
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    StoredLineSettings lines;
+    ASSERT_NO_THROW(CaptureFile::Open(dir / "x.kov", doc, lines));
+    std::string bytes[2];
+    for (const auto& record : doc.allRecords) {
+        ASSERT_TRUE(record->port == 3 || record->port == 4) << record->port;
+        if (record->data) {
+            bytes[record->port - 3].append(record->data.get(), record->data.get() + record->length);
+        }
+    }
+    for (const std::string& port : bytes) {
+        EXPECT_GT(port.size(), 1u << 20);
+        EXPECT_TRUE(port == PatternWriter::Expected(port.size()));
+    }
+}
+
 // An adapter unplugged and plugged in again while kovtool captures: its stable name (a link, as
 // socat's and udev's are) points to a new terminal. Capture resumes by itself; both moments are
 // records, and every byte written after the return is captured.
