@@ -153,7 +153,8 @@ std::optional<std::string> CaptureSession::ClearCapture(
     const std::filesystem::path& journalDirectory) {
     // While the ports capture, the new capture gets a journal of its own before the old one goes:
     // records that arrive meanwhile are in both. The old one is detached whatever happens to the
-    // new one.
+    // new one; when the new one cannot start beside it (a full disk), it goes first and the new
+    // one is tried again.
     std::unique_ptr<AttachedRecording> old = std::move(recording_);
     if (old) {
         old->Detach();
@@ -165,6 +166,11 @@ std::optional<std::string> CaptureSession::ClearCapture(
     std::optional<std::string> problem;
     if (AnyPortOpen()) {
         problem = StartJournal(journalDirectory);
+        if (problem && old) {
+            old->Discard();
+            old.reset();
+            problem = StartJournal(journalDirectory);
+        }
     }
     if (old) {
         old->Discard();

@@ -1,6 +1,10 @@
 // One capture's life through the session, on simulated ports: time order across the channels,
 // the journal's attachment, release of rotated parts, the fallback save, the channel reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +130,80 @@ TEST_F(CaptureSessionTest, ANewCaptureWhoseJournalCannotStartLeavesNoJournalAtta
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(RecordBytes(records[0]), Bytes("new"));
     EXPECT_TRUE(session.HasUnsavedRecords());
+}
+
+// File > New several times within one second: each new capture gets a journal of its own while
+// the one before still stands (journal names once went by the second alone).
+TEST_F(CaptureSessionTest, NewCapturesWithinOneSecondEachGetAJournal) {
+    Start();
+    ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+    std::filesystem::path before = session.RecordingFile();
+    for (const char* text : {"one", "two", "three"}) {
+        SCOPED_TRACE(text);
+        const auto problem = session.ClearCapture(scratch / "state");
+        EXPECT_FALSE(problem.has_value()) << *problem;
+        ASSERT_TRUE(session.IsRecording());
+        const std::filesystem::path journal = session.RecordingFile();
+        EXPECT_NE(journal, before);
+        EXPECT_FALSE(std::filesystem::exists(before));
+        Deliver(0, text);
+        session.StopChannels();
+        session.EndRecording(true);  // left as a run that ended would leave it
+        std::mutex lock;
+        CKorvaneDoc recovered(lock);
+        StoredLineSettings lines;
+        CaptureFile::Open(journal, recovered, lines, CaptureFile::Interrupted::Recover);
+        ASSERT_EQ(recovered.allRecords.size(), 1u);
+        EXPECT_EQ(RecordBytes(*recovered.allRecords[0]), Bytes(text));
+        Start();
+        ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+        before = session.RecordingFile();
+        std::filesystem::remove(journal);
+    }
+}
+
+// A state directory full to the last block: File > New discards the old journal first and the
+// new capture is recorded. The directory is a tmpfs of 16 KiB in a mount namespace of the test
+// thread's own (its capture and recorder threads start from it), which needs root.
+TEST_F(CaptureSessionTest, NewCaptureOnAFullStateDiskDiscardsTheOldJournalFirst) {
+    const std::filesystem::path state = scratch / "state";
+    std::filesystem::create_directories(state);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "no private tmpfs here: needs root";
+    }
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{state};
+    Start();
+    ASSERT_FALSE(session.StartJournal(state).has_value());
+    Deliver(0, "old");
+    const std::filesystem::path oldJournal = session.RecordingFile();
+    {
+        // Whatever room the old journal leaves is taken.
+        const int filler = ::open((state / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        const std::string block(512, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+    }
+    const auto problem = session.ClearCapture(state);
+    EXPECT_FALSE(problem.has_value()) << *problem;
+    EXPECT_TRUE(session.IsRecording());
+    EXPECT_FALSE(std::filesystem::exists(oldJournal));
+    Deliver(0, "new");
+    const std::filesystem::path journal = session.RecordingFile();
+    session.StopChannels();
+    session.EndRecording(true);
+    std::mutex lock;
+    CKorvaneDoc recovered(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(journal, recovered, lines, CaptureFile::Interrupted::Recover);
+    ASSERT_EQ(recovered.allRecords.size(), 1u);
+    EXPECT_EQ(RecordBytes(*recovered.allRecords[0]), Bytes("new"));
 }
 
 TEST_F(CaptureSessionTest, AJournalKeepsUnsavedRecordsUntilTheyAreSavedAndThePortsClosed) {
