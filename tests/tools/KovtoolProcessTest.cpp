@@ -427,6 +427,52 @@ TEST(KovtoolProcess, OneHugeRecordIsDumpedRowByRow) {
     EXPECT_LE(stats.MaxResidentKiB(), 96 * 1024);
 }
 
+// A crafted record of 64 MiB, the Modbus request 01 03 00 00 00 01 84 0A over and over (8 Mi
+// frames, each a line too, as 0A ends it): frames, stats and their protocols take the record and
+// a bounded number of frames, never the frames of the whole record at once (which took 4.5 GB for
+// Modbus RTU, 2.9 GB for lines, three times the record for silence). The address space is
+// limited to 512 MiB.
+TEST(KovtoolProcess, AHugeRecordIsCutIntoFramesInMemoryOfItsOwnSize) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    test::TempDir dir;
+    std::string bytes;
+    bytes.reserve(64u << 20);
+    const std::string request("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
+    while (bytes.size() < (64u << 20)) {
+        bytes += request;
+    }
+    test::FileImage image;
+    image.DefaultHeader().U16(1).ClassEntry(6).Body6(1, bytes, 1'000'000);
+    bytes = {};
+    test::WriteFile(dir / "huge.kov", image.bytes());
+    image = {};
+    const std::string huge = (dir / "huge.kov").string();
+    test::ChildProcess::Options options;
+    options.beforeStart = [] {
+        const rlimit limit{512u << 20, 512u << 20};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;  // in standard output
+    } runs[] = {
+        {{"stats", "--protocol", "modbus-rtu", huge},
+         "1\tRead Holding Registers\t8388608\t0\t0\t0\t8388607\t0\t"},
+        {{"stats", "--protocol", "lines", huge}, "\nCOM1\t67108864\t8388608\t"},
+        {{"frames", "--protocol", "silence", huge}, "\t65536\t01 03 00 00 00 01 84 0A 01 "},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::PrintToString(run.args));
+        test::ChildProcess tool(kKovtool, run.args, dir.path(), options);
+        EXPECT_EQ(test::DescribeStatus(tool.Wait(120s)), "exit 0") << tool.Stderr();
+        EXPECT_NE(tool.Stdout().find(run.expected), std::string::npos)
+            << tool.Stdout().substr(0, 400);
+        EXPECT_LE(tool.MaxResidentKiB(), (2 * 64 + 32) * 1024);
+    }
+}
+
 // dump, info and convert go through a capture a record at a time: 400,000 records (about 150 MB
 // as a capture in memory) are dumped in every mode, described and converted with at most 64 MB
 // resident.
