@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
@@ -105,10 +106,16 @@ std::optional<std::string> CaptureSession::StartJournal(const std::filesystem::p
 
 void CaptureSession::StartOutput(const CaptureRecorder::Plan& plan) {
     EndRecording(true);
+    outputFirst_ = doc_.Snapshot().first;
     recording_ = std::make_unique<AttachedRecording>(
         doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency));
     journal_ = false;
     released_ = 0;
+    outputPlan_ = plan;
+    earlierRecords_ = 0;
+    earlierFiles_.clear();
+    lastRetry_ = std::chrono::steady_clock::now();
+    resumption_.reset();
 }
 
 const CaptureRecorder* CaptureSession::Recorder() const {
@@ -129,6 +136,10 @@ std::optional<std::string> CaptureSession::RecordingProblem() const {
     }
     return "Recording to disk stopped (" + *problem + "): the capture is only in memory." +
            (journal_ ? " Save it." : " It is saved when the capture ends.");
+}
+
+std::optional<std::string> CaptureSession::TakeResumption() {
+    return std::exchange(resumption_, std::nullopt);
 }
 
 void CaptureSession::EndRecording(bool keepFile) {
@@ -244,6 +255,7 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
         doc_.transientRecords.clear();
     }
     ReleaseCompleted();
+    RetryRecording();
     return reports;
 }
 
@@ -252,10 +264,61 @@ void CaptureSession::ReleaseCompleted() {
         return;
     }
     // Records in completed files need no place in memory any more.
-    const std::uint64_t completed = recording_->Recorder().CompletedRecords();
+    const std::uint64_t completed = CompletedRecords();
     if (completed > released_) {
         released_ += doc_.ReleaseOldest(completed - released_);
     }
+}
+
+std::uint64_t CaptureSession::CompletedRecords() const {
+    return earlierRecords_ + (recording_ ? recording_->Recorder().CompletedRecords() : 0);
+}
+
+std::vector<std::filesystem::path> CaptureSession::CompletedFiles() const {
+    std::vector<std::filesystem::path> files = earlierFiles_;
+    if (recording_) {
+        for (std::filesystem::path& file : recording_->Recorder().CompletedFiles()) {
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
+void CaptureSession::RetryRecording() {
+    constexpr std::chrono::seconds kRetryPeriod{1};
+    if (!recording_ || journal_ || !outputPlan_ ||
+        (outputPlan_->rotateBytes == 0 && outputPlan_->rotateAge.count() == 0) ||
+        !recording_->Recorder().Problem()) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRetry_ < kRetryPeriod) {
+        return;
+    }
+    lastRetry_ = now;
+    // The stopped recorder keeps the part it stopped in until the new one has started that part
+    // under a name of its own; then the stopped one's file goes (the new one holds all of it).
+    CaptureRecorder& stopped = recording_->Recorder();
+    CaptureRecorder::Plan plan = *outputPlan_;
+    plan.firstPart = stopped.PartIndex();
+    std::unique_ptr<AttachedRecording> resumed;
+    try {
+        resumed = std::make_unique<AttachedRecording>(
+            doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency),
+            outputFirst_ + CompletedRecords());
+    } catch (const CaptureFileError&) {
+        return;  // the disk still refuses: tried again later
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    earlierRecords_ += stopped.CompletedRecords();
+    for (std::filesystem::path& file : stopped.CompletedFiles()) {
+        earlierFiles_.push_back(std::move(file));
+    }
+    recording_->Discard();
+    recording_ = std::move(resumed);
+    resumption_ = "Recording to disk resumed: the capture goes on in " +
+                  recording_->Recorder().CurrentFile().string() + ".";
 }
 
 CaptureSession::Outcome CaptureSession::FinishOutput() {
@@ -266,8 +329,8 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
     CaptureRecorder& recorder = recording_->Recorder();
     std::string problem;
     if (recording_->Finish(problem)) {
-        const auto files = recorder.CompletedFiles();
-        std::string text = std::to_string(recorder.CompletedRecords()) + " records saved to ";
+        const auto files = CompletedFiles();
+        std::string text = std::to_string(CompletedRecords()) + " records saved to ";
         if (files.size() == 1) {
             text += files.front().string();
         } else if (!files.empty()) {
@@ -305,11 +368,11 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
         try {
             const std::uint64_t saved = SaveTo(place);
             recorder.Discard();  // everything it held that no completed file holds is saved
-            outcome.files = recorder.CompletedFiles();
+            outcome.files = CompletedFiles();
             outcome.files.push_back(place);
             if (place == target) {
                 outcome.saved = true;
-                outcome.messages.push_back(std::to_string(recorder.CompletedRecords() + saved) +
+                outcome.messages.push_back(std::to_string(CompletedRecords() + saved) +
                                            " records saved to " + place.string());
             } else {
                 outcome.messages.push_back("cannot save to " + target.string() + " (" +

@@ -114,12 +114,14 @@ bool CKorvaneDoc::OnNewDocument() {
     return true;
 }
 
-RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal) {
+RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal, std::uint64_t from) {
     const std::lock_guard lock(documentLock);
     if (journal != nullptr) {
         // Only the snapshot is taken here: the journal writes those records outside the lock.
-        journal->TakeBacklog({allRecords.Shared(), allRecords.Store().First(),
-                              allRecords.Store().End(), wallClock, counterFrequency});
+        const std::uint64_t end = allRecords.Store().End();
+        journal->TakeBacklog({allRecords.Shared(),
+                              std::min(end, std::max(allRecords.Store().First(), from)), end,
+                              wallClock, counterFrequency});
     }
     return std::exchange(journal_, journal);
 }

@@ -388,6 +388,10 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
                 err << says << report.text << "\n";
                 channelFailed |= report.kind == CaptureSession::ChannelReport::Kind::Failed;
             }
+            if (const auto resumed = session.TakeResumption()) {
+                err << says << *resumed << "\n";
+                toldProblem = false;  // a later stop is told again
+            }
             if (!session.AnyCapturing()) {
                 err << says << "every port is gone; saving what was captured\n";
                 break;

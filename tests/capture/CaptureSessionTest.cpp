@@ -345,6 +345,105 @@ TEST_F(CaptureSessionTest, WhenRotationFailsTheFallbackHoldsOnlyWhatNoCompletedP
     EXPECT_EQ(FileBytes(files), expected);  // every record once, in order
 }
 
+// A disk full for a moment: the rotating recording stops, and once there is room again it goes
+// back to disk with the part it stopped in and says so; in the end the parts follow one another,
+// every record once, and memory holds only what no completed part holds. The disk is a tmpfs of
+// 1 MiB in a mount namespace of the test thread's own, which needs root.
+TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAgain) {
+    const std::filesystem::path output = scratch / "out";
+    std::filesystem::create_directories(output);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", output.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "no private tmpfs here: needs root";
+    }
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{output};
+    Start();
+    CaptureRecorder::Plan plan;
+    plan.target = output / "long.kov";
+    plan.rotateBytes = 400;
+    session.StartOutput(plan);
+    std::string expected;
+    int i = 0;
+    auto deliver = [&] {
+        const std::string text = "record " + std::to_string(i++) + "\r\n";
+        expected += text;
+        Deliver(0, text);
+        (void)session.Poll(false);
+    };
+    // Five records at a time, each five given the time to reach the disk, until `done`: memory
+    // gathers no more than a few parts, which the disk takes once it has room.
+    auto deliverUntil = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 1000 && !done(); ++tries) {
+            for (int record = 0; record < 5; ++record) {
+                deliver();
+            }
+            const auto until = std::chrono::steady_clock::now() + 200ms;
+            while (!done() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+        }
+        return done();
+    };
+    ASSERT_TRUE(deliverUntil([&] { return session.Recorder()->CompletedFiles().size() >= 2; }));
+    // The disk fills up: the recording stops, the capture goes on in memory.
+    const std::filesystem::path filler = output / "filler";
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(512, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    ASSERT_TRUE(deliverUntil([&] { return session.RecordingProblem().has_value(); }));
+    EXPECT_FALSE(session.TakeResumption().has_value());
+    for (int more = 0; more < 20; ++more) {
+        deliver();
+    }
+    // Room again: the recording goes on where it stopped.
+    std::filesystem::remove(filler);
+    std::optional<std::string> resumed;
+    ASSERT_TRUE(WaitFor([&] {
+        (void)session.Poll(false);
+        resumed = session.TakeResumption();
+        return resumed.has_value();
+    }));
+    EXPECT_EQ(
+        resumed->rfind(
+            "Recording to disk resumed: the capture goes on in " + output.string() + "/long-0", 0),
+        0u)
+        << *resumed;
+    EXPECT_FALSE(session.RecordingProblem().has_value());
+    for (int more = 0; more < 40; ++more) {
+        deliver();
+    }
+    // Completed parts leave memory again.
+    ASSERT_TRUE(WaitFor([&] {
+        (void)session.Poll(false);
+        return Count() < 20;
+    })) << Count()
+        << " " << session.RecordingProblem().value_or("-");
+    session.StopChannels();
+    const auto outcome = session.FinishOutput();
+    EXPECT_TRUE(outcome.saved) << outcome.messages.back();
+    ASSERT_GE(outcome.files.size(), 4u);
+    for (std::size_t part = 0; part < outcome.files.size(); ++part) {
+        EXPECT_EQ(outcome.files[part], CaptureRecorder::PartName(plan.target, part + 1));
+    }
+    EXPECT_EQ(FileBytes(outcome.files), expected);  // every record once, in order
+    EXPECT_EQ(outcome.messages.back(), std::to_string(i) + " records saved to " +
+                                           outcome.files.front().string() + " ... " +
+                                           outcome.files.back().string() + " (" +
+                                           std::to_string(outcome.files.size()) + " files)");
+    for (const auto& entry : std::filesystem::directory_iterator(output)) {
+        EXPECT_EQ(entry.path().extension(), ".kov") << entry.path();  // no partial is left
+    }
+}
+
 TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
     Start();
     endpoint[0]->FailWaits("device removed");
