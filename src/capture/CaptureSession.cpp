@@ -199,7 +199,12 @@ std::uint64_t CaptureSession::RecordCount() const {
 }
 
 std::uint64_t CaptureSession::SaveTo(const std::filesystem::path& path) const {
-    return CaptureFile::Save(path, doc_, core_);
+    try {
+        return CaptureFile::Save(path, doc_, core_);
+    } catch (const std::bad_alloc&) {
+        // The file that was there stays as it was (the save writes beside it).
+        throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, "out of memory");
+    }
 }
 
 CaptureSession::ChannelReport CaptureSession::Report(int channel, ChannelReport::Kind kind,

@@ -103,7 +103,7 @@ class CaptureSession {
     [[nodiscard]] bool HasUnsavedRecords() const;
     [[nodiscard]] std::uint64_t RecordCount() const;
     // Saves the capture to `path` (the capture threads go on meanwhile); the number of records
-    // saved. Throws CaptureFileError.
+    // saved. Throws CaptureFileError, also when memory runs out.
     std::uint64_t SaveTo(const std::filesystem::path& path) const;
 
     // About every 50 ms: what happened to the channels (a channel whose port is gone for good,
