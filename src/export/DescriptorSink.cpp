@@ -11,6 +11,12 @@
 namespace korvane {
 
 void DescriptorSink::Write(const std::uint8_t* bytes, std::size_t count) {
+    if (count >= kBatch) {
+        // Written from where they are: a long record's bytes are never copied into the batch.
+        Flush();
+        WriteOut(bytes, count);
+        return;
+    }
     batch_.insert(batch_.end(), bytes, bytes + count);
     if (batch_.size() >= kBatch) {
         Flush();
@@ -18,9 +24,14 @@ void DescriptorSink::Write(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void DescriptorSink::Flush() {
+    WriteOut(batch_.data(), batch_.size());
+    batch_.clear();
+}
+
+void DescriptorSink::WriteOut(const std::uint8_t* bytes, std::size_t count) {
     std::size_t done = 0;
-    while (done < batch_.size()) {
-        const ssize_t wrote = ::write(fd_, batch_.data() + done, batch_.size() - done);
+    while (done < count) {
+        const ssize_t wrote = ::write(fd_, bytes + done, count - done);
         if (wrote < 0) {
             if (errno == EINTR) {
                 continue;
@@ -36,7 +47,6 @@ void DescriptorSink::Flush() {
         done += static_cast<std::size_t>(wrote);
         written_ += static_cast<std::uint64_t>(wrote);
     }
-    batch_.clear();
 }
 
 bool DescriptorSink::CheckReaderGone() {

@@ -25,6 +25,9 @@ class DescriptorSink final : public ByteSink {
     [[nodiscard]] std::uint64_t Written() const { return written_; }
 
   private:
+    // Writes every byte to the descriptor at once.
+    void WriteOut(const std::uint8_t* bytes, std::size_t count);
+
     static constexpr std::size_t kBatch = 64 * 1024;
     int fd_;
     std::vector<std::uint8_t> batch_;

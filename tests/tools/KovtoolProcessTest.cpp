@@ -430,8 +430,8 @@ TEST(KovtoolProcess, OneHugeRecordIsDumpedRowByRow) {
 // A crafted record of 64 MiB, the Modbus request 01 03 00 00 00 01 84 0A over and over (8 Mi
 // frames, each a line too, as 0A ends it): frames, stats and their protocols take the record and
 // a bounded number of frames, never the frames of the whole record at once (which took 4.5 GB for
-// Modbus RTU, 2.9 GB for lines, three times the record for silence). The address space is
-// limited to 512 MiB.
+// Modbus RTU, 2.9 GB for lines, three times the record for silence), and its CSV row is not
+// copied whole on its way out (858 MB). The address space is limited to 512 MiB.
 TEST(KovtoolProcess, AHugeRecordIsCutIntoFramesInMemoryOfItsOwnSize) {
     if (kSanitized) {
         GTEST_SKIP() << "memory limits do not apply to a sanitized build";
@@ -454,14 +454,23 @@ TEST(KovtoolProcess, AHugeRecordIsCutIntoFramesInMemoryOfItsOwnSize) {
         const rlimit limit{512u << 20, 512u << 20};
         return ::setrlimit(RLIMIT_AS, &limit) == 0;
     };
+    // The frames' tools hold the record and a little more; a CSV row of it is its cells, written
+    // one after the other (the Hexa cell three times the record's length), never the row's line.
+    constexpr long kFramesKiB = (2 * 64 + 32) * 1024;
+    constexpr long kCsvKiB = 7 * 64 * 1024;
     const struct {
         std::vector<std::string> args;
         std::string expected;  // in standard output
+        long mostKiB;
     } runs[] = {
         {{"stats", "--protocol", "modbus-rtu", huge},
-         "1\tRead Holding Registers\t8388608\t0\t0\t0\t8388607\t0\t"},
-        {{"stats", "--protocol", "lines", huge}, "\nCOM1\t67108864\t8388608\t"},
-        {{"frames", "--protocol", "silence", huge}, "\t65536\t01 03 00 00 00 01 84 0A 01 "},
+         "1\tRead Holding Registers\t8388608\t0\t0\t0\t8388607\t0\t",
+         kFramesKiB},
+        {{"stats", "--protocol", "lines", huge}, "\nCOM1\t67108864\t8388608\t", kFramesKiB},
+        {{"frames", "--protocol", "silence", huge},
+         "\t65536\t01 03 00 00 00 01 84 0A 01 ",
+         kFramesKiB},
+        {{"export", "--format", "csv", huge, "-o", (dir / "huge.csv").string()}, "", kCsvKiB},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(testing::PrintToString(run.args));
@@ -469,8 +478,11 @@ TEST(KovtoolProcess, AHugeRecordIsCutIntoFramesInMemoryOfItsOwnSize) {
         EXPECT_EQ(test::DescribeStatus(tool.Wait(120s)), "exit 0") << tool.Stderr();
         EXPECT_NE(tool.Stdout().find(run.expected), std::string::npos)
             << tool.Stdout().substr(0, 400);
-        EXPECT_LE(tool.MaxResidentKiB(), (2 * 64 + 32) * 1024);
+        EXPECT_LE(tool.MaxResidentKiB(), run.mostKiB);
     }
+    // The row is whole: the header, then the record's 64 MiB as 192 MiB of Hexa cell and 64 MiB
+    // of Text cell, among the rest.
+    EXPECT_GT(std::filesystem::file_size(dir / "huge.csv"), (64u << 20) * 4);
 }
 
 // dump, info and convert go through a capture a record at a time: 400,000 records (about 150 MB
