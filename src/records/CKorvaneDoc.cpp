@@ -49,20 +49,19 @@ void CKorvaneDoc::MarkLaneIdle(int lane) {
     }
 }
 
-std::size_t CKorvaneDoc::FlushLanes() noexcept {
+void CKorvaneDoc::FlushLanes() noexcept {
     const std::lock_guard lock(documentLock);
-    std::size_t dropped = 0;
-    intake_.ReleaseAll([this, &dropped](std::unique_ptr<CKovBloc>& record) {
-        if (dropped == 0) {
-            try {
-                Store(*record);
-                return;
-            } catch (const std::bad_alloc&) {
-            }
+    bool full = false;
+    intake_.ReleaseAll([this, &full](std::unique_ptr<CKovBloc>& record) {
+        if (full) {
+            return;  // dropped
         }
-        ++dropped;
+        try {
+            Store(*record);
+        } catch (const std::bad_alloc&) {
+            full = true;
+        }
     });
-    return dropped;
 }
 
 void CKorvaneDoc::ReleaseLanes() {

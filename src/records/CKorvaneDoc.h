@@ -57,8 +57,8 @@ class CKorvaneDoc {
     // Every record the lanes handed over enters the capture, whatever the lanes are doing (once
     // the capture threads have ended). Never throws: once a record cannot be stored (no memory),
     // it and the records after it are dropped and their memory given back, so that the capture
-    // ends where memory ran out; returns how many were dropped.
-    std::size_t FlushLanes() noexcept;
+    // ends where memory ran out.
+    void FlushLanes() noexcept;
 
     // The record's startTicks less that of the oldest record. With no record in the capture the
     // result is false and ticks is 0.
