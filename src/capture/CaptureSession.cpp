@@ -322,8 +322,9 @@ void CaptureSession::RetryRecording() {
     }
     recording_->Discard();
     recording_ = std::move(resumed);
+    // Named by the part it goes on with: its partial file may be complete already.
     resumption_ = "Recording to disk resumed: the capture goes on in " +
-                  recording_->Recorder().CurrentFile().string() + ".";
+                  CaptureRecorder::PartName(plan.target, plan.firstPart).string() + ".";
 }
 
 CaptureSession::Outcome CaptureSession::FinishOutput() {

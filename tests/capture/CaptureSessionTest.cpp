@@ -401,6 +401,7 @@ TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAga
     }
     ASSERT_TRUE(deliverUntil([&] { return session.RecordingProblem().has_value(); }));
     EXPECT_FALSE(session.TakeResumption().has_value());
+    const std::size_t stoppedAfter = session.Recorder()->CompletedFiles().size();
     for (int more = 0; more < 20; ++more) {
         deliver();
     }
@@ -412,11 +413,10 @@ TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAga
         resumed = session.TakeResumption();
         return resumed.has_value();
     }));
-    EXPECT_EQ(
-        resumed->rfind(
-            "Recording to disk resumed: the capture goes on in " + output.string() + "/long-0", 0),
-        0u)
-        << *resumed;
+    // With the part it stopped in, the one after those completed before.
+    ASSERT_LT(stoppedAfter, 9u);
+    EXPECT_EQ(*resumed, "Recording to disk resumed: the capture goes on in " + output.string() +
+                            "/long-0000" + std::to_string(stoppedAfter + 1) + ".kov.");
     EXPECT_FALSE(session.RecordingProblem().has_value());
     for (int more = 0; more < 40; ++more) {
         deliver();
