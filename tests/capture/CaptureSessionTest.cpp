@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -499,6 +501,55 @@ TEST_F(CaptureSessionTest, AChannelThatCannotStoreARecordStopsAndTheRestGoesOn) 
     EXPECT_EQ(RecordBytes(records[0]), Bytes("kept"));
     EXPECT_EQ(RecordBytes(records[1]), Bytes("other"));
     EXPECT_TRUE(session.AnyCapturing());
+}
+
+// Memory that runs out while both channels capture into a journal, as in the window: each channel
+// stops by itself, and Close Ports and the end of the session go on without an abort (the record
+// that could not be stored, still on its way into the capture, once made them throw). Run in a
+// child process whose address space is limited to what it has and 64 MiB more.
+TEST_F(CaptureSessionTest, MemoryRunningOutWhileCapturingIsNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+#endif
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long size = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmSize:", 0) == 0) {
+                size = std::stol(line.substr(7)) * 1024;
+            }
+        }
+        const auto most = static_cast<rlim_t>(size + (64L << 20));
+        const rlimit limit{most, most};
+        if (size == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0 ||
+            session.StartJournal(scratch / "state").has_value() || session.OpenChannels() ||
+            !session.StartChannels()) {
+            ::_exit(2);
+        }
+        const std::vector<std::uint8_t> chunk(4096, 'x');
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (!(core.Device(0).CaptureEnded() && core.Device(1).CaptureEnded()) &&
+               std::chrono::steady_clock::now() < until) {
+            for (int channel = 0; channel < 2; ++channel) {
+                try {
+                    endpoint[channel]->DeliverBytes(chunk);
+                } catch (const std::bad_alloc&) {
+                }
+                (void)endpoint[channel]->WaitUntilIdle(100ms);
+            }
+        }
+        const bool stopped = core.Device(0).CaptureEnded() && core.Device(1).CaptureEnded();
+        session.StopChannels();  // Close Ports
+        session.EndRecording(true);
+        ::_exit(stopped ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace
