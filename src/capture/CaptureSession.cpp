@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <utility>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
@@ -114,10 +116,16 @@ std::optional<std::string> CaptureSession::StartJournal(const std::filesystem::p
 
 void CaptureSession::StartOutput(const CaptureRecorder::Plan& plan) {
     EndRecording(true);
+    outputFirst_ = doc_.Snapshot().first;
     recording_ = std::make_unique<AttachedRecording>(
         doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency));
     journal_ = false;
     released_ = 0;
+    outputPlan_ = plan;
+    earlierRecords_ = 0;
+    earlierFiles_.clear();
+    lastRetry_ = std::chrono::steady_clock::now();
+    resumption_.reset();
 }
 
 const CaptureRecorder* CaptureSession::Recorder() const {
@@ -138,6 +146,10 @@ std::optional<std::string> CaptureSession::RecordingProblem() const {
     }
     return "Recording to disk stopped (" + *problem + "): the capture is only in memory." +
            (journal_ ? " Save it." : " It is saved when the capture ends.");
+}
+
+std::optional<std::string> CaptureSession::TakeResumption() {
+    return std::exchange(resumption_, std::nullopt);
 }
 
 void CaptureSession::EndRecording(bool keepFile) {
@@ -162,7 +174,8 @@ std::optional<std::string> CaptureSession::ClearCapture(
     const std::filesystem::path& journalDirectory) {
     // While the ports capture, the new capture gets a journal of its own before the old one goes:
     // records that arrive meanwhile are in both. The old one is detached whatever happens to the
-    // new one.
+    // new one; when the new one cannot start beside it (a full disk), it goes first and the new
+    // one is tried again.
     std::unique_ptr<AttachedRecording> old = std::move(recording_);
     if (old) {
         old->Detach();
@@ -174,6 +187,11 @@ std::optional<std::string> CaptureSession::ClearCapture(
     std::optional<std::string> problem;
     if (AnyPortOpen()) {
         problem = StartJournal(journalDirectory);
+        if (problem && old) {
+            old->Discard();
+            old.reset();
+            problem = StartJournal(journalDirectory);
+        }
     }
     if (old) {
         old->Discard();
@@ -191,7 +209,12 @@ std::uint64_t CaptureSession::RecordCount() const {
 }
 
 std::uint64_t CaptureSession::SaveTo(const std::filesystem::path& path) const {
-    return CaptureFile::Save(path, doc_, core_);
+    try {
+        return CaptureFile::Save(path, doc_, core_);
+    } catch (const std::bad_alloc&) {
+        // The file that was there stays as it was (the save writes beside it).
+        throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, "out of memory");
+    }
 }
 
 CaptureSession::ChannelReport CaptureSession::Report(int channel, ChannelReport::Kind kind,
@@ -244,6 +267,7 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
         doc_.transientRecords.clear();
     }
     ReleaseCompleted();
+    RetryRecording();
     return reports;
 }
 
@@ -252,10 +276,62 @@ void CaptureSession::ReleaseCompleted() {
         return;
     }
     // Records in completed files need no place in memory any more.
-    const std::uint64_t completed = recording_->Recorder().CompletedRecords();
+    const std::uint64_t completed = CompletedRecords();
     if (completed > released_) {
         released_ += doc_.ReleaseOldest(completed - released_);
     }
+}
+
+std::uint64_t CaptureSession::CompletedRecords() const {
+    return earlierRecords_ + (recording_ ? recording_->Recorder().CompletedRecords() : 0);
+}
+
+std::vector<std::filesystem::path> CaptureSession::CompletedFiles() const {
+    std::vector<std::filesystem::path> files = earlierFiles_;
+    if (recording_) {
+        for (std::filesystem::path& file : recording_->Recorder().CompletedFiles()) {
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
+void CaptureSession::RetryRecording() {
+    constexpr std::chrono::seconds kRetryPeriod{1};
+    if (!recording_ || journal_ || !outputPlan_ ||
+        (outputPlan_->rotateBytes == 0 && outputPlan_->rotateAge.count() == 0) ||
+        !recording_->Recorder().Problem()) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRetry_ < kRetryPeriod) {
+        return;
+    }
+    lastRetry_ = now;
+    // The stopped recorder keeps the part it stopped in until the new one has started that part
+    // under a name of its own; then the stopped one's file goes (the new one holds all of it).
+    CaptureRecorder& stopped = recording_->Recorder();
+    CaptureRecorder::Plan plan = *outputPlan_;
+    plan.firstPart = stopped.PartIndex();
+    std::unique_ptr<AttachedRecording> resumed;
+    try {
+        resumed = std::make_unique<AttachedRecording>(
+            doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency),
+            outputFirst_ + CompletedRecords());
+    } catch (const CaptureFileError&) {
+        return;  // the disk still refuses: tried again later
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    earlierRecords_ += stopped.CompletedRecords();
+    for (std::filesystem::path& file : stopped.CompletedFiles()) {
+        earlierFiles_.push_back(std::move(file));
+    }
+    recording_->Discard();
+    recording_ = std::move(resumed);
+    // Named by the part it goes on with: its partial file may be complete already.
+    resumption_ = "Recording to disk resumed: the capture goes on in " +
+                  CaptureRecorder::PartName(plan.target, plan.firstPart).string() + ".";
 }
 
 CaptureSession::Outcome CaptureSession::FinishOutput() {
@@ -266,8 +342,8 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
     CaptureRecorder& recorder = recording_->Recorder();
     std::string problem;
     if (recording_->Finish(problem)) {
-        const auto files = recorder.CompletedFiles();
-        std::string text = std::to_string(recorder.CompletedRecords()) + " records saved to ";
+        const auto files = CompletedFiles();
+        std::string text = std::to_string(CompletedRecords()) + " records saved to ";
         if (files.size() == 1) {
             text += files.front().string();
         } else if (!files.empty()) {
@@ -305,11 +381,11 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
         try {
             const std::uint64_t saved = SaveTo(place);
             recorder.Discard();  // everything it held that no completed file holds is saved
-            outcome.files = recorder.CompletedFiles();
+            outcome.files = CompletedFiles();
             outcome.files.push_back(place);
             if (place == target) {
                 outcome.saved = true;
-                outcome.messages.push_back(std::to_string(recorder.CompletedRecords() + saved) +
+                outcome.messages.push_back(std::to_string(CompletedRecords() + saved) +
                                            " records saved to " + place.string());
             } else {
                 outcome.messages.push_back("cannot save to " + target.string() + " (" +
@@ -321,6 +397,10 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
         } catch (const CaptureFileError& error) {
             if (firstFailure.empty()) {
                 firstFailure = error.Describe();
+            }
+        } catch (const std::bad_alloc&) {
+            if (firstFailure.empty()) {
+                firstFailure = "out of memory";
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -83,6 +84,9 @@ class CaptureSession {
     [[nodiscard]] std::filesystem::path RecordingFile() const;
     // Why the recording stopped keeping the capture, as a sentence; nothing while it keeps it.
     [[nodiscard]] std::optional<std::string> RecordingProblem() const;
+    // Once after a rotating recording that had stopped went back to disk (see Poll): the
+    // sentence that says so.
+    [[nodiscard]] std::optional<std::string> TakeResumption();
     // Ends the recording: its file is deleted, or kept as an interrupted capture.
     void EndRecording(bool keepFile = false);
     // Ends a journal once nothing needs it: ports closed and every record saved.
@@ -100,12 +104,14 @@ class CaptureSession {
     [[nodiscard]] bool HasUnsavedRecords() const;
     [[nodiscard]] std::uint64_t RecordCount() const;
     // Saves the capture to `path` (the capture threads go on meanwhile); the number of records
-    // saved. Throws CaptureFileError.
+    // saved. Throws CaptureFileError, also when memory runs out.
     std::uint64_t SaveTo(const std::filesystem::path& path) const;
 
     // About every 50 ms: what happened to the channels (a channel whose port is gone for good,
     // or which stopped by itself, is closed), and the records that completed files of a rotating
-    // recording hold leave memory. `displayed` says whether somebody takes the records from the
+    // recording hold leave memory. A rotating recording that stopped (a full disk) is tried again
+    // about once a second: it goes on with the part it stopped in, from the first record no
+    // completed part holds. `displayed` says whether somebody takes the records from the
     // transient queue; when nobody does, the session empties it.
     std::vector<ChannelReport> Poll(bool displayed);
 
@@ -116,6 +122,10 @@ class CaptureSession {
 
   private:
     void ReleaseCompleted();
+    void RetryRecording();
+    // Records in completed files of the output recording, also of its recorders that stopped.
+    [[nodiscard]] std::uint64_t CompletedRecords() const;
+    [[nodiscard]] std::vector<std::filesystem::path> CompletedFiles() const;
     // A report of `what` ("Port lost") on a channel, with `detail` ("device removed. Waiting
     // for the device to come back.") after the channel or after where it is.
     [[nodiscard]] ChannelReport Report(int channel, ChannelReport::Kind kind,
@@ -128,6 +138,14 @@ class CaptureSession {
     bool loaded_ = false;
     std::uint64_t savedRecords_ = 0;
     std::uint64_t released_ = 0;
+    // The output recording's plan, and the number (in the document's store) of its first record.
+    std::optional<CaptureRecorder::Plan> outputPlan_;
+    std::uint64_t outputFirst_ = 0;
+    // What the recorders of the output recording that stopped completed before.
+    std::uint64_t earlierRecords_ = 0;
+    std::vector<std::filesystem::path> earlierFiles_;
+    std::chrono::steady_clock::time_point lastRetry_;
+    std::optional<std::string> resumption_;
     // A lost port of the channel has been reported and is waited for.
     std::array<bool, 2> lostShown_{};
 };

@@ -17,18 +17,24 @@ namespace {
 }  // namespace
 
 void AppendField(std::string& out, std::string_view field) {
+    WriteField(field, [&out](std::string_view piece) { out += piece; });
+}
+
+void WriteField(std::string_view field, const std::function<void(std::string_view)>& write) {
     if (!NeedsQuotes(field)) {
-        out += field;
+        write(field);
         return;
     }
-    out += '"';
-    for (const char c : field) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
+    write("\"");
+    // Each double quote is doubled: the text up to and with it, then the quote again.
+    for (std::size_t quote = field.find('"'); quote != std::string_view::npos;
+         quote = field.find('"')) {
+        write(field.substr(0, quote + 1));
+        write("\"");
+        field.remove_prefix(quote + 1);
     }
-    out += '"';
+    write(field);
+    write("\"");
 }
 
 void AppendRow(std::string& out, std::span<const std::string> fields) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace korvane {
 namespace csv {
 
 void AppendField(std::string& out, std::string_view field);
+// The same text, handed to `write` a piece at a time: a field of any length is written without a
+// copy of it.
+void WriteField(std::string_view field, const std::function<void(std::string_view)>& write);
 void AppendRow(std::string& out, std::span<const std::string> fields);
 
 }  // namespace csv

@@ -13,6 +13,15 @@
 namespace korvane {
 
 void DescriptorSink::Write(const std::uint8_t* bytes, std::size_t count) {
+    if (count >= kBatch && waiting_ == Waiting::kForTheReader) {
+        // Written from where they are: a long record's bytes are never copied into the batch.
+        Flush();
+        std::size_t done = 0;
+        while (done < count) {
+            done += WriteOnce(bytes + done, count - done);
+        }
+        return;
+    }
     batch_.insert(batch_.end(), bytes, bytes + count);
     if (Pending() >= kBatch) {
         Flush();
@@ -29,12 +38,16 @@ bool DescriptorSink::WriteSome(std::size_t count, int waitMs) {
         }
         count = std::min<std::size_t>(count, PIPE_BUF);
     }
+    sent_ += WriteOnce(batch_.data() + sent_, count);
+    return true;
+}
+
+std::size_t DescriptorSink::WriteOnce(const std::uint8_t* bytes, std::size_t count) {
     for (;;) {
-        const ssize_t wrote = ::write(fd_, batch_.data() + sent_, count);
+        const ssize_t wrote = ::write(fd_, bytes, count);
         if (wrote >= 0) {
-            sent_ += static_cast<std::size_t>(wrote);
             written_ += static_cast<std::uint64_t>(wrote);
-            return true;
+            return static_cast<std::size_t>(wrote);
         }
         if (errno == EINTR) {
             continue;

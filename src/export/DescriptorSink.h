@@ -41,6 +41,8 @@ class DescriptorSink final : public ByteSink {
     // Writes up to `count` bytes from the batch's unsent start; false when the descriptor takes
     // nothing now (only when the sink never waits).
     bool WriteSome(std::size_t count, int waitMs);
+    // One write of up to `count` bytes from `bytes`; how many it took. Throws CaptureFileError.
+    std::size_t WriteOnce(const std::uint8_t* bytes, std::size_t count);
 
     int fd_;
     Waiting waiting_;

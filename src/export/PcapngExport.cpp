@@ -102,7 +102,8 @@ void PcapngExport::Add(std::uint64_t number, const CKovBloc& record) {
     } else if (!IsData(event)) {
         waiting_.push_back({record.startTicks, interface, event, at.lines, {}});
     }
-    analyzer_->Add(number, record, frames_);
+    // The frames of a long record are written as its slices are cut.
+    analyzer_->Add(number, RecordView::Of(record), frames_, [this] { WriteFrames(); });
     WriteFrames();
     if (waiting_.size() > kWaitingLimit) {
         const Waiting oldest = std::move(waiting_.front());

@@ -18,6 +18,23 @@ void FrameAnalyzer::Add(std::uint64_t number, const RecordView& record,
     }
 }
 
+void FrameAnalyzer::Add(std::uint64_t number, const RecordView& record,
+                        std::vector<AnalysedFrame>& out, const std::function<void()>& hand) {
+    const std::uint32_t length = record.data ? record.length : 0;
+    if (length <= kSlice) {
+        Add(number, record, out);
+        return;
+    }
+    latest_ = std::max(latest_, record.startTicks);
+    for (std::uint32_t from = 0; from < length;) {
+        const std::uint32_t to = length - from > kSlice ? from + kSlice : length;
+        splitter_.Add(number, record, from, to);
+        from = to;
+        Flush(out);
+        hand();
+    }
+}
+
 void FrameAnalyzer::Flush(std::vector<AnalysedFrame>& out) {
     sinceFlush_ = 0;
     splitter_.Release(decoder_.Incoming());

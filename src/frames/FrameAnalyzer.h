@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "AnalysedFrame.h"
@@ -30,6 +31,11 @@ class FrameAnalyzer {
     // frames in the same order as record after record would give them (where stamps go back
     // further than a record's time, frames that begin at about one time are better ordered).
     void Add(std::uint64_t number, const RecordView& record, std::vector<AnalysedFrame>& out);
+    // As Add, for records of any length in bounded memory: the bytes of a record longer than
+    // kSlice go to the framers a slice at a time, and after each slice the frames made sure of go
+    // to `out` and `hand` takes them from there.
+    void Add(std::uint64_t number, const RecordView& record, std::vector<AnalysedFrame>& out,
+             const std::function<void()>& hand);
     void Add(std::uint64_t number, const CKovBloc& record, std::vector<AnalysedFrame>& out) {
         Add(number, RecordView::Of(record), out);
     }
@@ -49,6 +55,8 @@ class FrameAnalyzer {
     }
     // What was found of frames already out (AsTheyCome); the caller empties it.
     [[nodiscard]] std::vector<FrameAmendment>& Amendments() { return decoder_.Amendments(); }
+
+    static constexpr std::uint32_t kSlice = 65536;
 
   private:
     static constexpr int kGroup = 64;

@@ -177,32 +177,42 @@ void FrameSplitter::ReleaseUntil(std::int64_t horizon, std::vector<AnalysedFrame
     }
 }
 
-void FrameSplitter::Add(std::uint64_t number, const RecordView& record) {
+void FrameSplitter::Add(std::uint64_t number, const RecordView& record, std::uint32_t from,
+                        std::uint32_t to) {
     latestStamp_ = std::max(latestStamp_, record.startTicks);
     const bool bytes = record.data && record.length > 0;
     const int laneIndex = bytes ? LaneTaking(record.port) : LaneOf(record.port);
-    if (bytes && laneIndex < 0) {
+    if (bytes && laneIndex < 0 && from == 0) {
         unplanned_[record.port] += record.length;
     }
     if (laneIndex >= 0 && bytes) {
         Lane& lane = lanes_[static_cast<std::size_t>(laneIndex)];
-        const std::int64_t n = record.length;
-        ByteRun run;
-        run.values = record.data;
-        run.count = record.length;
-        run.record = number;
-        run.lineErrors = record.errorMask;
-        run.times.character = lane.characterTicks;
-        run.times.estimated = record.startTicks - (n - 1) * lane.characterTicks;
-        run.times.first = run.times.estimated;
-        if (lane.lastByteTicks >= 0) {
-            run.times.first = std::max(run.times.estimated, lane.lastByteTicks);
-            run.silenceTicks = std::max<std::int64_t>(
-                0, run.times.first - lane.lastByteTicks - lane.characterTicks);
+        ByteRun& run = lane.run;
+        if (from == 0) {
+            // The record's bytes and their times, the same for each of its slices.
+            const std::int64_t n = record.length;
+            run = ByteRun{};
+            run.values = record.data;
+            run.record = number;
+            run.lineErrors = record.errorMask;
+            run.times.character = lane.characterTicks;
+            run.times.estimated = record.startTicks - (n - 1) * lane.characterTicks;
+            run.times.first = run.times.estimated;
+            if (lane.lastByteTicks >= 0) {
+                run.times.first = std::max(run.times.estimated, lane.lastByteTicks);
+                run.silenceTicks = std::max<std::int64_t>(
+                    0, run.times.first - lane.lastByteTicks - lane.characterTicks);
+            }
+            lane.lastByteTicks = run.times.At(record.length - 1);
         }
-        lane.lastByteTicks = run.times.At(record.length - 1);
+        run.values = record.data;
+        run.from = from;
+        run.count = to;
         lane.framer->AddRun(run, ready_[static_cast<std::size_t>(laneIndex)]);
         lane.pendingSince = lane.framer->PendingSince();
+    }
+    if (bytes && to < record.length) {
+        return;  // the rest of the record comes first
     }
     // Frames of the other ports that this record's time shows silent long enough end now.
     for (int other = 0; other < 2; ++other) {

@@ -37,7 +37,12 @@ class FrameSplitter {
     FrameSplitter& operator=(const FrameSplitter&) = delete;
 
     // The next record of the capture (numbered `number`); its frames wait for Release.
-    void Add(std::uint64_t number, const RecordView& record);
+    void Add(std::uint64_t number, const RecordView& record) {
+        Add(number, record, 0, record.data ? record.length : 0);
+    }
+    // The bytes `from` to `to` of the next record: a long record may come in slices, in order,
+    // the first from 0 and the last to its length, with Release between them.
+    void Add(std::uint64_t number, const RecordView& record, std::uint32_t from, std::uint32_t to);
     // Frames now known for sure go to `out`.
     void Release(std::vector<AnalysedFrame>& out);
     // Both at once.
@@ -67,6 +72,7 @@ class FrameSplitter {
         LineSettings line;
         std::int64_t characterTicks = 0;
         std::int64_t lastByteTicks = -1;
+        ByteRun run;                     // the bytes of the record that comes in slices
         std::unique_ptr<Framer> framer;  // every lane has one, from the start
         // The framer's PendingSince, read after each call that may change it.
         std::int64_t pendingSince = Framer::kNothingPending;

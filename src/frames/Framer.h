@@ -35,10 +35,12 @@ struct StreamByte {
 };
 
 // The bytes of one record in a port's stream: their values and when each arrived, and the
-// silence before the first (inside a record there is none).
+// silence before the first (inside a record there is none). A long record comes a slice at a
+// time: the bytes from `from` to `count` are the slice's, those before came in earlier slices.
 struct ByteRun {
-    const std::uint8_t* values = nullptr;
+    const std::uint8_t* values = nullptr;  // the record's first byte
     ByteTimes times;
+    std::uint32_t from = 0;
     std::uint32_t count = 0;
     std::int64_t silenceTicks = -1;  // before the first byte; negative for the port's first byte
     std::uint64_t record = 0;
@@ -60,7 +62,7 @@ class Framer {
     // The next record's bytes, as if they came one at a time; a framer that can take them at
     // once does.
     virtual void AddRun(const ByteRun& run, std::vector<Frame>& out) {
-        for (std::uint32_t index = 0; index < run.count; ++index) {
+        for (std::uint32_t index = run.from; index < run.count; ++index) {
             Add(run.Byte(index), out);
         }
     }

@@ -169,16 +169,16 @@ void ModbusRtuFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
 void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
     // One byte at a time, a frame goes as soon as its last byte came; where the line carries
     // both directions (two candidate lengths) or the buffer may overflow, that order matters.
-    if (carries_ == Carries::Both || buffer_.Size() + run.count >= kLongest) {
+    if (carries_ == Carries::Both || buffer_.Size() + (run.count - run.from) >= kLongest) {
         Framer::AddRun(run, out);
         return;
     }
-    if (!buffer_.Empty() && run.silenceTicks >= timing_.gapTicks) {
+    if (!buffer_.Empty() && run.from == 0 && run.silenceTicks >= timing_.gapTicks) {
         Resolve(Until::Silence, run.silenceTicks, out);
     }
     if (buffer_.Empty()) {
         // The frames whole in the record go without passing through the buffer.
-        std::uint32_t at = 0;
+        std::uint32_t at = run.from;
         FrameRole role = FrameRole::Unknown;
         while (at < run.count) {
             const std::size_t length = SoundFrameIn(run.values + at, run.count - at, 0, role);
@@ -196,7 +196,7 @@ void ModbusRtuFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
         }
         return;
     }
-    buffer_.Add(run);
+    buffer_.Add(run, run.from);
     // Every frame whole by its own content goes: with one direction on the port a frame has one
     // length, and it would have gone when its last byte came.
     Settle(out);

@@ -4,9 +4,10 @@
 
 namespace korvane {
 
-AttachedRecording::AttachedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder)
+AttachedRecording::AttachedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder,
+                                     std::uint64_t from)
     : doc_(doc), recorder_(std::move(recorder)) {
-    (void)doc_.AttachJournal(recorder_.get());
+    (void)doc_.AttachJournal(recorder_.get(), from);
 }
 
 AttachedRecording::~AttachedRecording() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "CaptureRecorder.h"
@@ -14,8 +15,10 @@ class CKorvaneDoc;
 // attached.
 class AttachedRecording {
   public:
-    // Attaches `recorder` (which the recording owns from now on) to `doc`.
-    AttachedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder);
+    // Attaches `recorder` (which the recording owns from now on) to `doc`; its first records are
+    // those the document holds from the record numbered `from` on (see AttachJournal).
+    AttachedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder,
+                      std::uint64_t from = 0);
     ~AttachedRecording();  // detaches, then leaves the file as an interrupted capture
     AttachedRecording(const AttachedRecording&) = delete;
     AttachedRecording& operator=(const AttachedRecording&) = delete;

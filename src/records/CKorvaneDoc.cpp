@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "RecordJournal.h"
@@ -48,9 +49,19 @@ void CKorvaneDoc::MarkLaneIdle(int lane) {
     }
 }
 
-void CKorvaneDoc::FlushLanes() {
+void CKorvaneDoc::FlushLanes() noexcept {
     const std::lock_guard lock(documentLock);
-    intake_.ReleaseAll([this](std::unique_ptr<CKovBloc>& record) { Store(*record); });
+    bool full = false;
+    intake_.ReleaseAll([this, &full](std::unique_ptr<CKovBloc>& record) {
+        if (full) {
+            return;  // dropped
+        }
+        try {
+            Store(*record);
+        } catch (const std::bad_alloc&) {
+            full = true;
+        }
+    });
 }
 
 void CKorvaneDoc::ReleaseLanes() {
@@ -102,12 +113,14 @@ bool CKorvaneDoc::OnNewDocument() {
     return true;
 }
 
-RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal) {
+RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal, std::uint64_t from) {
     const std::lock_guard lock(documentLock);
     if (journal != nullptr) {
         // Only the snapshot is taken here: the journal writes those records outside the lock.
-        journal->TakeBacklog({allRecords.Shared(), allRecords.Store().First(),
-                              allRecords.Store().End(), wallClock, counterFrequency});
+        const std::uint64_t end = allRecords.Store().End();
+        journal->TakeBacklog({allRecords.Shared(),
+                              std::min(end, std::max(allRecords.Store().First(), from)), end,
+                              wallClock, counterFrequency});
     }
     return std::exchange(journal_, journal);
 }

@@ -55,8 +55,10 @@ class CKorvaneDoc {
     void AddCapturedRecord(int lane, std::unique_ptr<CKovBloc> record);
     void MarkLaneIdle(int lane);
     // Every record the lanes handed over enters the capture, whatever the lanes are doing (once
-    // the capture threads have ended).
-    void FlushLanes();
+    // the capture threads have ended). Never throws: once a record cannot be stored (no memory),
+    // it and the records after it are dropped and their memory given back, so that the capture
+    // ends where memory ran out.
+    void FlushLanes() noexcept;
 
     // The record's startTicks less that of the oldest record. With no record in the capture the
     // result is false and ticks is 0.
@@ -72,8 +74,10 @@ class CKorvaneDoc {
     // Gives the records already in the capture to `journal` as a snapshot (which it writes
     // without the lock), then every record that arrives, until another journal (or none) is
     // attached; returns the journal attached before. Both in one locked step, so that the journal
-    // misses no record and gets none twice.
-    RecordJournal* AttachJournal(RecordJournal* journal);
+    // misses no record and gets none twice. With `from`, the snapshot begins at the record
+    // numbered `from` (in allRecords' store) when the capture holds it: the records before are
+    // kept elsewhere.
+    RecordJournal* AttachJournal(RecordJournal* journal, std::uint64_t from = 0);
     // Detaches `journal` if it is the one attached; true when it was.
     bool DetachJournal(const RecordJournal* journal);
     [[nodiscard]] bool HasJournal(const RecordJournal* journal) const;

@@ -59,7 +59,9 @@ CaptureRecorder::CaptureRecorder(Plan plan, const LineSettingsAccess& lines,
     : plan_(std::move(plan)),
       lines_(lines),
       counterFrequency_(counterFrequency),
-      firstPart_(IsRotating(plan_) ? recordingTarget::FirstFreePart(plan_.target) : 1) {
+      firstPart_(!IsRotating(plan_)     ? 1
+                 : plan_.firstPart != 0 ? plan_.firstPart
+                                        : recordingTarget::FirstFreePart(plan_.target)) {
     partIndex_ = firstPart_ - 1;
     if (!plan_.journal) {
         recordingTarget::CheckLinkTarget(Rotating() ? PartName(plan_.target, firstPart_)
@@ -170,6 +172,11 @@ std::vector<std::filesystem::path> CaptureRecorder::CompletedFiles() const {
 std::filesystem::path CaptureRecorder::CurrentFile() const {
     const std::lock_guard lock(fileLock_);
     return partial_;
+}
+
+unsigned CaptureRecorder::PartIndex() const {
+    const std::lock_guard lock(fileLock_);
+    return partIndex_ == completedIndex_ ? partIndex_ + 1 : partIndex_;
 }
 
 std::filesystem::path CaptureRecorder::CurrentTarget() const {
@@ -366,6 +373,7 @@ void CaptureRecorder::CompletePart() {
     partRecords_ = 0;
     const std::lock_guard lock(fileLock_);
     completedFiles_.push_back(name);
+    completedIndex_ = partIndex_;
     partial_.clear();
 }
 
@@ -409,6 +417,8 @@ bool CaptureRecorder::Finish(std::string& error) {
             CompletePart();
         } catch (const CaptureFileError& failure) {
             Fail(failure.detail());
+        } catch (const std::bad_alloc&) {
+            Fail("out of memory for the recording");
         }
     }
     if (const auto problem = Problem()) {

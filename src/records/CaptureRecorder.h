@@ -58,6 +58,9 @@ class CaptureRecorder final : public RecordJournal {
         std::chrono::milliseconds syncPeriod{1000};
         // Bytes waiting for the disk beyond which recording gives up.
         std::size_t queueLimit = 64 * 1024 * 1024;
+        // With rotation, the number of the first part when not 0 (a recording that carries on
+        // where a failed one stopped), instead of the one after the highest part there.
+        unsigned firstPart = 0;
     };
 
     // Creates the first file at once, so that a target that cannot be written is known before
@@ -87,6 +90,8 @@ class CaptureRecorder final : public RecordJournal {
     // The number of the first part of a rotating recording: 1, or the one after the highest
     // part an earlier recording left.
     [[nodiscard]] unsigned FirstPartIndex() const { return firstPart_; }
+    // The number of the part being recorded, or of the next one between parts.
+    [[nodiscard]] unsigned PartIndex() const;
 
     // Writes what is queued and completes the current file. False (with `error`) when the
     // recording failed at any time; the partial file then stays as it is.
@@ -141,6 +146,7 @@ class CaptureRecorder final : public RecordJournal {
     FileHandle file_;
     std::filesystem::path partial_;
     unsigned partIndex_ = 0;
+    unsigned completedIndex_ = 0;  // of the part completed last (0: none)
     std::uint64_t partRecords_ = 0;
     std::uint64_t partBytes_ = 0;
     std::chrono::steady_clock::time_point partStarted_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -48,8 +49,20 @@ std::filesystem::path RecordingDirectory::NewRecordingName(const std::filesystem
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return directory /
-           ("capture-" + std::string(stamp) + "-" + std::to_string(::getpid()) + kSuffix);
+    const std::string stem = "capture-" + std::string(stamp) + "-" + std::to_string(::getpid());
+    // Another recording of this process may have been named within the same second (and may
+    // still be there, as the journal of a capture that is being replaced): the process's own
+    // count of names sets them apart, and a name that some file has is passed over.
+    static std::atomic<unsigned> named{0};
+    for (;;) {
+        const unsigned number = ++named;
+        const std::filesystem::path name =
+            directory / (stem + (number == 1 ? "" : "-" + std::to_string(number)) + kSuffix);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
+            return name;
+        }
+    }
 }
 
 std::vector<std::filesystem::path> RecordingDirectory::Abandoned(

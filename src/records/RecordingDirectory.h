@@ -18,7 +18,9 @@ class RecordingDirectory {
     // Creates the directory (and its parents, private to the user) when it is missing; false
     // when it cannot.
     [[nodiscard]] static bool Ensure(const std::filesystem::path& directory);
-    // A name for a new recording of this process: "capture-YYYYMMDD-HHMMSS-<pid>.kov.partial".
+    // A name for a new recording of this process that no other recording has:
+    // "capture-YYYYMMDD-HHMMSS-<pid>.kov.partial", or "...-<pid>-<n>.kov.partial" for the n-th
+    // recording the process names.
     [[nodiscard]] static std::filesystem::path NewRecordingName(
         const std::filesystem::path& directory);
     // Recordings in `directory` that no running recorder holds, the newest first.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -444,41 +445,55 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     const auto tick = std::chrono::milliseconds(50);
     bool toldProblem = false;
     bool streamEnded = false;
-    for (;;) {
-        if (interrupts.Interrupted(tick)) {
-            break;
-        }
-        if (options.duration &&
-            std::chrono::duration<double>(Clock::now() - start).count() >= *options.duration) {
-            break;
-        }
-        if (stream && !WriteStream(*stream, doc, options, says, err)) {
-            streamEnded = true;
-            break;
-        }
-        if (options.live && !live.PrintNew(doc)) {
-            options.live = false;
-            out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
-            err << says
-                << (live.Stalled() ? "standard output's reader has stopped reading (" +
-                                         std::to_string(LiveRows::kWaitingLimit >> 20) +
-                                         " MiB of rows wait for it)"
-                                   : std::string("standard output is closed"))
-                << "; the live rows end, the capture goes on\n";
-        }
-        if (!toldProblem) {
-            if (const auto problem = session.RecordingProblem()) {
-                err << says << *problem << "\n";
-                toldProblem = true;
+    // A channel that stopped by itself (no memory left, a read that failed) or memory that ran
+    // out here makes the capture end in failure, saved all the same.
+    bool channelFailed = false;
+    try {
+        for (;;) {
+            if (interrupts.Interrupted(tick)) {
+                break;
+            }
+            if (options.duration &&
+                std::chrono::duration<double>(Clock::now() - start).count() >= *options.duration) {
+                break;
+            }
+            if (stream && !WriteStream(*stream, doc, options, says, err)) {
+                streamEnded = true;
+                break;
+            }
+            if (options.live && !live.PrintNew(doc)) {
+                options.live = false;
+                out.rdbuf(&discard);  // rows still buffered for the closed output are dropped
+                err << says
+                    << (live.Stalled() ? "standard output's reader has stopped reading (" +
+                                             std::to_string(LiveRows::kWaitingLimit >> 20) +
+                                             " MiB of rows wait for it)"
+                                       : std::string("standard output is closed"))
+                    << "; the live rows end, the capture goes on\n";
+            }
+            if (!toldProblem) {
+                if (const auto problem = session.RecordingProblem()) {
+                    err << says << *problem << "\n";
+                    toldProblem = true;
+                }
+            }
+            for (const auto& report : session.Poll(options.live || stream)) {
+                err << says << report.text << "\n";
+                channelFailed |= report.kind == CaptureSession::ChannelReport::Kind::Failed;
+            }
+            if (const auto resumed = session.TakeResumption()) {
+                err << says << *resumed << "\n";
+                toldProblem = false;  // a later stop is told again
+            }
+            if (!session.AnyCapturing()) {
+                err << says << "every port is gone; saving what was captured\n";
+                break;
             }
         }
-        for (const auto& report : session.Poll(options.live || stream)) {
-            err << says << report.text << "\n";
-        }
-        if (!session.AnyCapturing()) {
-            err << says << "every port is gone; saving what was captured\n";
-            break;
-        }
+    } catch (const std::bad_alloc&) {
+        // Whatever could not be allocated while capturing ends the capture, which is saved.
+        err << says << "out of memory; saving what was captured\n";
+        channelFailed = true;
     }
     session.StopChannels();
     if (demo) {
@@ -493,13 +508,13 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         if (!streamEnded) {
             (void)WriteStream(*stream, doc, options, says, err, true);
         }
-        return stream->Failed() ? kFailure : kSuccess;
+        return stream->Failed() || channelFailed ? kFailure : kSuccess;
     }
     const CaptureSession::Outcome outcome = session.FinishOutput();
     for (const std::string& message : outcome.messages) {
         err << says << message << "\n";
     }
-    return outcome.saved ? kSuccess : kFailure;
+    return outcome.saved && !channelFailed ? kSuccess : kFailure;
 }
 
 }  // namespace korvane::kovtool

@@ -134,13 +134,24 @@ class PrintingSink final : public RowSink {
         if (held.shown) {
             line_.clear();
             if (csv_) {
+                // A cell at a time, straight to the output: a row of a long record (whose Hexa
+                // cell is three times its length) is never copied into a line.
+                std::string& cell = cells_[0];
                 for (int column = 0; column < rowCells::kColumnCount; ++column) {
-                    std::string& cell = cells_[static_cast<std::size_t>(column)];
                     cell.clear();
                     rowCells::AppendCellText(cell, *held.row, column, doc_,
                                              rowCells::TextEncoding::kUtf8, time_, previousTicks_);
+                    if (column > 0) {
+                        out_.put(',');
+                    }
+                    csv::WriteField(cell, [this](std::string_view piece) {
+                        out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                    });
                 }
-                csv::AppendRow(line_, cells_);
+                out_.write("\r\n", 2);
+                if (cell.capacity() > kKeptCell) {
+                    std::string().swap(cell);  // the room of a long record's cell goes
+                }
             } else {
                 rowCells::AppendRowText(line_, *held.row, doc_, rowCells::TextEncoding::kAsCaptured,
                                         time_, previousTicks_);
@@ -157,13 +168,15 @@ class PrintingSink final : public RowSink {
     RowFilterRun filter_;
     rowCells::TimeFormat time_;
     bool csv_;
-    std::array<std::string, rowCells::kColumnCount> cells_;  // one buffer per cell
-    std::optional<std::int64_t> previousTicks_;              // the row printed last
-    std::unique_ptr<CKovBloc> open_;     // the last row, which the next record may join
-    std::deque<Held> held_;              // closed rows waiting to be printed, in order
-    std::vector<std::size_t> revealed_;  // scratch
-    std::size_t next_ = 0;               // the number of the next row closed
-    std::string line_;                   // one buffer for every line
+    static constexpr std::size_t kKeptCell = 1 << 20;
+    // The header's cells; a row's cells go through the first, one after the other.
+    std::array<std::string, rowCells::kColumnCount> cells_;
+    std::optional<std::int64_t> previousTicks_;  // the row printed last
+    std::unique_ptr<CKovBloc> open_;             // the last row, which the next record may join
+    std::deque<Held> held_;                      // closed rows waiting to be printed, in order
+    std::vector<std::size_t> revealed_;          // scratch
+    std::size_t next_ = 0;                       // the number of the next row closed
+    std::string line_;                           // one buffer for every line
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 
 #include "CaptureFileError.h"
@@ -63,7 +64,7 @@ int Analyse(const char* command, const FrameArguments& parsed, std::ostream& err
         };
         try {
             while (const RecordView* record = records.Next()) {
-                analyzer.Add(number++, *record, rows);
+                analyzer.Add(number++, *record, rows, hand);
                 hand();
             }
         } catch (const CaptureFileError&) {
@@ -82,6 +83,9 @@ int Analyse(const char* command, const FrameArguments& parsed, std::ostream& err
         }
     } catch (const CaptureFileError& error) {
         ReportReadError(parsed.file, error, err);
+        return kFailure;
+    } catch (const std::bad_alloc&) {
+        err << "kovtool: " << parsed.file << ": out of memory\n";
         return kFailure;
     }
     return kSuccess;

@@ -1,6 +1,12 @@
 // One capture's life through the session, on simulated ports: time order across the channels,
 // the journal's attachment, release of rotated parts, the fallback save, the channel reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +132,80 @@ TEST_F(CaptureSessionTest, ANewCaptureWhoseJournalCannotStartLeavesNoJournalAtta
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(RecordBytes(records[0]), Bytes("new"));
     EXPECT_TRUE(session.HasUnsavedRecords());
+}
+
+// File > New several times within one second: each new capture gets a journal of its own while
+// the one before still stands (journal names once went by the second alone).
+TEST_F(CaptureSessionTest, NewCapturesWithinOneSecondEachGetAJournal) {
+    Start();
+    ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+    std::filesystem::path before = session.RecordingFile();
+    for (const char* text : {"one", "two", "three"}) {
+        SCOPED_TRACE(text);
+        const auto problem = session.ClearCapture(scratch / "state");
+        EXPECT_FALSE(problem.has_value()) << *problem;
+        ASSERT_TRUE(session.IsRecording());
+        const std::filesystem::path journal = session.RecordingFile();
+        EXPECT_NE(journal, before);
+        EXPECT_FALSE(std::filesystem::exists(before));
+        Deliver(0, text);
+        session.StopChannels();
+        session.EndRecording(true);  // left as a run that ended would leave it
+        std::mutex lock;
+        CKorvaneDoc recovered(lock);
+        StoredLineSettings lines;
+        CaptureFile::Open(journal, recovered, lines, CaptureFile::Interrupted::Recover);
+        ASSERT_EQ(recovered.allRecords.size(), 1u);
+        EXPECT_EQ(RecordBytes(*recovered.allRecords[0]), Bytes(text));
+        Start();
+        ASSERT_FALSE(session.StartJournal(scratch / "state").has_value());
+        before = session.RecordingFile();
+        std::filesystem::remove(journal);
+    }
+}
+
+// A state directory full to the last block: File > New discards the old journal first and the
+// new capture is recorded. The directory is a tmpfs of 16 KiB in a mount namespace of the test
+// thread's own (its capture and recorder threads start from it), which needs root.
+TEST_F(CaptureSessionTest, NewCaptureOnAFullStateDiskDiscardsTheOldJournalFirst) {
+    const std::filesystem::path state = scratch / "state";
+    std::filesystem::create_directories(state);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "no private tmpfs here: needs root";
+    }
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{state};
+    Start();
+    ASSERT_FALSE(session.StartJournal(state).has_value());
+    Deliver(0, "old");
+    const std::filesystem::path oldJournal = session.RecordingFile();
+    {
+        // Whatever room the old journal leaves is taken.
+        const int filler = ::open((state / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        const std::string block(512, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+    }
+    const auto problem = session.ClearCapture(state);
+    EXPECT_FALSE(problem.has_value()) << *problem;
+    EXPECT_TRUE(session.IsRecording());
+    EXPECT_FALSE(std::filesystem::exists(oldJournal));
+    Deliver(0, "new");
+    const std::filesystem::path journal = session.RecordingFile();
+    session.StopChannels();
+    session.EndRecording(true);
+    std::mutex lock;
+    CKorvaneDoc recovered(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(journal, recovered, lines, CaptureFile::Interrupted::Recover);
+    ASSERT_EQ(recovered.allRecords.size(), 1u);
+    EXPECT_EQ(RecordBytes(*recovered.allRecords[0]), Bytes("new"));
 }
 
 TEST_F(CaptureSessionTest, AJournalKeepsUnsavedRecordsUntilTheyAreSavedAndThePortsClosed) {
@@ -267,6 +347,105 @@ TEST_F(CaptureSessionTest, WhenRotationFailsTheFallbackHoldsOnlyWhatNoCompletedP
     EXPECT_EQ(FileBytes(files), expected);  // every record once, in order
 }
 
+// A disk full for a moment: the rotating recording stops, and once there is room again it goes
+// back to disk with the part it stopped in and says so; in the end the parts follow one another,
+// every record once, and memory holds only what no completed part holds. The disk is a tmpfs of
+// 1 MiB in a mount namespace of the test thread's own, which needs root.
+TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAgain) {
+    const std::filesystem::path output = scratch / "out";
+    std::filesystem::create_directories(output);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", output.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "no private tmpfs here: needs root";
+    }
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{output};
+    Start();
+    CaptureRecorder::Plan plan;
+    plan.target = output / "long.kov";
+    plan.rotateBytes = 400;
+    session.StartOutput(plan);
+    std::string expected;
+    int i = 0;
+    auto deliver = [&] {
+        const std::string text = "record " + std::to_string(i++) + "\r\n";
+        expected += text;
+        Deliver(0, text);
+        (void)session.Poll(false);
+    };
+    // Five records at a time, each five given the time to reach the disk, until `done`: memory
+    // gathers no more than a few parts, which the disk takes once it has room.
+    auto deliverUntil = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 1000 && !done(); ++tries) {
+            for (int record = 0; record < 5; ++record) {
+                deliver();
+            }
+            const auto until = std::chrono::steady_clock::now() + 200ms;
+            while (!done() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+        }
+        return done();
+    };
+    ASSERT_TRUE(deliverUntil([&] { return session.Recorder()->CompletedFiles().size() >= 2; }));
+    // The disk fills up: the recording stops, the capture goes on in memory.
+    const std::filesystem::path filler = output / "filler";
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(512, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    ASSERT_TRUE(deliverUntil([&] { return session.RecordingProblem().has_value(); }));
+    EXPECT_FALSE(session.TakeResumption().has_value());
+    const std::size_t stoppedAfter = session.Recorder()->CompletedFiles().size();
+    for (int more = 0; more < 20; ++more) {
+        deliver();
+    }
+    // Room again: the recording goes on where it stopped.
+    std::filesystem::remove(filler);
+    std::optional<std::string> resumed;
+    ASSERT_TRUE(WaitFor([&] {
+        (void)session.Poll(false);
+        resumed = session.TakeResumption();
+        return resumed.has_value();
+    }));
+    // With the part it stopped in, the one after those completed before.
+    ASSERT_LT(stoppedAfter, 9u);
+    EXPECT_EQ(*resumed, "Recording to disk resumed: the capture goes on in " + output.string() +
+                            "/long-0000" + std::to_string(stoppedAfter + 1) + ".kov.");
+    EXPECT_FALSE(session.RecordingProblem().has_value());
+    for (int more = 0; more < 40; ++more) {
+        deliver();
+    }
+    // Completed parts leave memory again.
+    ASSERT_TRUE(WaitFor([&] {
+        (void)session.Poll(false);
+        return Count() < 20;
+    })) << Count()
+        << " " << session.RecordingProblem().value_or("-");
+    session.StopChannels();
+    const auto outcome = session.FinishOutput();
+    EXPECT_TRUE(outcome.saved) << outcome.messages.back();
+    ASSERT_GE(outcome.files.size(), 4u);
+    for (std::size_t part = 0; part < outcome.files.size(); ++part) {
+        EXPECT_EQ(outcome.files[part], CaptureRecorder::PartName(plan.target, part + 1));
+    }
+    EXPECT_EQ(FileBytes(outcome.files), expected);  // every record once, in order
+    EXPECT_EQ(outcome.messages.back(), std::to_string(i) + " records saved to " +
+                                           outcome.files.front().string() + " ... " +
+                                           outcome.files.back().string() + " (" +
+                                           std::to_string(outcome.files.size()) + " files)");
+    for (const auto& entry : std::filesystem::directory_iterator(output)) {
+        EXPECT_EQ(entry.path().extension(), ".kov") << entry.path();  // no partial is left
+    }
+}
+
 TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
     Start();
     endpoint[0]->FailWaits("device removed");
@@ -345,6 +524,55 @@ TEST_F(CaptureSessionTest, AChannelThatCannotStoreARecordStopsAndTheRestGoesOn) 
     EXPECT_EQ(RecordBytes(records[0]), Bytes("kept"));
     EXPECT_EQ(RecordBytes(records[1]), Bytes("other"));
     EXPECT_TRUE(session.AnyCapturing());
+}
+
+// Memory that runs out while both channels capture into a journal, as in the window: each channel
+// stops by itself, and Close Ports and the end of the session go on without an abort (the record
+// that could not be stored, still on its way into the capture, once made them throw). Run in a
+// child process whose address space is limited to what it has and 64 MiB more.
+TEST_F(CaptureSessionTest, MemoryRunningOutWhileCapturingIsNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+#endif
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long size = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmSize:", 0) == 0) {
+                size = std::stol(line.substr(7)) * 1024;
+            }
+        }
+        const auto most = static_cast<rlim_t>(size + (64L << 20));
+        const rlimit limit{most, most};
+        if (size == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0 ||
+            session.StartJournal(scratch / "state").has_value() || session.OpenChannels() ||
+            !session.StartChannels()) {
+            ::_exit(2);
+        }
+        const std::vector<std::uint8_t> chunk(4096, 'x');
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (!(core.Device(0).CaptureEnded() && core.Device(1).CaptureEnded()) &&
+               std::chrono::steady_clock::now() < until) {
+            for (int channel = 0; channel < 2; ++channel) {
+                try {
+                    endpoint[channel]->DeliverBytes(chunk);
+                } catch (const std::bad_alloc&) {
+                }
+                (void)endpoint[channel]->WaitUntilIdle(100ms);
+            }
+        }
+        const bool stopped = core.Device(0).CaptureEnded() && core.Device(1).CaptureEnded();
+        session.StopChannels();  // Close Ports
+        session.EndRecording(true);
+        ::_exit(stopped ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace

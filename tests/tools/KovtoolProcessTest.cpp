@@ -240,6 +240,62 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
         << sent << " bytes sent in " << seconds << " s, " << recovered.size() << " recovered";
 }
 
+// Memory that runs out while two ports stream is an error, never an abort: under an address
+// space of 300 MiB (of which the threads' malloc arenas take about 200 MiB) both channels stop and
+// say so, the capture is saved to FILE.kov up to where memory ran out (each port's bytes the
+// pattern from its first byte on), and the exit status is 1 (the records still on their way into
+// the capture could not be stored either, and the abort came from there).
+TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    test::TempDir dir;
+    test::PseudoTerminal first;
+    test::PseudoTerminal second;
+    test::ChildProcess::Options options;
+    options.beforeStart = [] {
+        const rlimit limit{300u << 20, 300u << 20};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "4", "--device", "3=" + first.SlavePath(),
+         "--device", "4=" + second.SlavePath(), "--line", "115200,8,N,1", "--no-detect", "-o",
+         (dir / "x.kov").string()},
+        dir.path(), options);
+    ASSERT_TRUE(CapturesFrom(kovtool, first)) << kovtool.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return second.SetUpForCapture(); }, 20s));
+    PatternWriter toFirst(first);
+    PatternWriter toSecond(second);
+    EXPECT_TRUE(WaitFor([&] { return kovtool.Wait(0ms) != -1; }, 180s)) << kovtool.Stderr();
+    toFirst.Stop();
+    toSecond.Stop();
+    const std::string err = kovtool.Stderr();
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 1") << err;
+    for (const std::string& said : {std::string("Capture stopped on channel 1 (COM3, "),
+                                    std::string("Capture stopped on channel 2 (COM4, "),
+                                    std::string("out of memory. What was captured is kept."),
+                                    std::string("every port is gone"),
+                                    " records saved to " + (dir / "x.kov").string() + "\n"}) {
+        EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    }
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    StoredLineSettings lines;
+    ASSERT_NO_THROW(CaptureFile::Open(dir / "x.kov", doc, lines));
+    std::string bytes[2];
+    for (const auto& record : doc.allRecords) {
+        ASSERT_TRUE(record->port == 3 || record->port == 4) << record->port;
+        if (record->data) {
+            bytes[record->port - 3].append(record->data.get(), record->data.get() + record->length);
+        }
+    }
+    for (const std::string& port : bytes) {
+        EXPECT_GT(port.size(), 1u << 20);
+        EXPECT_TRUE(port == PatternWriter::Expected(port.size()));
+    }
+}
+
 // An adapter unplugged and plugged in again while kovtool captures: its stable name (a link, as
 // socat's and udev's are) points to a new terminal. Capture resumes by itself; both moments are
 // records, and every byte written after the return is captured.
@@ -370,6 +426,64 @@ TEST(KovtoolProcess, OneHugeRecordIsDumpedRowByRow) {
     EXPECT_EQ(test::DescribeStatus(stats.Wait(120s)), "exit 0") << stats.Stderr();
     EXPECT_NE(stats.Stdout().find("\nCOM1\t16777217\t257\t"), std::string::npos) << stats.Stdout();
     EXPECT_LE(stats.MaxResidentKiB(), 96 * 1024);
+}
+
+// A crafted record of 64 MiB, the Modbus request 01 03 00 00 00 01 84 0A over and over (8 Mi
+// frames, each a line too, as 0A ends it): frames, stats and their protocols take the record and
+// a bounded number of frames, never the frames of the whole record at once (which took 4.5 GB for
+// Modbus RTU, 2.9 GB for lines, three times the record for silence), and its CSV row is not
+// copied whole on its way out (858 MB). The address space is limited to 512 MiB.
+TEST(KovtoolProcess, AHugeRecordIsCutIntoFramesInMemoryOfItsOwnSize) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    test::TempDir dir;
+    std::string bytes;
+    bytes.reserve(64u << 20);
+    const std::string request("\x01\x03\x00\x00\x00\x01\x84\x0A", 8);
+    while (bytes.size() < (64u << 20)) {
+        bytes += request;
+    }
+    test::FileImage image;
+    image.DefaultHeader().U16(1).ClassEntry(6).Body6(1, bytes, 1'000'000);
+    bytes = {};
+    test::WriteFile(dir / "huge.kov", image.bytes());
+    image = {};
+    const std::string huge = (dir / "huge.kov").string();
+    test::ChildProcess::Options options;
+    options.beforeStart = [] {
+        const rlimit limit{512u << 20, 512u << 20};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    // The frames' tools hold the record and a little more; a CSV row of it is its cells, written
+    // one after the other (the Hexa cell three times the record's length), never the row's line.
+    constexpr long kFramesKiB = (2 * 64 + 32) * 1024;
+    constexpr long kCsvKiB = 7 * 64 * 1024;
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;  // in standard output
+        long mostKiB;
+    } runs[] = {
+        {{"stats", "--protocol", "modbus-rtu", huge},
+         "1\tRead Holding Registers\t8388608\t0\t0\t0\t8388607\t0\t",
+         kFramesKiB},
+        {{"stats", "--protocol", "lines", huge}, "\nCOM1\t67108864\t8388608\t", kFramesKiB},
+        {{"frames", "--protocol", "silence", huge},
+         "\t65536\t01 03 00 00 00 01 84 0A 01 ",
+         kFramesKiB},
+        {{"export", "--format", "csv", huge, "-o", (dir / "huge.csv").string()}, "", kCsvKiB},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::PrintToString(run.args));
+        test::ChildProcess tool(kKovtool, run.args, dir.path(), options);
+        EXPECT_EQ(test::DescribeStatus(tool.Wait(120s)), "exit 0") << tool.Stderr();
+        EXPECT_NE(tool.Stdout().find(run.expected), std::string::npos)
+            << tool.Stdout().substr(0, 400);
+        EXPECT_LE(tool.MaxResidentKiB(), run.mostKiB);
+    }
+    // The row is whole: the header, then the record's 64 MiB as 192 MiB of Hexa cell and 64 MiB
+    // of Text cell, among the rest.
+    EXPECT_GT(std::filesystem::file_size(dir / "huge.csv"), (64u << 20) * 4);
 }
 
 // dump, info and convert go through a capture a record at a time: 400,000 records (about 150 MB
