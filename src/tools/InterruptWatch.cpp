@@ -16,9 +16,25 @@ InterruptWatch::InterruptWatch() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+namespace {
+
+// What an interrupt does once the capture has ended: nothing. A handler (not SIG_IGN, which a
+// program started later would inherit) goes back to the default at exec.
+void LateInterrupt(int /*signal*/) {}
+
+}  // namespace
+
 InterruptWatch::~InterruptWatch() {
     const timespec now{0, 0};
     while (sigtimedwait(&signals_, nullptr, &now) > 0) {
+    }
+    // The capture is saved and the program is ending: an interrupt from here on must not kill it
+    // and so turn the capture's exit status into a signal's.
+    struct sigaction late {};
+    late.sa_handler = LateInterrupt;
+    sigemptyset(&late.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &late, nullptr);
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

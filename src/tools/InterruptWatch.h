@@ -14,8 +14,8 @@ namespace korvane::kovtool {
 class InterruptWatch {
   public:
     InterruptWatch();
-    // Interrupts that came after the capture ended are taken too: they must not kill the program
-    // while it reports how the capture was saved.
+    // Interrupts that came after the capture ended are taken too, and later ones do nothing from
+    // then on: they must not kill the program while it reports how the capture was saved or ends.
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;

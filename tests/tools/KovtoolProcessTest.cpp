@@ -749,6 +749,30 @@ TEST(KovtoolProcess, TwoInterruptsInARowStillEndWithTheCaptureSaved) {
     EXPECT_TRUE(std::filesystem::exists(dir / "x.kov"));
 }
 
+// Interrupts that keep coming while kovtool ends after its capture (a user's second Ctrl+C, a
+// supervisor's SIGTERM as the last port goes) never turn a saved capture into a killed program.
+TEST(KovtoolProcess, InterruptsWhileTheProgramEndsLeaveItsStatus) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        test::TempDir dir;
+        test::ChildProcess kovtool(
+            kKovtool, {"capture", "--demo", "--duration", "30", "-o", (dir / "x.kov").string()},
+            dir.path());
+        ASSERT_TRUE(WaitFor(
+            [&] { return !test::RecordedSoFar(dir / "x.kov.partial", dir / "so-far.kov").empty(); },
+            20s))
+            << kovtool.Stderr();
+        int status = -1;
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        for (int sent = 0; status == -1 && std::chrono::steady_clock::now() < until; ++sent) {
+            kovtool.Signal(sent % 2 == 0 ? SIGINT : SIGTERM);
+            status = kovtool.Wait(0ms);
+        }
+        EXPECT_EQ(test::DescribeStatus(status), "exit 0") << kovtool.Stderr();
+        EXPECT_TRUE(std::filesystem::exists(dir / "x.kov"));
+    }
+}
+
 // A user outside a serial port's group cannot open it: kovtool says which command lets the user
 // in. Run as another user (setpriv), with a pseudo-terminal that the sysfs kovtool sees (a tree
 // of the test's own over /sys/dev/char, in a private mount namespace) calls a USB adapter's;
