@@ -313,11 +313,14 @@ TEST(Resume, OnlyTheDeviceThatWentAwayIsOpenedAgain) {
     services.Set(name, "USB 0403:6001 serial A9XK3L2Q");  // the first one back
     ASSERT_TRUE(test::WaitUntil([&] { return !core.Device(0).WaitingForDevice(); }));
     EXPECT_EQ(services.opens, 2);
-    {
+    // The thread stops waiting before it hands over the record that says the port is back.
+    const auto warnings = [&] {
         const std::lock_guard lock(doc.documentLock);
-        EXPECT_EQ(test::Warnings(doc.allRecords),
-                  (std::vector<std::string>{"Port lost: device removed", "Port back: " + name}));
-    }
+        return test::Warnings(doc.allRecords);
+    };
+    const std::vector<std::string> expected{"Port lost: device removed", "Port back: " + name};
+    EXPECT_TRUE(test::WaitUntil([&] { return warnings().size() >= expected.size(); }));
+    EXPECT_EQ(warnings(), expected);
     core.StopChannels();
     SimulatedPortRegistry::Instance().Remove(name);
 }
