@@ -495,15 +495,18 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
     }
     constexpr int kRecords = 400'000;
     test::TempDir dir;
-    test::FileImage image;
-    image.DefaultHeader().HexBytes("FF FF").U32(kRecords).ClassEntry(6);
-    for (int i = 0; i < kRecords; ++i) {
-        if (i > 0) {
-            image.HexBytes("01 80");
+    {
+        // Gone before the tools start: a child's peak counts what this process held at the fork.
+        test::FileImage image;
+        image.DefaultHeader().HexBytes("FF FF").U32(kRecords).ClassEntry(6);
+        for (int i = 0; i < kRecords; ++i) {
+            if (i > 0) {
+                image.HexBytes("01 80");
+            }
+            image.Body6(1 + i % 2, "0123456789ABCDE\n", i);
         }
-        image.Body6(1 + i % 2, "0123456789ABCDE\n", i);
+        test::WriteFile(dir / "large.kov", image.bytes());
     }
-    test::WriteFile(dir / "large.kov", image.bytes());
     const std::string large = (dir / "large.kov").string();
     const struct {
         std::vector<std::string> args;
@@ -527,7 +530,7 @@ TEST(KovtoolProcess, ToolsStreamLargeCapturesInBoundedMemory) {
         EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), run.lines);
         EXPECT_LE(tool.MaxResidentKiB(), 64 * 1024);
     }
-    EXPECT_EQ(test::ReadFile(dir / "copy.kov"), image.bytes());
+    EXPECT_EQ(test::ReadFile(dir / "copy.kov"), test::ReadFile(dir / "large.kov"));
 }
 
 // The most memory a running process has had resident since it started its program (VmHWM):
