@@ -35,7 +35,7 @@ using namespace korvane;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBytes = 16 * 1024 * 1024;
-constexpr int kRuns = 3;  // each figure the best of these (the least disturbed)
+constexpr int kRuns = 5;  // each figure the best of these (the least disturbed)
 // The write sizes of the throughput runs: a sender that hands the kernel large blocks, and one
 // that writes a page at a time.
 constexpr std::size_t kWriteSizes[] = {1024 * 1024, 4096};
