@@ -451,8 +451,8 @@ TEST(PosixSerialPort, RecordsFromTheOwnBufferCostNoSystemCalls) {
     for (std::size_t i = 0; i < inQueues.size(); ++i) {
         EXPECT_EQ(inQueues[i], 4000 - 255 * i) << i;
     }
-    // One read of the driver, a drain of the wake-up from the mask, and for the last record a
-    // read and the two queue counts: far below one call per record.
+    // One poll and one read of the driver, a drain of the wake-up from the mask, and for the last
+    // record a read that finds the driver empty: far below one call per record.
     EXPECT_LE(port->SystemCalls() - callsBefore, 8u);
 }
 
