@@ -1,6 +1,7 @@
-// Capture from a pseudo-terminal written as fast as it accepts, with and without recording every
-// record to disk as it arrives, beside a plain read() loop on a pseudo-terminal in the same run;
-// and how long stopping a capture takes.
+// Capture from a pseudo-terminal written as fast as it accepts (in writes of 1 MB and of 4 KB),
+// with and without recording every record to disk as it arrives, beside a plain read() loop on a
+// pseudo-terminal in the same run; the port's system calls per record for small frames; and how
+// long stopping a capture takes.
 #include <poll.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -33,7 +35,14 @@ using namespace korvane;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBytes = 16 * 1024 * 1024;
-constexpr int kRuns = 3;  // each figure the best of these (the least disturbed)
+constexpr int kRuns = 5;  // each figure the best of these (the least disturbed)
+// The write sizes of the throughput runs: a sender that hands the kernel large blocks, and one
+// that writes a page at a time.
+constexpr std::size_t kWriteSizes[] = {1024 * 1024, 4096};
+// Small frames as a field bus carries them: 16 bytes, one every half millisecond.
+constexpr std::size_t kFrameBytes = 16;
+constexpr int kFrames = 2000;
+constexpr std::chrono::microseconds kFrameEvery{500};
 
 std::vector<std::uint8_t> Payload() {
     std::vector<std::uint8_t> bytes(kBytes);
@@ -44,10 +53,25 @@ std::vector<std::uint8_t> Payload() {
     return bytes;
 }
 
+// Writes `payload` to the master in writes of `writeSize` bytes from the pre-filled buffer, in a
+// tight loop: the writer is only held back while the kernel's queues are full.
+void WriteInBlocks(const test::PseudoTerminal& pty, const std::vector<std::uint8_t>& payload,
+                   std::size_t writeSize) {
+    for (std::size_t at = 0; at < payload.size();) {
+        const ssize_t written =
+            ::write(pty.Master(), payload.data() + at, std::min(writeSize, payload.size() - at));
+        if (written < 0 && errno != EINTR) {
+            return;
+        }
+        at += written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+}
+
 // Seconds for a plain read() loop to take kBytes from a raw pty slave. With `marks`, the slave
 // has the flags the capture sets (INPCK and PARMRK, which send every byte through the line
 // discipline's slow path): the kernel's own ceiling for the capture.
-double PlainReadSeconds(const std::vector<std::uint8_t>& payload, bool marks) {
+double PlainReadSeconds(const std::vector<std::uint8_t>& payload, bool marks,
+                        std::size_t writeSize) {
     test::PseudoTerminal pty;
     const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     termios tio{};
@@ -58,7 +82,7 @@ double PlainReadSeconds(const std::vector<std::uint8_t>& payload, bool marks) {
     }
     ::tcsetattr(fd, TCSANOW, &tio);
     const auto start = Clock::now();
-    std::thread writer([&] { pty.WriteAll(payload.data(), payload.size()); });
+    std::thread writer([&] { WriteInBlocks(pty, payload, writeSize); });
     std::vector<std::uint8_t> buffer(4096);
     std::size_t total = 0;
     while (total < payload.size()) {
@@ -93,7 +117,7 @@ double CpuSeconds() {
 
 // With `recording`, every record also goes to a capture file in that directory as it arrives
 // (written in batches as the capture goes, the disk's writeback started on each).
-CaptureFigures Capture(const std::vector<std::uint8_t>& payload,
+CaptureFigures Capture(const std::vector<std::uint8_t>& payload, std::size_t writeSize,
                        const std::filesystem::path& recording = {}) {
     test::PseudoTerminal pty;
     SystemPortServices services;
@@ -118,7 +142,7 @@ CaptureFigures Capture(const std::vector<std::uint8_t>& payload,
     const double cpuStart = CpuSeconds();
     std::atomic<bool> written{false};
     std::thread writer([&] {
-        pty.WriteAll(payload.data(), payload.size());
+        WriteInBlocks(pty, payload, writeSize);
         written = true;
     });
     CaptureFigures figures;
@@ -158,6 +182,55 @@ CaptureFigures Capture(const std::vector<std::uint8_t>& payload,
     figures.cpuSeconds = CpuSeconds() - cpuStart;
     countRecords();  // what the stop made records of counts too
     figures.records = counted;
+    return figures;
+}
+
+// Small frames written one at a time at a frame's pace into a capture: the port's system calls
+// per record, and the records' sizes (each frame one record).
+struct SmallFrameFigures {
+    std::size_t records = 0;
+    std::size_t bytes = 0;
+    std::uint64_t systemCalls = 0;
+};
+
+SmallFrameFigures SmallFrames() {
+    test::PseudoTerminal pty;
+    SystemPortServices services;
+    ApplicationCore core(services);
+    CKorvaneDoc doc(core.applicationLock);
+    core.SetCaptureDoc(&doc);
+    core.enabled[1] = false;
+    core.deviceMap.Set(1, pty.SlavePath());
+    core.Device(0).protocolDetection = false;
+    if (!core.Device(0).Open(1) || !core.Device(0).StartCapture()) {
+        std::fprintf(stderr, "cannot open the pty: %s\n", core.Device(0).LastError().c_str());
+        return {};
+    }
+    const auto* port = dynamic_cast<const PosixSerialPort*>(core.Device(0).Port());
+    const std::uint64_t callsBefore = port != nullptr ? port->SystemCalls() : 0;
+    std::uint8_t frame[kFrameBytes];
+    for (std::size_t i = 0; i < kFrameBytes; ++i) {
+        frame[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    auto next = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        next += kFrameEvery;
+        (void)pty.WriteAll(frame, sizeof frame);
+        std::this_thread::sleep_until(next);
+    }
+    SmallFrameFigures figures;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (figures.bytes < kFrameBytes * kFrames && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::lock_guard lock(doc.documentLock);
+        figures.records = doc.allRecords.Store().End();
+        figures.bytes = 0;
+        for (std::size_t i = 0; i < figures.records; ++i) {
+            figures.bytes += doc.allRecords.Store().Length(i);
+        }
+    }
+    figures.systemCalls = port != nullptr ? port->SystemCalls() - callsBefore : 0;
+    core.StopChannels();
     return figures;
 }
 
@@ -217,45 +290,60 @@ void PrintCapture(const char* name, const CaptureFigures& figures, std::size_t w
 int main() {
     const auto payload = Payload();
     const std::filesystem::path scratch = ScratchDirectory();
-    double baseline = 1e300;
-    double ceiling = 1e300;
-    CaptureFigures best;
-    CaptureFigures bestRecorded;
-    std::size_t lost = 0;
-    std::size_t lostRecorded = 0;
+    const double megabytes = static_cast<double>(kBytes) / 1e6;
     const auto lostBy = [](const CaptureFigures& figures) {
         return kBytes - std::min(kBytes, figures.bytes);
     };
-    for (int run = 0; run < kRuns; ++run) {
-        baseline = std::min(baseline, PlainReadSeconds(payload, false));
-        ceiling = std::min(ceiling, PlainReadSeconds(payload, true));
-        const auto figures =
-            bench::InFreshProcess<CaptureFigures>([&] { return Capture(payload); });
-        lost = std::max(lost, lostBy(figures));
-        if (best.seconds == 0 || figures.seconds < best.seconds) {
-            best = figures;
+    for (const std::size_t writeSize : kWriteSizes) {
+        double baseline = 1e300;
+        double ceiling = 1e300;
+        CaptureFigures best;
+        CaptureFigures bestRecorded;
+        std::size_t lost = 0;
+        std::size_t lostRecorded = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            baseline = std::min(baseline, PlainReadSeconds(payload, false, writeSize));
+            ceiling = std::min(ceiling, PlainReadSeconds(payload, true, writeSize));
+            const auto figures =
+                bench::InFreshProcess<CaptureFigures>([&] { return Capture(payload, writeSize); });
+            lost = std::max(lost, lostBy(figures));
+            if (best.seconds == 0 || figures.seconds < best.seconds) {
+                best = figures;
+            }
+            const auto recorded = bench::InFreshProcess<CaptureFigures>(
+                [&] { return Capture(payload, writeSize, scratch); });
+            std::filesystem::remove(scratch / "bench.kov");
+            lostRecorded = std::max(lostRecorded, lostBy(recorded));
+            if (bestRecorded.seconds == 0 || recorded.seconds < bestRecorded.seconds) {
+                bestRecorded = recorded;
+            }
         }
-        const auto recorded =
-            bench::InFreshProcess<CaptureFigures>([&] { return Capture(payload, scratch); });
-        std::filesystem::remove(scratch / "bench.kov");
-        lostRecorded = std::max(lostRecorded, lostBy(recorded));
-        if (bestRecorded.seconds == 0 || recorded.seconds < bestRecorded.seconds) {
-            bestRecorded = recorded;
-        }
+        // The plain read() takes what the same writer writes without marks: that it runs faster
+        // than the read() with marks shows the writer is not what limits the ceiling.
+        std::printf(
+            "pty capture of %.1f MB in writes of %zu KB from a pre-filled buffer in a tight loop, "
+            "each run in a fresh process, best of %d; the writer into a plain read() that discards "
+            "%.1f MB/s; read() with the capture's INPCK|PARMRK %.1f MB/s (the reader's ceiling, "
+            "%.2f of what the writer delivers: the writer is %s)\n",
+            megabytes, writeSize / 1024, kRuns, megabytes / baseline, megabytes / ceiling,
+            baseline / ceiling, baseline < ceiling ? "not the limit" : "THE LIMIT");
+        PrintCapture("capture:", best, lost, baseline, ceiling, Goal::kUnrecorded);
+        // The same capture while a recording writes it to disk (zero loss wanted as well).
+        PrintCapture("capture, recorded:", bestRecorded, lostRecorded, baseline, ceiling,
+                     Goal::kRecorded);
+        std::printf("recorded/unrecorded: %.2f\n", best.seconds / bestRecorded.seconds);
     }
     std::filesystem::remove_all(scratch);
-    const double megabytes = static_cast<double>(kBytes) / 1e6;
+    const auto small = bench::InFreshProcess<SmallFrameFigures>([] { return SmallFrames(); });
     std::printf(
-        "pty capture of %.1f MB written as fast as the pty accepts it, each run in a fresh "
-        "process, best of %d; plain read() %.1f MB/s; read() with the capture's INPCK|PARMRK %.1f "
-        "MB/s (the "
-        "kernel's ceiling, %.2f of plain)\n",
-        megabytes, kRuns, megabytes / baseline, megabytes / ceiling, baseline / ceiling);
-    PrintCapture("capture:", best, lost, baseline, ceiling, Goal::kUnrecorded);
-    // The same capture while a recording writes it to disk (zero loss wanted as well).
-    PrintCapture("capture, recorded:", bestRecorded, lostRecorded, baseline, ceiling,
-                 Goal::kRecorded);
-    std::printf("recorded/unrecorded: %.2f\n", best.seconds / bestRecorded.seconds);
+        "small frames: %d writes of %zu bytes, one every %lld us: %zu records of %.1f bytes on "
+        "average, %.2f port system calls per record (goal <= 2)\n",
+        kFrames, kFrameBytes, static_cast<long long>(kFrameEvery.count()), small.records,
+        small.records > 0 ? static_cast<double>(small.bytes) / static_cast<double>(small.records)
+                          : 0.0,
+        small.records > 0
+            ? static_cast<double>(small.systemCalls) / static_cast<double>(small.records)
+            : 0.0);
     std::printf("stop latency: %.3f ms (median of 21 stops of a waiting capture thread)\n",
                 StopLatencySeconds() * 1e3);
     return 0;

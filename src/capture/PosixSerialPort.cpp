@@ -129,6 +129,10 @@ PosixSerialPort::PosixSerialPort(std::string path, int fd, int wakeFd,
         counters_ = {icount.cts,     icount.dsr,    icount.rng, icount.dcd,        icount.frame,
                      icount.overrun, icount.parity, icount.brk, icount.buf_overrun};
     }
+    // What a program before left queued to send; asked again only while it is not yet sent.
+    int outgoing = 0;
+    driverOutQueue_ =
+        ::ioctl(fd_, TIOCOUTQ, &outgoing) == 0 ? static_cast<std::uint32_t>(outgoing) : 0;
 }
 
 PosixSerialPort::~PosixSerialPort() {
@@ -252,11 +256,9 @@ void PosixSerialPort::FillFromDriver(std::size_t enough) {
     driverAsked_ = true;
     // Bytes beyond the own buffer's fill level stay in the kernel, whose flow control then holds
     // the sender back (a pty writer waits; a UART driver counts an overrun).
-    while (input_.size() < kFillLevel) {
-        if (ReadDriverOnce() < kDriverReadSize) {
-            return;
-        }
+    while (input_.size() < kFillLevel && ReadDriverOnce() == kDriverReadSize) {
     }
+    NoteDriverInQueue();
 }
 
 void PosixSerialPort::ReadDriverDry(std::size_t limit) {
@@ -269,6 +271,27 @@ void PosixSerialPort::ReadDriverDry(std::size_t limit) {
     // kernel has moved what it had, says the queue is empty.
     while (input_.size() < limit && ReadDriverOnce() > 0) {
     }
+    NoteDriverInQueue();
+}
+
+void PosixSerialPort::NoteDriverInQueue() {
+    if (driverDry_ || gone_) {
+        driverInQueue_ = 0;
+        return;
+    }
+    int pending = 0;
+    ++systemCalls_;
+    driverInQueue_ = ::ioctl(fd_, TIOCINQ, &pending) == 0 ? static_cast<std::uint32_t>(pending) : 0;
+}
+
+void PosixSerialPort::NoteDriverOutQueue() {
+    if (driverOutQueue_ == 0 && !state_.xonXoffInput) {
+        return;
+    }
+    int outgoing = 0;
+    ++systemCalls_;
+    driverOutQueue_ =
+        ::ioctl(fd_, TIOCOUTQ, &outgoing) == 0 ? static_cast<std::uint32_t>(outgoing) : 0;
 }
 
 std::size_t PosixSerialPort::ReadDriverOnce() {
@@ -276,6 +299,9 @@ std::size_t PosixSerialPort::ReadDriverOnce() {
     for (;;) {
         ++systemCalls_;
         const ssize_t got = ::read(fd_, raw, sizeof raw);
+        takenSinceRead_ = false;
+        // Fewer bytes than asked: the line discipline gave all it held.
+        driverDry_ = got < static_cast<ssize_t>(sizeof raw) && (got >= 0 || errno != EINTR);
         if (got > 0) {
             const std::size_t held = input_.size();
             if (marksOn_) {
@@ -374,6 +400,9 @@ void PosixSerialPort::PollDevice(std::unique_lock<std::mutex>& lock, int timeout
         wakePending_ = true;
         DrainWakeups();
     }
+    if (ready > 0 && fds[0].revents != 0) {
+        driverDry_ = false;  // bytes came, or the device has something to say
+    }
     if (ready > 0 && (fds[0].revents & POLLNVAL) != 0) {
         MarkGone("the device was closed");
     }
@@ -396,7 +425,10 @@ WaitResult PosixSerialPort::WaitEvent() {
         }
         // With bytes in the own buffer a record is due at once: the driver is asked for more only
         // when the buffer is empty, and for its counters and modem lines at least every tick.
-        FillFromDriver(1);
+        // After a read that emptied the driver's queue, poll() says when more comes.
+        if (!driverDry_) {
+            FillFromDriver(1);
+        }
         if (driverAsked_ || TickDue()) {
             PollCounters();
             PollModemLines();
@@ -433,18 +465,14 @@ WaitResult PosixSerialPort::WaitEvent() {
 bool PosixSerialPort::ClearError(std::uint32_t& errors, ComStat& status) {
     const std::lock_guard lock(mutex_);
     // A record's worth in the own buffer serves the record; only below it is the driver asked
-    // for its bytes, its counters and its queue counts.
-    if (input_.size() < kRecordBytes) {
+    // for its bytes, its counters and its queue counts, unless nothing was taken since a read
+    // that emptied its queue (the counters were then asked as the wait read it).
+    if (input_.size() < kRecordBytes && (!driverDry_ || takenSinceRead_)) {
         FillFromDriver(kRecordBytes);
         PollCounters();
-        int pending = 0;
-        ++systemCalls_;
-        driverInQueue_ =
-            ::ioctl(fd_, TIOCINQ, &pending) == 0 ? static_cast<std::uint32_t>(pending) : 0;
-        int outgoing = 0;
-        ++systemCalls_;
-        driverOutQueue_ =
-            ::ioctl(fd_, TIOCOUTQ, &outgoing) == 0 ? static_cast<std::uint32_t>(outgoing) : 0;
+    }
+    if (input_.size() < kRecordBytes) {
+        NoteDriverOutQueue();
     }
     errors = errors_;
     errors_ = 0;
@@ -476,6 +504,7 @@ std::optional<std::uint32_t> PosixSerialPort::Read(std::uint8_t* buffer, std::ui
         }
         const auto now = Clock::now();
         if (input_.size() >= count || gone_ || now >= deadline) {
+            takenSinceRead_ = true;
             return static_cast<std::uint32_t>(input_.Take(buffer, count));
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
@@ -499,6 +528,7 @@ std::uint32_t PosixSerialPort::TakeReceived(std::uint8_t* buffer, std::uint32_t 
     errors_ = 0;
     status.inQueue = static_cast<std::uint32_t>(input_.size()) + driverInQueue_;
     status.outQueue = driverOutQueue_;
+    takenSinceRead_ = true;
     return static_cast<std::uint32_t>(input_.Take(buffer, count));
 }
 

@@ -30,8 +30,19 @@ namespace korvane {
 // The driver is read 4 KiB at a time; while the own buffer holds a record's worth (255 bytes) a
 // record is served from it without a system call, and the driver's counters and modem lines are
 // then asked at least every 10 ms. A record's input queue count is then the bytes in the own
-// buffer plus the driver's queue as it was when last asked, and its output queue count the
-// driver's as last asked: what was received and not yet taken, as far as the port knows.
+// buffer plus the driver's queue as it was when last known, and its output queue count the
+// driver's as last known: what was received and not yet taken, as far as the port knows.
+//
+// The queue counts are known without asking where the reads tell them. A read that gives fewer
+// bytes than asked has taken everything the line discipline held (it never holds more than a
+// read asks for), so the driver's input queue is empty as that read returns, just as TIOCINQ
+// would then say; TIOCINQ is asked only when reading stops on a full read. Nothing this port
+// does writes to the device, so an output queue seen empty stays empty: TIOCOUTQ is asked again
+// only while it was last seen holding bytes (what a program before left queued) or while the
+// kernel's own flow control (XON/XOFF on input) may queue a stop or start character. A wait
+// after a read that emptied the driver's queue goes straight to poll(), which tells when bytes
+// come, and a record taken in the same wake-up as that read is not topped up by another read:
+// a small frame costs one poll() and one read().
 class PosixSerialPort final : public SerialPort {
   public:
     // Opens the device for exclusive use; null with `error` saying why it cannot be opened.
@@ -85,6 +96,11 @@ class PosixSerialPort final : public SerialPort {
     // One read of the driver into the own buffer, marks undone while they are on; how many bytes
     // the driver gave (0 when it had none or the device is gone).
     [[nodiscard]] std::size_t ReadDriverOnce();
+    // After reading stopped: the driver's input queue is empty when the last read emptied it,
+    // otherwise as TIOCINQ tells.
+    void NoteDriverInQueue();
+    // TIOCOUTQ, asked only while the output queue may hold bytes.
+    void NoteDriverOutQueue();
     [[nodiscard]] bool TickDue() const;
     void PollCounters();
     void PollModemLines();
@@ -135,8 +151,11 @@ class PosixSerialPort final : public SerialPort {
     bool hangUpLookedAt_ = false;  // a hang-up was told from a removal once
     bool wakePending_ = false;     // the eventfd may hold a count to drain
     bool driverAsked_ = false;     // the driver was read since counters and lines were last asked
+    // The last read of the driver emptied its queue, and poll() has not said since that bytes came.
+    bool driverDry_ = false;
+    bool takenSinceRead_ = false;  // bytes were taken from the own buffer since the last read
     std::chrono::steady_clock::time_point lastPoll_{};
-    std::uint32_t driverInQueue_ = 0;   // TIOCINQ as last asked
+    std::uint32_t driverInQueue_ = 0;   // the driver's input queue as last known
     std::uint32_t driverOutQueue_ = 0;  // TIOCOUTQ as last asked
     std::uint64_t systemCalls_ = 0;
     std::uint64_t receivedBytes_ = 0;

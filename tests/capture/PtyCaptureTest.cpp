@@ -451,9 +451,44 @@ TEST(PosixSerialPort, RecordsFromTheOwnBufferCostNoSystemCalls) {
     for (std::size_t i = 0; i < inQueues.size(); ++i) {
         EXPECT_EQ(inQueues[i], 4000 - 255 * i) << i;
     }
-    // One read of the driver, a drain of the wake-up from the mask, and for the last record a
-    // read and the two queue counts: far below one call per record.
+    // One poll and one read of the driver, a drain of the wake-up from the mask, and for the last
+    // record a read that finds the driver empty: far below one call per record.
     EXPECT_LE(port->SystemCalls() - callsBefore, 8u);
+}
+
+// Small frames, each written once the one before was captured: each becomes one record with the
+// fields a record always had, for one poll() and one read() of the port. The queue counts come
+// from the read itself: a read that gave fewer bytes than asked left the driver's queue empty.
+TEST_F(PtyCapture, ASmallFrameCostsOnePollAndOneRead) {
+    Start();
+    const auto* port = dynamic_cast<const PosixSerialPort*>(core.Device(0).Port());
+    ASSERT_NE(port, nullptr);
+    const std::vector<std::uint8_t> frame = {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03, 0x76, 0x87,
+                                             0xFE, 0x01, 0x20, 0x00, 0x7F, 0x10, 0x42, 0x9C};
+    constexpr std::size_t kFrames = 40;
+    std::uint64_t callsAfterFirst = 0;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        ASSERT_TRUE(pty.WriteAll(frame.data(), frame.size()));
+        ASSERT_TRUE(WaitForBytes((i + 1) * frame.size())) << i;
+        if (i == 0) {
+            callsAfterFirst = port->SystemCalls();
+        }
+    }
+    const std::uint64_t calls = port->SystemCalls() - callsAfterFirst;
+    const std::lock_guard lock(doc.documentLock);
+    ASSERT_EQ(doc.allRecords.size(), kFrames);
+    for (const auto& record : doc.allRecords) {
+        ASSERT_EQ(record->length, 16u);
+        EXPECT_TRUE(std::equal(frame.begin(), frame.end(), record->data.get()));
+        EXPECT_EQ(record->eventMask, event::kRxChar);
+        EXPECT_EQ(record->inQueue, 16u);  // received and not yet taken as the record was made
+        EXPECT_EQ(record->outQueue, 0u);
+        EXPECT_EQ(record->comStatFlags, 0u);
+        EXPECT_EQ(record->errorMask, 0u);
+        EXPECT_EQ(record->modemStatus, 0u);
+        EXPECT_TRUE(record->warning.empty());
+    }
+    EXPECT_LE(calls, 2 * (kFrames - 1));
 }
 
 TEST(PosixSerialPort, SecondOpenOfAHeldPortFails) {
