@@ -18,6 +18,7 @@
 #include "CMainFrame.h"
 #include "CaptureFile.h"
 #include "CommandsFixture.h"
+#include "StatusPane.h"
 #include "StoredLineSettings.h"
 
 namespace korvane {
@@ -285,6 +286,18 @@ TEST_F(Rotation, KeepingTheLastPartsRemovesOnlyTheOldestOfTheCapturesOwn) {
             << name;
     }
     EXPECT_EQ(Names().size(), theirs.size() + 2);
+}
+
+TEST_F(Rotation, FolderThatCannotBeMadeLeavesTheCaptureToAJournalAndSaysSo) {
+    app.rotation.folder = "/dev/null/parts";
+    CMainFrame frame(app);
+    ASSERT_TRUE(app.OnOpenPorts());
+    EXPECT_EQ(app.RecordingFile().parent_path(), recordings.path());
+    EXPECT_EQ(frame.RecordingPane()->FullText().toStdString(),
+              "Cannot create /dev/null/parts for the capture's files. It is kept in " +
+                  recordings.path().string() + " until it is saved.");
+    Capture(2);
+    EXPECT_TRUE(app.HasUnsavedRecords());  // as any journal's: New and Exit ask
 }
 
 }  // namespace
