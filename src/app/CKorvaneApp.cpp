@@ -309,12 +309,13 @@ std::filesystem::path CKorvaneApp::PartsDirectory() const {
 }
 
 void CKorvaneApp::StartRecording(bool live) {
-    if (session_.IsRecording()) {
-        return;
-    }
-    if (live && rotation.Rotates()) {
+    if (live && rotation.Rotates() && !session_.IsRecordingParts()) {
+        // The capture's journal, if it has one, goes: the files take what it held.
         const auto problem = session_.StartParts(PartsDirectory(), rotation);
         SetRecordingProblem(problem ? RecordInJournalInstead(*problem) : QString());
+        return;
+    }
+    if (session_.IsRecording()) {
         return;
     }
     const auto problem = session_.StartJournal(recordingDirectory);

@@ -136,12 +136,14 @@ std::optional<std::string> CaptureSession::StartJournal(const std::filesystem::p
 
 std::optional<std::string> CaptureSession::StartParts(const std::filesystem::path& folder,
                                                       const RotationSettings& rotation) {
-    if (recording_) {
+    if (recording_ && !journal_) {
         return std::nullopt;
     }
     if (!RecordingDirectory::Ensure(folder)) {
         return "Cannot create " + folder.string() + " for the capture's files.";
     }
+    // A journal of the capture goes once the parts have taken over what it held.
+    std::unique_ptr<AttachedRecording> journal = std::move(recording_);
     CaptureRecorder::Plan plan;
     plan.target = NewPartsTarget(folder);
     plan.rotateBytes = rotation.RotateBytes();
@@ -152,7 +154,11 @@ std::optional<std::string> CaptureSession::StartParts(const std::filesystem::pat
         recording_ = std::make_unique<AttachedRecording>(
             doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency), first);
     } catch (const CaptureFileError& error) {
+        recording_ = std::move(journal);  // still attached: nothing was made
         return "Cannot record the capture in " + folder.string() + " (" + error.detail() + ").";
+    }
+    if (journal) {
+        journal->Discard();
     }
     journal_ = false;
     partsRunning_ = true;

@@ -18,6 +18,7 @@
 #include "CMainFrame.h"
 #include "CaptureFile.h"
 #include "CommandsFixture.h"
+#include "RecordingDirectory.h"
 #include "StatusPane.h"
 #include "StoredLineSettings.h"
 
@@ -286,6 +287,26 @@ TEST_F(Rotation, KeepingTheLastPartsRemovesOnlyTheOldestOfTheCapturesOwn) {
             << name;
     }
     EXPECT_EQ(Names().size(), theirs.size() + 2);
+}
+
+TEST_F(Rotation, CaptureKeptInAJournalGoesOnInPartsThatHoldItAllOnceRotationIsOn) {
+    app.rotation.megabytes = 0;
+    ASSERT_TRUE(app.OnOpenPorts());
+    const std::filesystem::path journal = app.RecordingFile();
+    endpoints[0]->DeliverBytes(test::Bytes("early"));
+    ASSERT_TRUE(WaitFor([&] { return BytesOf(KeysOf(app.Document()), 1) == "early"; }));
+    app.OnClosePorts();
+    EXPECT_TRUE(std::filesystem::exists(journal));  // not saved yet
+    app.rotation.megabytes = 1;
+    ASSERT_TRUE(app.OnOpenPorts());
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_FALSE(app.HasUnsavedRecords());
+    endpoints[0]->DeliverBytes(test::Bytes("late"));
+    ASSERT_TRUE(WaitFor([&] { return BytesOf(KeysOf(app.Document()), 1) == "earlylate"; }));
+    app.OnClosePorts();
+    ASSERT_EQ(Parts().size(), 1u);
+    EXPECT_TRUE(Joined(Parts()) == KeysOf(app.Document()));
+    EXPECT_EQ(RecordingDirectory::Abandoned(recordings.path()).size(), 0u);
 }
 
 TEST_F(Rotation, FolderThatCannotBeMadeLeavesTheCaptureToAJournalAndSaysSo) {
