@@ -194,12 +194,11 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     filesGrid->addWidget(folderButton, 2, 5);
     filesGrid->setColumnStretch(4, 1);
     auto* note = new QLabel(
-        "A live capture goes into capture-YYYYMMDD-HHMMSS-00001.kov, -00002.kov... (named after "
-        "the time it starts), each saved once complete; the last is completed when the capture "
-        "ends. Only the capture's own older files are removed. Without a new file every MB or "
-        "minutes the capture is kept in the state folder until you save it.");
+        "Files are named after the time the capture starts: capture-YYYYMMDD-HHMMSS-00001.kov, "
+        "-00002.kov... Each is saved once complete, the last when the capture ends; only the "
+        "capture's own older files are removed. Without a new file every MB or minutes, a "
+        "capture is kept in the state folder until you save it.");
     note->setWordWrap(true);
-    note->setEnabled(false);  // the grey of a note
     filesGrid->addWidget(note, 3, 0, 1, 6);
     grid->addWidget(files, kRows, 0, 1, 5);
     grid->setRowStretch(kRows + 1, 1);
