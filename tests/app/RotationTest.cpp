@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -75,15 +75,37 @@ class Rotation : public Commands {
     // The names of the capture's parts: "capture-YYYYMMDD-HHMMSS[-n]-NNNNN.kov" and what is being
     // recorded, ".partial".
     [[nodiscard]] std::vector<std::string> Parts(bool partial = false) const {
-        static const std::regex complete(R"(capture-\d{8}-\d{6}(-\d+)?-\d{5}\.kov)");
-        static const std::regex recorded(R"(capture-\d{8}-\d{6}(-\d+)?-\d{5}\.kov\.partial)");
         std::vector<std::string> parts;
         for (const std::string& name : Names()) {
-            if (std::regex_match(name, partial ? recorded : complete)) {
+            if (IsPartName(name, partial ? ".kov.partial" : ".kov")) {
                 parts.push_back(name);
             }
         }
         return parts;
+    }
+    [[nodiscard]] static bool IsPartName(std::string_view name, std::string_view end) {
+        const auto digits = [&](std::size_t count) {
+            if (name.size() < count || !std::all_of(name.begin(), name.begin() + count,
+                                                    [](char c) { return c >= '0' && c <= '9'; })) {
+                return false;
+            }
+            name.remove_prefix(count);
+            return true;
+        };
+        const auto text = [&](std::string_view what) {
+            if (!name.starts_with(what)) {
+                return false;
+            }
+            name.remove_prefix(what.size());
+            return true;
+        };
+        if (!text("capture-") || !digits(8) || !text("-") || !digits(6) || !text("-")) {
+            return false;
+        }
+        if (name.size() > 6 && name[1] == '-' && digits(1) && !text("-")) {  // "-2-00001.kov"
+            return false;
+        }
+        return digits(5) && name == end;
     }
     // Each file opened as a complete capture, its records joined in order.
     [[nodiscard]] std::vector<RecordKey> Joined(const std::vector<std::string>& names) const {
