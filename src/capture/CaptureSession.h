@@ -84,10 +84,9 @@ class CaptureSession {
     // into a rotating recording in `folder` (created when missing) named after the time it
     // starts, "capture-YYYYMMDD-HHMMSS-00001.kov", "-00002"... (a name no part in the folder has
     // yet). A journal of the capture goes once they hold what it held. The capture stays in
-    // memory; every completed part is saved, and the part being
-    // recorded is completed when the recording ends (EndRecording, ClearCapture). With
-    // `rotation.keep`, only the newest completed parts of the capture stay. When it cannot start,
-    // the reason.
+    // memory; every completed part is saved, and the part being recorded is completed when the
+    // recording ends (EndRecording, ClearCapture). With `rotation.keep`, only the newest
+    // completed parts of the capture stay. When it cannot start, the reason.
     [[nodiscard]] std::optional<std::string> StartParts(const std::filesystem::path& folder,
                                                         const RotationSettings& rotation);
     [[nodiscard]] bool IsRecordingParts() const { return recording_ != nullptr && partsRunning_; }
