@@ -313,6 +313,9 @@ void CKorvaneApp::StartRecording(bool live) {
         // The capture's journal, if it has one, goes: the files take what it held.
         const auto problem = session_.StartParts(PartsDirectory(), rotation);
         SetRecordingProblem(problem ? RecordInJournalInstead(*problem) : QString());
+        if (!problem) {
+            TellPartsStarted();
+        }
         return;
     }
     if (session_.IsRecording()) {
@@ -320,6 +323,13 @@ void CKorvaneApp::StartRecording(bool live) {
     }
     const auto problem = session_.StartJournal(recordingDirectory);
     SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
+}
+
+void CKorvaneApp::TellPartsStarted() {
+    if (const CaptureRecorder* recorder = session_.Recorder()) {
+        emit StatusMessage(QString("Recording the capture to %1 and the files after it")
+                               .arg(QString::fromStdString(recorder->CurrentTarget().string())));
+    }
 }
 
 QString CKorvaneApp::RecordInJournalInstead(const std::string& problem) {
@@ -360,6 +370,9 @@ void CKorvaneApp::ClearCapture() {
         SetRecordingProblem(RecordInJournalInstead(*problem));
     } else {
         SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
+    }
+    if (session_.IsRecordingParts()) {
+        TellPartsStarted();
     }
 }
 

@@ -175,6 +175,8 @@ class CKorvaneApp final : public QObject {
     // A journal, or a live capture's files when `live` and rotation is configured (a journal
     // when those cannot start).
     void StartRecording(bool live);
+    // Says in the status bar where the live capture's files go.
+    void TellPartsStarted();
     // What to tell when the live capture's files cannot start: a journal keeps it instead.
     [[nodiscard]] QString RecordInJournalInstead(const std::string& problem);
     // Deletes the recording's file, or keeps it to be recovered.
