@@ -327,8 +327,11 @@ void CKorvaneApp::StartRecording(bool live) {
 
 void CKorvaneApp::TellPartsStarted() {
     if (const CaptureRecorder* recorder = session_.Recorder()) {
-        emit StatusMessage(QString("Recording the capture to %1 and the files after it")
-                               .arg(QString::fromStdString(recorder->CurrentTarget().string())));
+        // The name first: where the bar is short, the folder gives way.
+        const std::filesystem::path first = recorder->CurrentTarget();
+        emit StatusMessage(QString("Recording to %1 and the files after it, in %2")
+                               .arg(QString::fromStdString(first.filename().string()),
+                                    QString::fromStdString(first.parent_path().string())));
     }
 }
 

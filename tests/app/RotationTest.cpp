@@ -225,9 +225,9 @@ TEST_F(Rotation, PartsAreCompleteCapturesThatTogetherHoldEveryRecordOnceInOrder)
     EXPECT_EQ(app.RecordingFile().parent_path(), Folder());
     ASSERT_EQ(status.size(), 1);
     const std::string told = status[0][0].toString().toStdString();
-    EXPECT_TRUE(told.starts_with("Recording the capture to " + Folder().string() + "/capture-"))
+    EXPECT_TRUE(told.starts_with("Recording to capture-")) << told;
+    EXPECT_TRUE(told.ends_with("-00001.kov and the files after it, in " + Folder().string()))
         << told;
-    EXPECT_TRUE(told.ends_with("-00001.kov and the files after it")) << told;
     Deliver(60);                            // 3 MB: at least three parts of at most 1 MB
     EXPECT_FALSE(app.HasUnsavedRecords());  // each record reaches a part
     app.OnClosePorts();                     // the part being recorded is completed
