@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -58,6 +60,10 @@ QString OpenFailed(int channel, int port, const std::string& device, const std::
 CKorvaneApp::CKorvaneApp(Profile& profile, UserPrompts& prompts, QObject* parent)
     : QObject(parent),
       recordingDirectory(RecordingDirectory::Default()),
+      defaultPartsDirectory(
+          QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+              .filePath("Korvane")
+              .toStdString()),
       attachmentDirectory(RecordingDirectory::Default().empty()
                               ? std::filesystem::path()
                               : RecordingDirectory::Default() / "attachments"),
@@ -112,6 +118,7 @@ void CKorvaneApp::ReadProfile() {
         core_.portNumber[c] = config.channels[static_cast<std::size_t>(c)].portNumber;
         core_.Device(c).resumeLostPort = config.resumeLostPorts;
     }
+    rotation = config.rotation;
     fonts.LoadFontSettings(profile_);
 }
 
@@ -162,7 +169,7 @@ bool CKorvaneApp::OnOpenPorts() {
             for (int channel = 0; channel < kChannelCount; ++channel) {
                 EndChannelNotice(channel);
             }
-            StartRecording();
+            StartRecording(true);
             (void)session_.StartChannels();
             if (!refreshTimer_.isActive()) {
                 refreshTimer_.start();
@@ -253,6 +260,7 @@ void CKorvaneApp::OnConfig() {
         display.asciiBlocLength = view_->asciiBlocLength();
         display.binaryBlocLength = view_->binaryBlocLength();
     }
+    display.rotation = rotation;
     const Configuration before = core_.CurrentConfiguration(display);
     dialog.config = before;
     for (int c = 0; c < kChannelCount; ++c) {
@@ -260,6 +268,7 @@ void CKorvaneApp::OnConfig() {
     }
     dialog.deviceOfPort = [this](int port) { return core_.ResolveDevice(port); };
     dialog.offerDemoDevices = demoRun_;
+    dialog.defaultFolder = QString::fromStdString(defaultPartsDirectory.string());
     dialog.LoadControls();
     if (!runConfigDialog(dialog)) {
         return;
@@ -269,6 +278,8 @@ void CKorvaneApp::OnConfig() {
         view_->SetBinaryBlocLength(dialog.config.binaryBlocLength);
     }
     core_.Apply(dialog.config);
+    // Taken by the next recording of a live capture; one under way goes on as it started.
+    rotation = dialog.config.rotation;
     ConfigurationProfile::Write(profile_, before, dialog.config);
     emit StatesChanged();
 }
@@ -293,12 +304,43 @@ void CKorvaneApp::SetRecordingProblem(const QString& problem) {
     }
 }
 
-void CKorvaneApp::StartRecording() {
+std::filesystem::path CKorvaneApp::PartsDirectory() const {
+    return rotation.folder.empty() ? defaultPartsDirectory : std::filesystem::path(rotation.folder);
+}
+
+void CKorvaneApp::StartRecording(bool live) {
+    if (live && rotation.Rotates() && !session_.IsRecordingParts()) {
+        // The capture's journal, if it has one, goes: the files take what it held.
+        const auto problem = session_.StartParts(PartsDirectory(), rotation);
+        SetRecordingProblem(problem ? RecordInJournalInstead(*problem) : QString());
+        if (!problem) {
+            TellPartsStarted();
+        }
+        return;
+    }
     if (session_.IsRecording()) {
         return;
     }
     const auto problem = session_.StartJournal(recordingDirectory);
     SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
+}
+
+void CKorvaneApp::TellPartsStarted() {
+    if (const CaptureRecorder* recorder = session_.Recorder()) {
+        // The name first: where the bar is short, the folder gives way.
+        const std::filesystem::path first = recorder->CurrentTarget();
+        emit StatusMessage(QString("Recording to %1 and the files after it, in %2")
+                               .arg(QString::fromStdString(first.filename().string()),
+                                    QString::fromStdString(first.parent_path().string())));
+    }
+}
+
+QString CKorvaneApp::RecordInJournalInstead(const std::string& problem) {
+    if (const auto journal = session_.StartJournal(recordingDirectory)) {
+        return QString::fromStdString(problem + " " + *journal);
+    }
+    return QString::fromStdString(problem + " It is kept in " + recordingDirectory.string() +
+                                  " until it is saved.");
 }
 
 void CKorvaneApp::EndRecording(bool keepFile) {
@@ -321,9 +363,20 @@ void CKorvaneApp::ClearCapture() {
             EndChannelNotice(channel);
         }
     }
-    const auto problem = session_.ClearCapture(recordingDirectory);
+    std::optional<CaptureSession::PartsPlan> parts;
+    if (rotation.Rotates()) {
+        parts = CaptureSession::PartsPlan{PartsDirectory(), rotation};
+    }
+    const auto problem = session_.ClearCapture(recordingDirectory, parts);
     emit StatusMessage(kReady);
-    SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
+    if (problem && parts && !session_.IsRecording()) {
+        SetRecordingProblem(RecordInJournalInstead(*problem));
+    } else {
+        SetRecordingProblem(problem ? QString::fromStdString(*problem) : QString());
+    }
+    if (session_.IsRecordingParts()) {
+        TellPartsStarted();
+    }
 }
 
 bool CKorvaneApp::ConfirmDiscard() {
@@ -544,7 +597,7 @@ bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
     session_.MarkLoaded(true);
     documentPath_.clear();
     // The recovered capture is kept on disk again until it is saved or dropped.
-    StartRecording();
+    StartRecording(false);
     if (removeAfterwards && session_.IsRecording()) {
         std::error_code error;
         std::filesystem::remove(path.toStdString(), error);

@@ -31,7 +31,9 @@ struct ReadProgress;
 // capture view only as the row model to update; the window is built around it.
 //
 // A capture that holds records not saved yet is recorded to a file in the recording directory
-// while it exists, so that a crash loses nothing of it; a later start offers to recover it. A
+// while it exists, so that a crash loses nothing of it; a later start offers to recover it. With
+// rotation configured, a live capture is recorded in files of its own instead (each saved once
+// complete, the last completed when the recording ends), and nothing of it is left unsaved. A
 // capture loaded from a file never receives live records: opening the ports starts a new one.
 class CKorvaneApp final : public QObject {
     Q_OBJECT
@@ -82,6 +84,11 @@ class CKorvaneApp final : public QObject {
     QWidget* dialogParent = nullptr;
     // Where captures not saved yet are recorded while they exist.
     std::filesystem::path recordingDirectory;
+    // How a live capture is recorded in files of its own (Config; read with the profile).
+    RotationSettings rotation;
+    // Where those files go when the rotation names no folder: Korvane in the user's documents.
+    std::filesystem::path defaultPartsDirectory;
+    [[nodiscard]] std::filesystem::path PartsDirectory() const;
 
     // Document commands. New and Open ask first whether to save records not saved yet (Yes, No,
     // Cancel); Open also asks to close the ports first while they capture. A failed Open leaves
@@ -165,7 +172,13 @@ class CKorvaneApp final : public QObject {
     void StopChannels();
     // Empties the capture; a recording follows when the ports are open.
     void ClearCapture();
-    void StartRecording();
+    // A journal, or a live capture's files when `live` and rotation is configured (a journal
+    // when those cannot start).
+    void StartRecording(bool live);
+    // Says in the status bar where the live capture's files go.
+    void TellPartsStarted();
+    // What to tell when the live capture's files cannot start: a journal keeps it instead.
+    [[nodiscard]] QString RecordInJournalInstead(const std::string& problem);
     // Deletes the recording's file, or keeps it to be recovered.
     void EndRecording(bool keepFile = false);
     // Ends the recording once nothing needs it: ports closed and every record saved.

@@ -4,16 +4,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <algorithm>
+#include <initializer_list>
 
 #include "ChannelSettings.h"
 #include "DemoLink.h"
@@ -54,6 +59,30 @@ void Take(const QComboBox* list, T& member) {
     if (list->currentIndex() >= 0) {
         member = static_cast<T>(list->currentData().toUInt());
     }
+}
+
+// What the numbers of the capture's files show while their boxes are not checked.
+constexpr int kDefaultRotateMegabytes = 100;
+constexpr int kDefaultRotateMinutes = 60;
+constexpr int kDefaultKeep = 10;
+
+// A number of the capture's files: checked, its value; else 0 (none).
+std::uint32_t Rotation(const QCheckBox* box, const QSpinBox* edit) {
+    return box->isChecked() ? static_cast<std::uint32_t>(edit->value()) : 0;
+}
+
+void ShowRotation(QCheckBox* box, QSpinBox* edit, std::uint32_t value, int fallback) {
+    box->setChecked(value != 0);
+    edit->setValue(value != 0 ? static_cast<int>(std::min<std::uint32_t>(
+                                    value, static_cast<std::uint32_t>(edit->maximum())))
+                              : fallback);
+}
+
+QSpinBox* RotationEdit(int highest, const char* suffix) {
+    auto* edit = new QSpinBox;
+    edit->setRange(1, highest);
+    edit->setSuffix(suffix);
+    return edit;
 }
 
 // Speeds offered after the twelve of the list detection steps through.
@@ -144,9 +173,41 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     right->addWidget(resumeBox, 4, 0, 1, 2);
     right->setRowStretch(5, 1);
     grid->addLayout(right, 0, 4, kRows, 1);
-    grid->setRowStretch(kRows, 1);
+    auto* files = new QGroupBox("Files of a live capture");
+    auto* filesGrid = new QGridLayout(files);
+    rotateSizeBox = new QCheckBox("New file every");
+    rotateSizeEdit = RotationEdit(1'000'000, " MB");
+    rotateTimeBox = new QCheckBox("or every");
+    rotateTimeEdit = RotationEdit(100'000, " minutes");
+    keepBox = new QCheckBox("Keep only the last");
+    keepEdit = RotationEdit(100'000, " files");
+    filesGrid->addWidget(rotateSizeBox, 0, 0);
+    filesGrid->addWidget(rotateSizeEdit, 0, 1);
+    filesGrid->addWidget(rotateTimeBox, 0, 2);
+    filesGrid->addWidget(rotateTimeEdit, 0, 3);
+    filesGrid->addWidget(keepBox, 1, 0);
+    filesGrid->addWidget(keepEdit, 1, 1);
+    filesGrid->addWidget(new QLabel("Folder"), 2, 0);
+    folderEdit = new QLineEdit;
+    filesGrid->addWidget(folderEdit, 2, 1, 1, 4);
+    folderButton = new QPushButton("Browse...");
+    filesGrid->addWidget(folderButton, 2, 5);
+    filesGrid->setColumnStretch(4, 1);
+    auto* note = new QLabel(
+        "Files are named after the time the capture starts: capture-YYYYMMDD-HHMMSS-00001.kov, "
+        "-00002.kov... Each is saved once complete, the last when the capture ends; only the "
+        "capture's own older files are removed. Without a new file every MB or minutes, a "
+        "capture is kept in the state folder until you save it.");
+    note->setWordWrap(true);
+    filesGrid->addWidget(note, 3, 0, 1, 6);
+    grid->addWidget(files, kRows, 0, 1, 5);
+    grid->setRowStretch(kRows + 1, 1);
     setLayout(grid);
     setTabOrder(buttons, channels[0].enable);
+    for (QCheckBox* box : {rotateSizeBox, rotateTimeBox, keepBox}) {
+        connect(box, &QCheckBox::toggled, this, &CSettingDlg::EnableRotation);
+    }
+    connect(folderButton, &QPushButton::clicked, this, &CSettingDlg::ChooseFolder);
     for (std::size_t c = 0; c < 2; ++c) {
         connect(channels[c].device, &QComboBox::editTextChanged, this,
                 &CSettingDlg::FitDeviceFields);
@@ -164,6 +225,15 @@ void CSettingDlg::LoadControls() {
     resumeBox->setChecked(config.resumeLostPorts);
     binaryBlocEdit->setText(QString::number(config.binaryBlocLength));
     asciiBlocEdit->setText(QString::number(config.asciiBlocLength));
+    const RotationSettings& rotation = config.rotation;
+    ShowRotation(rotateSizeBox, rotateSizeEdit, rotation.megabytes, kDefaultRotateMegabytes);
+    ShowRotation(rotateTimeBox, rotateTimeEdit, rotation.minutes, kDefaultRotateMinutes);
+    ShowRotation(keepBox, keepEdit, rotation.keep, kDefaultKeep);
+    folderEdit->setText(QString::fromStdString(rotation.folder));
+    folderEdit->setPlaceholderText(defaultFolder);
+    folderEdit->setToolTip(defaultFolder.isEmpty() ? QString()
+                                                   : QString("Left empty: %1").arg(defaultFolder));
+    EnableRotation();
     std::vector<SerialDeviceEntry> devices = listDevices();
     if (!offerDemoDevices) {
         std::erase_if(devices, [](const SerialDeviceEntry& device) {
@@ -287,6 +357,27 @@ void CSettingDlg::OnSynchroniseSpeed() {
     }
 }
 
+void CSettingDlg::EnableRotation() {
+    rotateSizeEdit->setEnabled(rotateSizeBox->isChecked());
+    rotateTimeEdit->setEnabled(rotateTimeBox->isChecked());
+    keepEdit->setEnabled(keepBox->isChecked());
+    const bool rotates = rotateSizeBox->isChecked() || rotateTimeBox->isChecked();
+    for (QWidget* widget : std::initializer_list<QWidget*>{keepBox, folderEdit, folderButton}) {
+        widget->setEnabled(rotates);
+    }
+    keepEdit->setEnabled(rotates && keepBox->isChecked());
+}
+
+void CSettingDlg::ChooseFolder() {
+    const QString start =
+        folderEdit->text().trimmed().isEmpty() ? defaultFolder : folderEdit->text().trimmed();
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, "Folder of the capture's files", start);
+    if (!chosen.isEmpty()) {
+        folderEdit->setText(QDir::toNativeSeparators(chosen));
+    }
+}
+
 void CSettingDlg::ShowMessage(const QString& text) {
     lastMessage = text;
     if (interactive) {
@@ -343,6 +434,16 @@ void CSettingDlg::accept() {
             return;
         }
     }
+    const QString folder = folderEdit->text().trimmed();
+    if (!folder.isEmpty() && !QDir::isAbsolutePath(folder)) {
+        ShowMessage("Please enter the whole path of the folder, from /.");
+        folderEdit->setFocus();
+        return;
+    }
+    config.rotation.megabytes = Rotation(rotateSizeBox, rotateSizeEdit);
+    config.rotation.minutes = Rotation(rotateTimeBox, rotateTimeEdit);
+    config.rotation.keep = Rotation(keepBox, keepEdit);
+    config.rotation.folder = folder.toStdString();
     config.synchroniseSpeed = synchroniseSpeedBox->isChecked();
     config.resumeLostPorts = resumeBox->isChecked();
     config.binaryBlocLength = binary;

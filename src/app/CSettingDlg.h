@@ -14,13 +14,17 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QSpinBox;
 
 namespace korvane {
 
 // "Korvane Configuration Box": the settings of both channels and the two bloc lengths. The caller
 // sets the value members, runs the dialog, and after OK applies them; the dialog applies nothing.
 // Beyond the COM number, each channel shows the device its number opens and lets the user choose
-// another from the serial devices found on this machine (or type a path).
+// another from the serial devices found on this machine (or type a path). Below, how a live
+// capture is recorded in files of its own: a new file every so many MB or minutes, the folder,
+// and how many completed files stay.
 class CSettingDlg final : public QDialog {
     Q_OBJECT
   public:
@@ -33,6 +37,8 @@ class CSettingDlg final : public QDialog {
     // The device a COM number opens now (mapped or default): the Device field follows the COM
     // number with it.
     std::function<std::string(int)> deviceOfPort;
+    // The folder the capture's files go to when the Folder field is left empty, shown in it.
+    QString defaultFolder;
     // The demo link's devices are offered only in a --demo run.
     bool offerDemoDevices = false;
     // The serial devices to offer (this machine's; tests give their own).
@@ -61,6 +67,15 @@ class CSettingDlg final : public QDialog {
     QCheckBox* resumeBox = nullptr;
     QLineEdit* binaryBlocEdit = nullptr;
     QLineEdit* asciiBlocEdit = nullptr;
+    // The capture's files: each box enables the number beside it.
+    QCheckBox* rotateSizeBox = nullptr;
+    QSpinBox* rotateSizeEdit = nullptr;  // MB
+    QCheckBox* rotateTimeBox = nullptr;
+    QSpinBox* rotateTimeEdit = nullptr;  // minutes
+    QCheckBox* keepBox = nullptr;
+    QSpinBox* keepEdit = nullptr;  // completed files
+    QLineEdit* folderEdit = nullptr;
+    QPushButton* folderButton = nullptr;
 
     int exec() override;
     void accept() override;
@@ -72,6 +87,10 @@ class CSettingDlg final : public QDialog {
 
   private:
     void OnSynchroniseSpeed();
+    // The numbers of the capture's files are editable only where their boxes are checked, the
+    // folder only where a file rotates.
+    void EnableRotation();
+    void ChooseFolder();
     // Shows `path` in a channel's Device field: its list entry when it has one.
     void ShowDevice(std::size_t channel, const std::string& path);
     // The open list of a Device field is as wide as its longest description (vendor, product,

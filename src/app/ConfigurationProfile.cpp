@@ -1,5 +1,7 @@
 #include "ConfigurationProfile.h"
 
+#include <algorithm>
+
 #include "ChannelSettings.h"
 #include "DemoLink.h"
 #include "DeviceMap.h"
@@ -11,6 +13,7 @@ namespace {
 
 constexpr const char* kSettings = "Settings";
 constexpr const char* kDevices = "Devices";
+constexpr const char* kRecording = "Recording";
 constexpr int kHighestPort = 255;
 
 std::string PortEntry(int channel) {
@@ -20,6 +23,15 @@ std::string PortEntry(int channel) {
 std::string ComEntry(int port) {
     return "COM" + std::to_string(port);
 }
+
+// The numbers of the capture's files: a negative or damaged entry is none.
+struct RotationEntry {
+    const char* name;
+    std::uint32_t RotationSettings::*member;
+};
+constexpr RotationEntry kRotationEntries[] = {{"RotateMB", &RotationSettings::megabytes},
+                                              {"RotateMinutes", &RotationSettings::minutes},
+                                              {"Keep", &RotationSettings::keep}};
 
 }  // namespace
 
@@ -37,12 +49,30 @@ void ConfigurationProfile::Read(const Profile& profile, Configuration& config, D
         settings.device = devices.Resolve(settings.portNumber);
     }
     config.resumeLostPorts = profile.ReadInt(kSettings, "Resume", 1) != 0;
+    for (const RotationEntry& entry : kRotationEntries) {
+        config.rotation.*entry.member =
+            static_cast<std::uint32_t>(std::max(0, profile.ReadInt(kRecording, entry.name, 0)));
+    }
+    config.rotation.folder = profile.ReadString(kRecording, "Folder", "");
 }
 
 void ConfigurationProfile::Write(Profile& profile, const Configuration& before,
                                  const Configuration& after) {
     if (after.resumeLostPorts != before.resumeLostPorts) {
         profile.WriteInt(kSettings, "Resume", after.resumeLostPorts ? 1 : 0);
+    }
+    for (const RotationEntry& entry : kRotationEntries) {
+        if (after.rotation.*entry.member != before.rotation.*entry.member) {
+            profile.WriteInt(kRecording, entry.name,
+                             static_cast<int>(after.rotation.*entry.member));
+        }
+    }
+    if (after.rotation.folder != before.rotation.folder) {
+        if (after.rotation.folder.empty()) {
+            profile.RemoveEntry(kRecording, "Folder");
+        } else {
+            profile.WriteString(kRecording, "Folder", after.rotation.folder);
+        }
     }
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const ChannelConfig& settings = after.channels[static_cast<std::size_t>(channel)];

@@ -9,8 +9,10 @@ class Profile;
 
 // Where the configuration is kept between runs: the COM numbers of both channels
 // ("Settings"/"Port1", "Port2"), whether lost ports are waited for ("Settings"/"Resume") and the
-// device each COM number opens ("Devices"/"COM<n>", only where it is not the number's default).
-// The line settings and the rest are not kept: each run starts from the defaults.
+// device each COM number opens ("Devices"/"COM<n>", only where it is not the number's default),
+// and the files of a live capture ("Recording"/"RotateMB", "RotateMinutes", "Keep", each 0 for
+// none, and "Folder", empty for the default). The line settings and the rest are not kept: each
+// run starts from the defaults.
 class ConfigurationProfile {
   public:
     // Reads the kept entries into `config` and every COM number's device into `devices`.

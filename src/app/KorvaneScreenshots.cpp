@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     korvane::QtPrompts prompts;
     korvane::CKorvaneApp app(profile, prompts);
     app.ReadProfile();
+    // The picture shows a user's folder, not that of whoever makes it.
+    app.defaultPartsDirectory = "/home/user/Documents/Korvane";
     korvane::DemoLink link;
     app.SetDemoRun(true);
     app.Core().deviceMap.Set(app.Core().portNumber[0], korvane::DemoLink::kTerminalDevice);

@@ -1,7 +1,9 @@
 #include "CaptureSession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "CaptureFileError.h"
 #include "ChannelSettings.h"
 #include "RecordingDirectory.h"
+#include "RecordingTarget.h"
 
 namespace korvane {
 
@@ -30,6 +33,22 @@ std::filesystem::path FreeName(const std::filesystem::path& directory,
         candidate += name.extension();
     }
     return candidate;
+}
+
+// The name the parts of a recording in `folder` that starts now are made after:
+// "capture-YYYYMMDD-HHMMSS.kov" (local time), or "...-2.kov" and on when parts of that name are
+// there already, so that two captures never share a sequence of parts.
+std::filesystem::path NewPartsTarget(const std::filesystem::path& folder) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "capture-%Y%m%d-%H%M%S", &local);
+    std::filesystem::path target = folder / (std::string(stamp) + ".kov");
+    for (int n = 2; recordingTarget::FirstFreePart(target) != 1 && n < 1000; ++n) {
+        target = folder / (std::string(stamp) + "-" + std::to_string(n) + ".kov");
+    }
+    return target;
 }
 
 // Whether the channel's capture thread has left by itself with something to tell, a failure or
@@ -111,6 +130,50 @@ std::optional<std::string> CaptureSession::StartJournal(const std::filesystem::p
         return "Cannot record the capture (" + error.detail() + "): it is only in memory.";
     }
     journal_ = true;
+    partsRunning_ = false;
+    return std::nullopt;
+}
+
+std::optional<std::string> CaptureSession::StartParts(const std::filesystem::path& folder,
+                                                      const RotationSettings& rotation) {
+    if (recording_ && !journal_) {
+        return std::nullopt;
+    }
+    if (!RecordingDirectory::Ensure(folder)) {
+        return "Cannot create " + folder.string() + " for the capture's files.";
+    }
+    // A journal of the capture goes once the parts have taken over what it held.
+    std::unique_ptr<AttachedRecording> journal = std::move(recording_);
+    CaptureRecorder::Plan plan;
+    plan.target = NewPartsTarget(folder);
+    plan.rotateBytes = rotation.RotateBytes();
+    plan.rotateAge = rotation.RotateAge();
+    const std::uint64_t from = std::max(savedRecords_, RecordsInParts());
+    const std::uint64_t first = doc_.Snapshot().first + from;
+    try {
+        recording_ = std::make_unique<AttachedRecording>(
+            doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency), first);
+    } catch (const CaptureFileError& error) {
+        recording_ = std::move(journal);  // still attached: nothing was made
+        return "Cannot record the capture in " + folder.string() + " (" + error.detail() + ").";
+    }
+    if (journal) {
+        journal->Discard();
+    }
+    journal_ = false;
+    partsRunning_ = true;
+    if (!parts_) {
+        parts_.emplace();
+    }
+    parts_->SetKeep(rotation.keep);
+    partsFrom_ = from;
+    released_ = 0;
+    outputPlan_ = plan;
+    outputFirst_ = first;
+    earlierRecords_ = 0;
+    earlierFiles_.clear();
+    lastRetry_ = std::chrono::steady_clock::now();
+    resumption_.reset();
     return std::nullopt;
 }
 
@@ -120,6 +183,7 @@ void CaptureSession::StartOutput(const CaptureRecorder::Plan& plan) {
     recording_ = std::make_unique<AttachedRecording>(
         doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency));
     journal_ = false;
+    partsRunning_ = false;
     released_ = 0;
     outputPlan_ = plan;
     earlierRecords_ = 0;
@@ -145,7 +209,7 @@ std::optional<std::string> CaptureSession::RecordingProblem() const {
         return std::nullopt;
     }
     return "Recording to disk stopped (" + *problem + "): the capture is only in memory." +
-           (journal_ ? " Save it." : " It is saved when the capture ends.");
+           (journal_ || partsRunning_ ? " Save it." : " It is saved when the capture ends.");
 }
 
 std::optional<std::string> CaptureSession::TakeResumption() {
@@ -154,6 +218,14 @@ std::optional<std::string> CaptureSession::TakeResumption() {
 
 void CaptureSession::EndRecording(bool keepFile) {
     if (!recording_) {
+        return;
+    }
+    if (partsRunning_) {
+        partsRunning_ = false;
+        partsHeld_ = partsFrom_ +
+                     CompleteParts(std::move(recording_), earlierRecords_, earlierFiles_, *parts_);
+        earlierRecords_ = 0;
+        earlierFiles_.clear();
         return;
     }
     if (keepFile) {
@@ -171,12 +243,16 @@ void CaptureSession::EndRecordingIfDone() {
 }
 
 std::optional<std::string> CaptureSession::ClearCapture(
-    const std::filesystem::path& journalDirectory) {
+    const std::filesystem::path& journalDirectory, const std::optional<PartsPlan>& parts) {
     // While the ports capture, the new capture gets a journal of its own before the old one goes:
     // records that arrive meanwhile are in both. The old one is detached whatever happens to the
     // new one; when the new one cannot start beside it (a full disk), it goes first and the new
-    // one is tried again.
+    // one is tried again. The old capture's parts are completed with what it held as it went.
     std::unique_ptr<AttachedRecording> old = std::move(recording_);
+    const bool oldParts = std::exchange(partsRunning_, false);
+    std::optional<RotatedParts> oldFiles = std::exchange(parts_, std::nullopt);
+    const std::uint64_t oldEarlierRecords = std::exchange(earlierRecords_, 0);
+    const std::vector<std::filesystem::path> oldEarlierFiles = std::exchange(earlierFiles_, {});
     if (old) {
         old->Detach();
     }
@@ -184,23 +260,63 @@ std::optional<std::string> CaptureSession::ClearCapture(
     savedRecords_ = 0;
     released_ = 0;
     loaded_ = false;
+    partsHeld_ = 0;
+    partsFrom_ = 0;
+    const auto endOld = [&] {
+        if (old && oldParts) {
+            (void)CompleteParts(std::move(old), oldEarlierRecords, oldEarlierFiles, *oldFiles);
+        } else if (old) {
+            old->Discard();
+        }
+        old.reset();
+    };
+    const auto start = [&] {
+        return parts ? StartParts(parts->folder, parts->rotation) : StartJournal(journalDirectory);
+    };
     std::optional<std::string> problem;
     if (AnyPortOpen()) {
-        problem = StartJournal(journalDirectory);
+        problem = start();
         if (problem && old) {
-            old->Discard();
-            old.reset();
-            problem = StartJournal(journalDirectory);
+            endOld();
+            problem = start();
         }
     }
-    if (old) {
-        old->Discard();
-    }
+    endOld();
     return problem;
 }
 
+void CaptureSession::MarkLoaded(bool loaded) {
+    loaded_ = loaded;
+    if (loaded) {
+        // A capture from a file: parts of the one it replaced are no longer its own.
+        parts_.reset();
+        partsHeld_ = 0;
+        partsFrom_ = 0;
+    }
+}
+
 bool CaptureSession::HasUnsavedRecords() const {
-    return RecordCount() > savedRecords_;
+    return RecordCount() > std::max(savedRecords_, RecordsInParts());
+}
+
+std::uint64_t CaptureSession::RecordsInParts() const {
+    if (!IsRecordingParts()) {
+        return partsHeld_;
+    }
+    // While the recording keeps the capture, every record reaches a part.
+    return recording_->Recorder().Problem() ? partsFrom_ + CompletedRecords() : RecordCount();
+}
+
+std::uint64_t CaptureSession::CompleteParts(std::unique_ptr<AttachedRecording> recording,
+                                            std::uint64_t earlierRecords,
+                                            const std::vector<std::filesystem::path>& earlierFiles,
+                                            RotatedParts& parts) {
+    std::string problem;
+    (void)recording->Finish(problem);  // a part that fails stays as an interrupted capture
+    parts.Add(earlierFiles);
+    parts.Add(recording->Recorder().CompletedFiles());
+    parts.Prune();
+    return earlierRecords + recording->Recorder().CompletedRecords();
 }
 
 std::uint64_t CaptureSession::RecordCount() const {
@@ -268,11 +384,15 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
     }
     ReleaseCompleted();
     RetryRecording();
+    if (IsRecordingParts()) {
+        parts_->Prune(CompletedFiles());
+    }
     return reports;
 }
 
 void CaptureSession::ReleaseCompleted() {
-    if (!recording_ || journal_) {
+    // The window keeps every record of its parts: it shows the whole capture.
+    if (!recording_ || journal_ || partsRunning_) {
         return;
     }
     // Records in completed files need no place in memory any more.

@@ -11,6 +11,8 @@
 
 #include "AttachedRecording.h"
 #include "CaptureRecorder.h"
+#include "RotatedParts.h"
+#include "RotationSettings.h"
 
 namespace korvane {
 
@@ -24,9 +26,11 @@ class CKorvaneDoc;
 // capture holds records not saved, and what to tell the user when a port is lost, comes back or
 // a channel stops by itself. The holder asks and shows; the session decides.
 //
-// Two kinds of recording: a journal (the window: records not saved yet are kept in the user's
-// state directory until they are saved or dropped) and an output (kovtool: the capture is
-// recorded where the user asked, in parts when it rotates).
+// Three kinds of recording: a journal (the window: records not saved yet are kept in the user's
+// state directory until they are saved or dropped), the window's parts (a live capture recorded
+// in rotating files of a folder, each saved once complete, while the window keeps every record)
+// and an output (kovtool: the capture is recorded where the user asked, in parts when it
+// rotates).
 class CaptureSession {
   public:
     // A channel that could not be opened.
@@ -76,6 +80,16 @@ class CaptureSession {
     // Recording. A journal in `directory` for the records not saved yet; when it cannot start,
     // the reason (the capture goes on in memory).
     [[nodiscard]] std::optional<std::string> StartJournal(const std::filesystem::path& directory);
+    // The window's parts: the records from the first that no save and no earlier part holds go
+    // into a rotating recording in `folder` (created when missing) named after the time it
+    // starts, "capture-YYYYMMDD-HHMMSS-00001.kov", "-00002"... (a name no part in the folder has
+    // yet). A journal of the capture goes once they hold what it held. The capture stays in
+    // memory; every completed part is saved, and the part being recorded is completed when the
+    // recording ends (EndRecording, ClearCapture). With `rotation.keep`, only the newest
+    // completed parts of the capture stay. When it cannot start, the reason.
+    [[nodiscard]] std::optional<std::string> StartParts(const std::filesystem::path& folder,
+                                                        const RotationSettings& rotation);
+    [[nodiscard]] bool IsRecordingParts() const { return recording_ != nullptr && partsRunning_; }
     // An output recording; throws CaptureFileError when its first file cannot be made.
     void StartOutput(const CaptureRecorder::Plan& plan);
     [[nodiscard]] bool IsRecording() const { return recording_ != nullptr; }
@@ -87,20 +101,29 @@ class CaptureSession {
     // Once after a rotating recording that had stopped went back to disk (see Poll): the
     // sentence that says so.
     [[nodiscard]] std::optional<std::string> TakeResumption();
-    // Ends the recording: its file is deleted, or kept as an interrupted capture.
+    // Ends the recording: its file is deleted, or kept as an interrupted capture. The window's
+    // parts are completed instead.
     void EndRecording(bool keepFile = false);
     // Ends a journal once nothing needs it: ports closed and every record saved.
     void EndRecordingIfDone();
 
     // The capture. A new, empty capture; while the ports capture, a journal in `journalDirectory`
-    // follows it at once, and the old journal goes. The reason when the new one cannot start.
+    // (or parts as StartParts in `parts->folder`) follows it at once, and the old journal goes
+    // (the old parts are completed). The reason when the new one cannot start.
+    struct PartsPlan {
+        std::filesystem::path folder;
+        RotationSettings rotation;
+    };
     [[nodiscard]] std::optional<std::string> ClearCapture(
-        const std::filesystem::path& journalDirectory);
+        const std::filesystem::path& journalDirectory,
+        const std::optional<PartsPlan>& parts = std::nullopt);
     // The capture came from a file (opened or recovered): it never receives live records.
-    void MarkLoaded(bool loaded) { loaded_ = loaded; }
+    void MarkLoaded(bool loaded);
     [[nodiscard]] bool IsLoaded() const { return loaded_; }
     // `records` of the capture are in its file (saved or loaded).
     void MarkSaved(std::uint64_t records) { savedRecords_ = records; }
+    // Records that neither a save nor the window's parts hold (a part being recorded counts:
+    // it is completed when the recording ends).
     [[nodiscard]] bool HasUnsavedRecords() const;
     [[nodiscard]] std::uint64_t RecordCount() const;
     // Saves the capture to `path` (the capture threads go on meanwhile); the number of records
@@ -122,6 +145,14 @@ class CaptureSession {
 
   private:
     void ReleaseCompleted();
+    // The records, from the capture's first, that the window's parts hold or will hold.
+    [[nodiscard]] std::uint64_t RecordsInParts() const;
+    // Completes the window's parts recording (with the recorders of it that stopped before) and
+    // leaves the newest files `parts` keeps; the number of records its parts hold.
+    std::uint64_t CompleteParts(std::unique_ptr<AttachedRecording> recording,
+                                std::uint64_t earlierRecords,
+                                const std::vector<std::filesystem::path>& earlierFiles,
+                                RotatedParts& parts);
     void RetryRecording();
     // Records in completed files of the output recording, also of its recorders that stopped.
     [[nodiscard]] std::uint64_t CompletedRecords() const;
@@ -146,6 +177,12 @@ class CaptureSession {
     std::vector<std::filesystem::path> earlierFiles_;
     std::chrono::steady_clock::time_point lastRetry_;
     std::optional<std::string> resumption_;
+    // The window's parts of the capture, while they are recorded or once were: the files made,
+    // the records they hold once no recording of them runs, and where the one running began.
+    std::optional<RotatedParts> parts_;
+    bool partsRunning_ = false;  // the recording under way is the window's parts
+    std::uint64_t partsHeld_ = 0;
+    std::uint64_t partsFrom_ = 0;
     // A lost port of the channel has been reported and is waited for.
     std::array<bool, 2> lostShown_{};
 };

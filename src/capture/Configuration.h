@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LineSettings.h"
+#include "RotationSettings.h"
 
 namespace korvane {
 
@@ -39,6 +40,8 @@ struct Configuration {
     bool resumeLostPorts = true;
     std::int32_t asciiBlocLength = 48;
     std::int32_t binaryBlocLength = 16;
+    // The window's recording of a live capture in files of its own (kovtool has options).
+    RotationSettings rotation;
 
     friend bool operator==(const Configuration&, const Configuration&) = default;
 };

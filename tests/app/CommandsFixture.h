@@ -33,6 +33,7 @@ class Commands : public testing::Test {
         ++serial;
         app.ReadProfile();
         app.recordingDirectory = recordings.path();
+        app.defaultPartsDirectory = recordings.path() / "parts";
         app.runConfigDialog = [this](CSettingDlg& dialog) {
             ++configRuns;
             portsOpenDuringConfig |= app.AnyPortOpen();

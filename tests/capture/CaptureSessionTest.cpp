@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -444,6 +445,74 @@ TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAga
     for (const auto& entry : std::filesystem::directory_iterator(output)) {
         EXPECT_EQ(entry.path().extension(), ".kov") << entry.path();  // no partial is left
     }
+}
+
+// The window's parts on a disk full for a moment: what no completed part holds is unsaved (the
+// window asks before it goes) and the sentence asks to save it; once the disk has room, the
+// parts take it all again. Memory keeps every record (the window shows the whole capture), and
+// the completed parts hold every record once, in order. A tmpfs of 1 MiB, as above.
+TEST_F(CaptureSessionTest, WindowPartsOnAFullDiskAreUnsavedUntilTheDiskHasRoomAgain) {
+    const std::filesystem::path folder = scratch / "parts";
+    std::filesystem::create_directories(folder);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "no private tmpfs here: needs root";
+    }
+    struct Unmount {
+        std::filesystem::path path;
+        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    Start();
+    RotationSettings rotation;
+    rotation.megabytes = 1;
+    ASSERT_FALSE(session.StartParts(folder, rotation).has_value());
+    EXPECT_TRUE(session.IsRecordingParts());
+    std::string expected;
+    for (int i = 0; i < 3; ++i) {
+        expected += "before " + std::to_string(i) + "\r\n";
+        Deliver(0, "before " + std::to_string(i) + "\r\n");
+    }
+    EXPECT_FALSE(session.HasUnsavedRecords());
+    const std::filesystem::path filler = folder / "filler";
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(512, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    int i = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string text = "during " + std::to_string(i++) + "\r\n";
+        expected += text;
+        Deliver(0, text);
+        (void)session.Poll(false);
+        return session.RecordingProblem().has_value();
+    }));
+    EXPECT_TRUE(session.RecordingProblem()->ends_with("the capture is only in memory. Save it."))
+        << *session.RecordingProblem();
+    EXPECT_TRUE(session.HasUnsavedRecords());
+    std::filesystem::remove(filler);
+    ASSERT_TRUE(WaitFor([&] {
+        (void)session.Poll(false);
+        return session.TakeResumption().has_value();
+    }));
+    EXPECT_FALSE(session.HasUnsavedRecords());
+    expected += "after\r\n";
+    Deliver(1, "after\r\n");
+    session.StopChannels();
+    session.EndRecording();  // the part being recorded is completed
+    EXPECT_FALSE(session.HasUnsavedRecords());
+    std::vector<std::filesystem::path> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().extension(), ".kov") << entry.path();  // no partial is left
+        parts.push_back(entry.path());
+    }
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(FileBytes(parts), expected);
+    EXPECT_EQ(Count(), static_cast<std::size_t>(3 + i + 1));  // nothing left memory
 }
 
 TEST_F(CaptureSessionTest, ChannelReportsSayTheSameThingsForBothPrograms) {
