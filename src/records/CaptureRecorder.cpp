@@ -169,6 +169,11 @@ std::vector<std::filesystem::path> CaptureRecorder::CompletedFiles() const {
     return completedFiles_;
 }
 
+CaptureRecorder::DurablePart CaptureRecorder::Durable() const {
+    const std::lock_guard lock(fileLock_);
+    return durable_;
+}
+
 std::filesystem::path CaptureRecorder::CurrentFile() const {
     const std::lock_guard lock(fileLock_);
     return partial_;
@@ -233,13 +238,21 @@ void CaptureRecorder::Run() {
                     // nor the file's completion has a capture's worth of pages to write at once.
                     (void)::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
                 }
-                if (unsynced_ && now - lastSync_ >= plan_.syncPeriod) {
+                if (unsynced_ &&
+                    (now - lastSync_ >= plan_.syncPeriod ||
+                     (plan_.syncBytes != 0 && partBytes_ - durable_.end >= plan_.syncBytes))) {
                     UpdateLineSettings();
                     if (::fdatasync(file_.get()) != 0) {
                         ThrowErrno("cannot write " + partial_.string());
                     }
                     lastSync_ = now;
                     unsynced_ = false;
+                    {
+                        const std::lock_guard lock(fileLock_);
+                        durable_.records = partRecords_;
+                        durable_.end = partBytes_;
+                    }
+                    durableRecords_ = completedRecords_ + partRecords_;
                 }
                 if (!plan_.journal && plan_.rotateAge.count() != 0 && file_.IsOpen() &&
                     now - partStarted_ >= plan_.rotateAge) {
@@ -370,11 +383,13 @@ void CaptureRecorder::CompletePart() {
                                "cannot complete " + name.string() + ": " + error.detail());
     }
     completedRecords_ += partRecords_;
+    durableRecords_ = completedRecords_.load();
     partRecords_ = 0;
     const std::lock_guard lock(fileLock_);
     completedFiles_.push_back(name);
     completedIndex_ = partIndex_;
     partial_.clear();
+    durable_ = {};
 }
 
 std::filesystem::path CaptureRecorder::CommitPart() {
@@ -507,6 +522,7 @@ void CaptureRecorder::OpenPart() {
     const std::lock_guard lock(fileLock_);
     file_ = std::move(file);
     partial_ = name;
+    durable_ = {name, 0, partBytes_, partBytes_};
 }
 
 }  // namespace korvane

@@ -56,6 +56,9 @@ class CaptureRecorder final : public RecordJournal {
         std::chrono::milliseconds rotateAge{0};
         std::chrono::milliseconds writePeriod{100};
         std::chrono::milliseconds syncPeriod{1000};
+        // Also flush to the disk once this many bytes were written since the last flush (0: by
+        // time only), so that what is durable follows a fast capture closely.
+        std::uint64_t syncBytes = 0;
         // Bytes waiting for the disk beyond which recording gives up.
         std::size_t queueLimit = 64 * 1024 * 1024;
         // With rotation, the number of the first part when not 0 (a recording that carries on
@@ -80,6 +83,18 @@ class CaptureRecorder final : public RecordJournal {
 
     // Why the recording is no longer safe; nothing while it is.
     [[nodiscard]] std::optional<std::string> Problem() const;
+    // The records of the current file that are on the disk for sure (flushed to it): `records`
+    // of them, encoded in bytes [begin, end) of `file`, the first with its class entry.
+    struct DurablePart {
+        std::filesystem::path file;
+        std::uint64_t records = 0;
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
+    };
+
+    // Records in completed files, and those of the current file flushed to the disk.
+    [[nodiscard]] std::uint64_t DurableRecords() const { return durableRecords_.load(); }
+    [[nodiscard]] DurablePart Durable() const;
     // Records in completed files, and those files in order.
     [[nodiscard]] std::uint64_t CompletedRecords() const { return completedRecords_.load(); }
     [[nodiscard]] std::vector<std::filesystem::path> CompletedFiles() const;
@@ -155,6 +170,8 @@ class CaptureRecorder final : public RecordJournal {
     LineSettings headerLines_[2];
     std::vector<std::uint8_t> buffer_;
     std::atomic<std::uint64_t> completedRecords_{0};
+    std::atomic<std::uint64_t> durableRecords_{0};
+    DurablePart durable_;  // guarded by fileLock_; written by the writing side only
     std::vector<std::filesystem::path> completedFiles_;
     std::thread writer_;
 };
