@@ -155,6 +155,10 @@ std::optional<std::string> CaptureSession::RecordingProblem() const {
            (journal_ ? " Save it." : " It is saved when the capture ends.");
 }
 
+bool CaptureSession::RecordingFull() const {
+    return recording_ && !journal_ && recording_->Recorder().Full();
+}
+
 std::optional<std::string> CaptureSession::TakeResumption() {
     return std::exchange(resumption_, std::nullopt);
 }

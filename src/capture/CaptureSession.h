@@ -85,6 +85,9 @@ class CaptureSession {
     [[nodiscard]] std::filesystem::path RecordingFile() const;
     // Why the recording stopped keeping the capture, as a sentence; nothing while it keeps it.
     [[nodiscard]] std::optional<std::string> RecordingProblem() const;
+    // An output recording into one file that holds as many records as one file can: the
+    // capture should end (FinishOutput saves the file).
+    [[nodiscard]] bool RecordingFull() const;
     // Once after a rotating recording that had stopped went back to disk (see Poll): the
     // sentence that says so.
     [[nodiscard]] std::optional<std::string> TakeResumption();

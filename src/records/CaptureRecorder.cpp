@@ -35,8 +35,6 @@ using Cause = CaptureFileError::Cause;
 // How much less the recorder thread weighs than the capture threads where processors are busy.
 constexpr int kRecorderNice = 5;
 constexpr std::size_t kWriteChunk = 256 * 1024;
-// The count's 32-bit form holds at most this many; a non-rotating recording stops there.
-constexpr std::uint64_t kMaxPartRecords = 0xFFFFFFFE;
 constexpr std::uint64_t kClassEntrySize = 2 + 2 + 2 + captureFile::kClassName.size();
 constexpr std::uint64_t kTagSize = 2;
 
@@ -105,7 +103,8 @@ void CaptureRecorder::TakeBacklog(RecordSnapshot backlog) {
 
 void CaptureRecorder::Append(const CKovBloc& record) {
     const std::lock_guard lock(queueLock_);
-    if (failed_.load(std::memory_order_relaxed) || stopping_) {
+    if (failed_.load(std::memory_order_relaxed) || full_.load(std::memory_order_relaxed) ||
+        stopping_) {
         return;
     }
     const std::size_t before = queued_.size();
@@ -280,10 +279,14 @@ void CaptureRecorder::WriteBatch(const std::vector<std::uint8_t>& bytes,
         if (file_.IsOpen() && partRecords_ > 0) {
             // The start time follows the last record of a completed part: a part's size counts it.
             const std::uint64_t entry = kTagSize + size + wallClockTrailer::kSize;
-            const bool full = partRecords_ >= kMaxPartRecords ||
+            const bool full = partRecords_ >= plan_.maxRecords ||
                               (plan_.rotateBytes != 0 && partBytes_ + entry > plan_.rotateBytes);
             if (full && !rotating) {
-                Fail("too many records for one capture file");
+                if (plan_.journal) {
+                    Fail("too many records for one capture file");
+                } else {
+                    full_ = true;  // the records after those the file holds are not recorded
+                }
                 return;
             }
             if (full) {

@@ -487,6 +487,13 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
                 err << says << *resumed << "\n";
                 toldProblem = false;  // a later stop is told again
             }
+            if (session.RecordingFull()) {
+                err << says << "the capture file holds as many records as one file can ("
+                    << CaptureRecorder::kMaxFileRecords
+                    << "); the capture ends (--rotate-size or --rotate-time go on in further "
+                       "files)\n";
+                break;
+            }
             if (!session.AnyCapturing()) {
                 err << says << "every port is gone; saving what was captured\n";
                 break;
