@@ -269,9 +269,11 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
 
 // Memory that runs out while two ports stream is an error, never an abort: under an address
 // space of 300 MiB (of which the threads' malloc arenas take about 200 MiB) both channels stop and
-// say so, the capture is saved to FILE.kov up to where memory ran out (each port's bytes the
-// pattern from its first byte on), and the exit status is 1 (the records still on their way into
-// the capture could not be stored either, and the abort came from there).
+// say so, the capture is saved up to where memory ran out (each port's bytes the pattern from its
+// first byte on), and the exit status is 1 (the records still on their way into the capture could
+// not be stored either, and the abort came from there). The capture rotates at a size it never
+// reaches, so that memory holds all of it: a capture into one file lets its records go from
+// memory once the file has them, and would run out of memory only where the disk cannot keep up.
 TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
     if (kSanitized) {
         GTEST_SKIP() << "memory limits do not apply to a sanitized build";
@@ -287,8 +289,8 @@ TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
     test::ChildProcess kovtool(
         kKovtool,
         {"capture", "--port1", "3", "--port2", "4", "--device", "3=" + first.SlavePath(),
-         "--device", "4=" + second.SlavePath(), "--line", "115200,8,N,1", "--no-detect", "-o",
-         (dir / "x.kov").string()},
+         "--device", "4=" + second.SlavePath(), "--line", "115200,8,N,1", "--no-detect",
+         "--rotate-size", "100000", "-o", (dir / "x.kov").string()},
         dir.path(), options);
     ASSERT_TRUE(CapturesFrom(kovtool, first)) << kovtool.Stderr();
     ASSERT_TRUE(WaitFor([&] { return second.SetUpForCapture(); }, 20s));
@@ -303,13 +305,13 @@ TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
                                     std::string("Capture stopped on channel 2 (COM4, "),
                                     std::string("out of memory. What was captured is kept."),
                                     std::string("every port is gone"),
-                                    " records saved to " + (dir / "x.kov").string() + "\n"}) {
+                                    " records saved to " + (dir / "x-00001.kov").string() + "\n"}) {
         EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
     }
     std::mutex lock;
     CKorvaneDoc doc(lock);
     StoredLineSettings lines;
-    ASSERT_NO_THROW(CaptureFile::Open(dir / "x.kov", doc, lines));
+    ASSERT_NO_THROW(CaptureFile::Open(dir / "x-00001.kov", doc, lines));
     std::string bytes[2];
     for (const auto& record : doc.allRecords) {
         ASSERT_TRUE(record->port == 3 || record->port == 4) << record->port;
