@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <type_traits>
 
 #include "LargeBlocks.h"
@@ -48,14 +47,15 @@ class StableArray {
     StableArray(const StableArray&) = delete;
     StableArray& operator=(const StableArray&) = delete;
 
-    // Appends a value and returns its index. Throws std::bad_alloc when there is no memory and
-    // std::length_error when the values held would not fit the table (far beyond any memory).
+    // Appends a value and returns its index. Throws std::bad_alloc when there is no memory, also
+    // when the values held would not fit the table (256 GiB of them: far beyond any memory), so
+    // that whoever appends meets one kind of failure, the one it handles.
     std::uint64_t push_back(const T& value) {
         const std::uint64_t index = size_;
         const std::uint64_t block = index / kPerBlock;
         if (index % kPerBlock == 0) {
             if (block - freedBlocks_ >= kMaxBlocks) {
-                throw std::length_error("too many records held");
+                throw std::bad_alloc();
             }
             Slot(block) = static_cast<T*>(largeBlocks::Allocate(largeBlocks::kBlockSize));
         }
