@@ -200,10 +200,11 @@ void SaveAfterAFullDisk(const std::string& disk, std::size_t sent, std::size_t p
     EXPECT_EQ(test::DescribeStatus(status), "exit 1") << err;
     const auto fallback = dir / "state" / "Korvane" / "x.kov";
     EXPECT_NE(err.find("saved to " + fallback.string() + " instead"), std::string::npos) << err;
-    // Compared whole, not shown: a diff of megabytes would not fit in memory.
-    const std::string saved = test::BytesOfCapture(fallback);
-    EXPECT_TRUE(saved == PatternWriter::Expected(kSent))
-        << saved.size() << " bytes saved of " << kSent << " sent";
+    // Read a record at a time: this process holds no capture's worth, which the children it
+    // forks would count as theirs.
+    const test::PatternCheck saved = test::CheckPatternCapture(fallback);
+    EXPECT_EQ(saved.bytes, kSent);
+    EXPECT_EQ(saved.pattern, kSent);
 }
 
 // A disk that fills up during the capture: the recording stops, the capture goes on in memory and
@@ -616,9 +617,12 @@ TEST(KovtoolProcess, CaptureIntoOneFileRunsInBoundedMemory) {
         180s));
     kovtool.Signal(SIGINT);
     EXPECT_EQ(test::DescribeStatus(kovtool.Wait(60s)), "exit 0") << kovtool.Stderr();
-    std::size_t records = 0;
-    EXPECT_TRUE(test::BytesOfCapture(file, &records) == PatternWriter::Expected(kSent))
-        << "the saved bytes are not what was sent";
+    // Read a record at a time: this process holds no capture's worth, which the children it
+    // forks would count as theirs.
+    const test::PatternCheck saved = test::CheckPatternCapture(file);
+    const std::size_t records = saved.records;
+    EXPECT_EQ(saved.bytes, kSent);
+    EXPECT_EQ(saved.pattern, kSent);
     EXPECT_GT(records, 300'000u);
     EXPECT_GT(samples, 10u);
     EXPECT_LE(most, 32 * 1024) << records << " records";
