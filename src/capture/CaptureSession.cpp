@@ -180,8 +180,14 @@ std::optional<std::string> CaptureSession::StartParts(const std::filesystem::pat
 void CaptureSession::StartOutput(const CaptureRecorder::Plan& plan) {
     EndRecording(true);
     outputFirst_ = doc_.Snapshot().first;
+    CaptureRecorder::Plan recorded = plan;
+    if (!Rotates(plan)) {
+        // Records leave memory once they are on the disk for sure: a fast capture has them
+        // there a few megabytes after they arrive, not only once a second.
+        recorded.syncBytes = kSyncBytes;
+    }
     recording_ = std::make_unique<AttachedRecording>(
-        doc_, std::make_unique<CaptureRecorder>(plan, core_, doc_.counterFrequency));
+        doc_, std::make_unique<CaptureRecorder>(recorded, core_, doc_.counterFrequency));
     journal_ = false;
     partsRunning_ = false;
     released_ = 0;
@@ -210,6 +216,10 @@ std::optional<std::string> CaptureSession::RecordingProblem() const {
     }
     return "Recording to disk stopped (" + *problem + "): the capture is only in memory." +
            (journal_ || partsRunning_ ? " Save it." : " It is saved when the capture ends.");
+}
+
+bool CaptureSession::RecordingFull() const {
+    return recording_ && !journal_ && recording_->Recorder().Full();
 }
 
 std::optional<std::string> CaptureSession::TakeResumption() {
@@ -333,6 +343,19 @@ std::uint64_t CaptureSession::SaveTo(const std::filesystem::path& path) const {
     }
 }
 
+std::uint64_t CaptureSession::SaveJoined(const std::filesystem::path& path,
+                                         const CaptureRecorder::DurablePart& durable) const {
+    RecordSnapshot rest = doc_.Snapshot();
+    // Memory holds every record from the first the file does not (none after it was released).
+    rest.first = std::min(rest.end, std::max(rest.first, outputFirst_ + durable.records));
+    try {
+        return CaptureFile::SaveJoined(path, durable.file, durable.records, durable.begin,
+                                       durable.end, rest, core_);
+    } catch (const std::bad_alloc&) {
+        throw CaptureFileError(CaptureFileError::Cause::WriteFailed, 0, "out of memory");
+    }
+}
+
 CaptureSession::ChannelReport CaptureSession::Report(int channel, ChannelReport::Kind kind,
                                                      const std::string& what,
                                                      const std::string& detail) const {
@@ -392,14 +415,22 @@ std::vector<CaptureSession::ChannelReport> CaptureSession::Poll(bool displayed) 
 
 void CaptureSession::ReleaseCompleted() {
     // The window keeps every record of its parts: it shows the whole capture.
-    if (!recording_ || journal_ || partsRunning_) {
+    if (!recording_ || journal_ || partsRunning_ || !outputPlan_) {
         return;
     }
-    // Records in completed files need no place in memory any more.
-    const std::uint64_t completed = CompletedRecords();
-    if (completed > released_) {
-        released_ += doc_.ReleaseOldest(completed - released_);
+    // Records in completed files need no place in memory any more, nor, in a recording into one
+    // file, those flushed to it: a failed recording is saved from what its file holds for sure
+    // and memory (see FinishOutput). A rotating recording that stopped goes on from the first
+    // record no completed part holds, which memory keeps for it.
+    const std::uint64_t held =
+        Rotates(*outputPlan_) ? CompletedRecords() : recording_->Recorder().DurableRecords();
+    if (held > released_) {
+        released_ += doc_.ReleaseOldest(held - released_);
     }
+}
+
+bool CaptureSession::Rotates(const CaptureRecorder::Plan& plan) {
+    return plan.rotateBytes != 0 || plan.rotateAge.count() != 0;
 }
 
 std::uint64_t CaptureSession::CompletedRecords() const {
@@ -418,8 +449,7 @@ std::vector<std::filesystem::path> CaptureSession::CompletedFiles() const {
 
 void CaptureSession::RetryRecording() {
     constexpr std::chrono::seconds kRetryPeriod{1};
-    if (!recording_ || journal_ || !outputPlan_ ||
-        (outputPlan_->rotateBytes == 0 && outputPlan_->rotateAge.count() == 0) ||
+    if (!recording_ || journal_ || !outputPlan_ || !Rotates(*outputPlan_) ||
         !recording_->Recorder().Problem()) {
         return;
     }
@@ -479,12 +509,15 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
         return outcome;
     }
     // The recording failed: the capture is in memory, but for what completed files hold, which
-    // leaves memory first so that the saved file carries on where they end.
+    // leaves memory first so that the saved file carries on where they end. In a recording into
+    // one file, the records it holds for sure are saved from it, the rest from memory.
     {
         const std::lock_guard lock(doc_.documentLock);
         doc_.transientRecords.clear();
     }
     ReleaseCompleted();
+    const CaptureRecorder::DurablePart durable =
+        Rotates(*outputPlan_) ? CaptureRecorder::DurablePart{} : recorder.Durable();
     outcome.messages.push_back("the recording on disk failed (" + problem +
                                "); saving the capture from memory");
     const std::filesystem::path target = recorder.CurrentTarget();
@@ -499,7 +532,8 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
     std::string firstFailure;
     for (const std::filesystem::path& place : places) {
         try {
-            const std::uint64_t saved = SaveTo(place);
+            const std::uint64_t saved =
+                durable.records == 0 ? SaveTo(place) : SaveJoined(place, durable);
             recorder.Discard();  // everything it held that no completed file holds is saved
             outcome.files = CompletedFiles();
             outcome.files.push_back(place);

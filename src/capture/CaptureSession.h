@@ -21,8 +21,9 @@ class CKorvaneDoc;
 
 // One capture's life apart from any window, the same for the window and `kovtool capture`:
 // opening, starting and stopping the channels, the recording of the capture to disk and its
-// attachment to the document, the release of records that completed files of a rotating
-// recording hold, the save of what is only in memory when the recording fails, whether the
+// attachment to the document, the release of records that the output recording holds (in
+// completed files of a rotating recording, or flushed to the disk in a recording into one file),
+// the save of what is only in memory when the recording fails, whether the
 // capture holds records not saved, and what to tell the user when a port is lost, comes back or
 // a channel stops by itself. The holder asks and shows; the session decides.
 //
@@ -98,6 +99,9 @@ class CaptureSession {
     [[nodiscard]] std::filesystem::path RecordingFile() const;
     // Why the recording stopped keeping the capture, as a sentence; nothing while it keeps it.
     [[nodiscard]] std::optional<std::string> RecordingProblem() const;
+    // An output recording into one file that holds as many records as one file can: the
+    // capture should end (FinishOutput saves the file).
+    [[nodiscard]] bool RecordingFull() const;
     // Once after a rotating recording that had stopped went back to disk (see Poll): the
     // sentence that says so.
     [[nodiscard]] std::optional<std::string> TakeResumption();
@@ -132,18 +136,29 @@ class CaptureSession {
 
     // About every 50 ms: what happened to the channels (a channel whose port is gone for good,
     // or which stopped by itself, is closed), and the records that completed files of a rotating
-    // recording hold leave memory. A rotating recording that stopped (a full disk) is tried again
-    // about once a second: it goes on with the part it stopped in, from the first record no
-    // completed part holds. `displayed` says whether somebody takes the records from the
-    // transient queue; when nobody does, the session empties it.
+    // recording hold, or that a recording into one file has flushed to the disk, leave memory. A
+    // rotating recording that stopped (a full disk) is tried again about once a second: it goes on
+    // with the part it stopped in, from the first record no completed part holds. `displayed` says
+    // whether somebody takes the records from the transient queue; when nobody does, the session
+    // empties it.
     std::vector<ChannelReport> Poll(bool displayed);
 
     // Ends an output recording after StopChannels: completes its file, or, when the recording
-    // failed, saves what no completed file holds from memory to the file the recording was
-    // making, else to the user's state directory, else to the temporary directory.
+    // failed, saves what no completed file holds to the file the recording was making, else to
+    // the user's state directory, else to the temporary directory: from memory, and in a
+    // recording into one file first the records its file held for sure (which memory let go),
+    // copied from that file.
     Outcome FinishOutput();
 
   private:
+    // The bytes written since the last flush after which an output into one file is flushed to
+    // the disk again, so that its records leave memory.
+    static constexpr std::uint64_t kSyncBytes = std::uint64_t{4} << 20;
+
+    [[nodiscard]] static bool Rotates(const CaptureRecorder::Plan& plan);
+    // Saves to `path` the records `durable` holds, then those of memory after them.
+    std::uint64_t SaveJoined(const std::filesystem::path& path,
+                             const CaptureRecorder::DurablePart& durable) const;
     void ReleaseCompleted();
     // The records, from the capture's first, that the window's parts hold or will hold.
     [[nodiscard]] std::uint64_t RecordsInParts() const;

@@ -23,6 +23,8 @@ class ByteArena {
                                             std::uint64_t owner);
     // Gives back the blocks that hold only bytes of records numbered below `first`.
     void ReleaseBefore(std::uint64_t first);
+    // The blocks held now.
+    [[nodiscard]] std::uint64_t HeldBlocks() const { return blocks_.size(); }
 
   private:
     struct Block {

@@ -122,6 +122,22 @@ std::uint64_t CaptureFile::Save(const std::filesystem::path& path, const CKorvan
     return written;
 }
 
+std::uint64_t CaptureFile::SaveJoined(const std::filesystem::path& path,
+                                      const std::filesystem::path& file, std::uint64_t recorded,
+                                      std::uint64_t begin, std::uint64_t end,
+                                      const RecordSnapshot& rest, const LineSettingsAccess& lines) {
+    const FileHandle source(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!source.IsOpen()) {
+        ThrowErrno(Cause::OpenFailed);
+    }
+    SaveTarget target(path);
+    FileSink sink(target.fd());
+    const std::uint64_t written =
+        CaptureFileWriter::Write({source.get(), recorded, begin, end}, rest, lines, sink);
+    target.Commit();
+    return written;
+}
+
 FileHandle CaptureFile::OpenForReading(const std::filesystem::path& path, std::uint64_t& size) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.IsOpen()) {

@@ -13,6 +13,7 @@ class CKorvaneDoc;
 class CaptureFileStream;
 class LineSettingsAccess;
 class StoredLineSettings;
+struct RecordSnapshot;
 struct ReadProgress;
 
 // Opening and saving capture files on disk.
@@ -48,6 +49,15 @@ class CaptureFile {
     // the number of records saved. Throws CaptureFileError (WriteFailed).
     static std::uint64_t Save(const std::filesystem::path& path, const CKorvaneDoc& doc,
                               const LineSettingsAccess& lines);
+
+    // The same for a capture whose oldest records are only in the file a recording was making:
+    // the `recorded` records of `file` (bytes [begin, end), as the recording left them), then
+    // the records of `rest`. Throws CaptureFileError: WriteFailed for the target, OpenFailed
+    // when `file` cannot be read.
+    static std::uint64_t SaveJoined(const std::filesystem::path& path,
+                                    const std::filesystem::path& file, std::uint64_t recorded,
+                                    std::uint64_t begin, std::uint64_t end,
+                                    const RecordSnapshot& rest, const LineSettingsAccess& lines);
 
     // Writes the records of `source`, from the one it reads next, in the current format with
     // `lines` and the source's counter frequency, where SaveTarget says; one record in memory at a

@@ -1,7 +1,15 @@
 #include "CaptureFileWriter.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
 #include "ByteWriter.h"
 #include "CKorvaneDoc.h"
+#include "CaptureFileError.h"
 #include "RecordEncoding.h"
 #include "RecordStore.h"
 #include "WallClockTrailer.h"
@@ -15,20 +23,42 @@ std::uint64_t CaptureFileWriter::Write(const CKorvaneDoc& doc, const LineSetting
 
 std::uint64_t CaptureFileWriter::Write(const RecordSnapshot& records,
                                        const LineSettingsAccess& lines, ByteSink& sink) {
+    return Write(Encoded{}, records, lines, sink);
+}
+
+std::uint64_t CaptureFileWriter::Write(const Encoded& encoded, const RecordSnapshot& records,
+                                       const LineSettingsAccess& lines, ByteSink& sink) {
     ByteWriter out(sink);
     recordEncoding::WriteHeader(out, lines, records.counterFrequency);
-    recordEncoding::WriteCount(out, records.size());
+    recordEncoding::WriteCount(out, encoded.records + records.size());
+    if (encoded.records != 0) {
+        std::vector<std::uint8_t> block(std::size_t{256} * 1024);
+        for (std::uint64_t at = encoded.begin; at < encoded.end;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), encoded.end - at));
+            const ssize_t got = ::pread(encoded.fd, block.data(), want, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                throw CaptureFileError(CaptureFileError::Cause::OpenFailed, at,
+                                       got < 0 ? std::strerror(errno) : "the file is shorter");
+            }
+            out.Bytes(block.data(), static_cast<std::size_t>(got));
+            at += static_cast<std::uint64_t>(got);
+        }
+    }
     CKovBloc record(0);
     for (std::uint64_t number = records.first; number != records.end; ++number) {
         records.store->CopyInto(number, record);
-        recordEncoding::WriteRecordTag(out, number == records.first);
+        recordEncoding::WriteRecordTag(out, encoded.records == 0 && number == records.first);
         recordEncoding::WriteRecordBody(out, record);
     }
     if (records.wallClock) {
         wallClockTrailer::Write(out, *records.wallClock);
     }
     out.Flush();
-    return records.size();
+    return encoded.records + records.size();
 }
 
 }  // namespace korvane

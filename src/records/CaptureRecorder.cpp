@@ -35,8 +35,6 @@ using Cause = CaptureFileError::Cause;
 // How much less the recorder thread weighs than the capture threads where processors are busy.
 constexpr int kRecorderNice = 5;
 constexpr std::size_t kWriteChunk = 256 * 1024;
-// The count's 32-bit form holds at most this many; a non-rotating recording stops there.
-constexpr std::uint64_t kMaxPartRecords = 0xFFFFFFFE;
 constexpr std::uint64_t kClassEntrySize = 2 + 2 + 2 + captureFile::kClassName.size();
 constexpr std::uint64_t kTagSize = 2;
 
@@ -105,7 +103,8 @@ void CaptureRecorder::TakeBacklog(RecordSnapshot backlog) {
 
 void CaptureRecorder::Append(const CKovBloc& record) {
     const std::lock_guard lock(queueLock_);
-    if (failed_.load(std::memory_order_relaxed) || stopping_) {
+    if (failed_.load(std::memory_order_relaxed) || full_.load(std::memory_order_relaxed) ||
+        stopping_) {
         return;
     }
     const std::size_t before = queued_.size();
@@ -167,6 +166,11 @@ std::optional<std::string> CaptureRecorder::Problem() const {
 std::vector<std::filesystem::path> CaptureRecorder::CompletedFiles() const {
     const std::lock_guard lock(fileLock_);
     return completedFiles_;
+}
+
+CaptureRecorder::DurablePart CaptureRecorder::Durable() const {
+    const std::lock_guard lock(fileLock_);
+    return durable_;
 }
 
 std::filesystem::path CaptureRecorder::CurrentFile() const {
@@ -233,13 +237,21 @@ void CaptureRecorder::Run() {
                     // nor the file's completion has a capture's worth of pages to write at once.
                     (void)::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
                 }
-                if (unsynced_ && now - lastSync_ >= plan_.syncPeriod) {
+                if (unsynced_ &&
+                    (now - lastSync_ >= plan_.syncPeriod ||
+                     (plan_.syncBytes != 0 && partBytes_ - durable_.end >= plan_.syncBytes))) {
                     UpdateLineSettings();
                     if (::fdatasync(file_.get()) != 0) {
                         ThrowErrno("cannot write " + partial_.string());
                     }
                     lastSync_ = now;
                     unsynced_ = false;
+                    {
+                        const std::lock_guard lock(fileLock_);
+                        durable_.records = partRecords_;
+                        durable_.end = partBytes_;
+                    }
+                    durableRecords_ = completedRecords_ + partRecords_;
                 }
                 if (!plan_.journal && plan_.rotateAge.count() != 0 && file_.IsOpen() &&
                     now - partStarted_ >= plan_.rotateAge) {
@@ -267,10 +279,14 @@ void CaptureRecorder::WriteBatch(const std::vector<std::uint8_t>& bytes,
         if (file_.IsOpen() && partRecords_ > 0) {
             // The start time follows the last record of a completed part: a part's size counts it.
             const std::uint64_t entry = kTagSize + size + wallClockTrailer::kSize;
-            const bool full = partRecords_ >= kMaxPartRecords ||
+            const bool full = partRecords_ >= plan_.maxRecords ||
                               (plan_.rotateBytes != 0 && partBytes_ + entry > plan_.rotateBytes);
             if (full && !rotating) {
-                Fail("too many records for one capture file");
+                if (plan_.journal) {
+                    Fail("too many records for one capture file");
+                } else {
+                    full_ = true;  // the records after those the file holds are not recorded
+                }
                 return;
             }
             if (full) {
@@ -370,11 +386,13 @@ void CaptureRecorder::CompletePart() {
                                "cannot complete " + name.string() + ": " + error.detail());
     }
     completedRecords_ += partRecords_;
+    durableRecords_ = completedRecords_.load();
     partRecords_ = 0;
     const std::lock_guard lock(fileLock_);
     completedFiles_.push_back(name);
     completedIndex_ = partIndex_;
     partial_.clear();
+    durable_ = {};
 }
 
 std::filesystem::path CaptureRecorder::CommitPart() {
@@ -507,6 +525,7 @@ void CaptureRecorder::OpenPart() {
     const std::lock_guard lock(fileLock_);
     file_ = std::move(file);
     partial_ = name;
+    durable_ = {name, 0, partBytes_, partBytes_};
 }
 
 }  // namespace korvane

@@ -38,6 +38,10 @@ class LineSettingsAccess;
 // in memory.
 class CaptureRecorder final : public RecordJournal {
   public:
+    // The records one file holds at most: its count's 32-bit form, in place from the start,
+    // counts no more.
+    static constexpr std::uint64_t kMaxFileRecords = 0xFFFFFFFE;
+
     struct Plan {
         // The capture file to make. While it is recorded it is called `target` + ".partial"
         // (another free name ending in ".partial" when that exists already), and renamed to
@@ -56,6 +60,13 @@ class CaptureRecorder final : public RecordJournal {
         std::chrono::milliseconds rotateAge{0};
         std::chrono::milliseconds writePeriod{100};
         std::chrono::milliseconds syncPeriod{1000};
+        // Also flush to the disk once this many bytes were written since the last flush (0: by
+        // time only), so that what is durable follows a fast capture closely.
+        std::uint64_t syncBytes = 0;
+        // The records a file holds at most (fewer only for tests). A rotating recording starts
+        // the next part there; a recording into one file is then full (see Full), a journal
+        // stops.
+        std::uint64_t maxRecords = kMaxFileRecords;
         // Bytes waiting for the disk beyond which recording gives up.
         std::size_t queueLimit = 64 * 1024 * 1024;
         // With rotation, the number of the first part when not 0 (a recording that carries on
@@ -80,6 +91,21 @@ class CaptureRecorder final : public RecordJournal {
 
     // Why the recording is no longer safe; nothing while it is.
     [[nodiscard]] std::optional<std::string> Problem() const;
+    // A recording into one file (not a journal) whose file holds as many records as a file can:
+    // it takes no more, and Finish completes the file with them.
+    [[nodiscard]] bool Full() const { return full_.load(); }
+    // The records of the current file that are on the disk for sure (flushed to it): `records`
+    // of them, encoded in bytes [begin, end) of `file`, the first with its class entry.
+    struct DurablePart {
+        std::filesystem::path file;
+        std::uint64_t records = 0;
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
+    };
+
+    // Records in completed files, and those of the current file flushed to the disk.
+    [[nodiscard]] std::uint64_t DurableRecords() const { return durableRecords_.load(); }
+    [[nodiscard]] DurablePart Durable() const;
     // Records in completed files, and those files in order.
     [[nodiscard]] std::uint64_t CompletedRecords() const { return completedRecords_.load(); }
     [[nodiscard]] std::vector<std::filesystem::path> CompletedFiles() const;
@@ -140,6 +166,7 @@ class CaptureRecorder final : public RecordJournal {
     std::atomic<bool> abandon_{false};
     std::optional<std::string> problem_;
     std::atomic<bool> failed_{false};
+    std::atomic<bool> full_{false};
 
     // The writing side: the constructor, then the writing thread, then Finish/Discard/Leave.
     mutable std::mutex fileLock_;  // guards the names, for the queries
@@ -155,6 +182,8 @@ class CaptureRecorder final : public RecordJournal {
     LineSettings headerLines_[2];
     std::vector<std::uint8_t> buffer_;
     std::atomic<std::uint64_t> completedRecords_{0};
+    std::atomic<std::uint64_t> durableRecords_{0};
+    DurablePart durable_;  // guarded by fileLock_; written by the writing side only
     std::vector<std::filesystem::path> completedFiles_;
     std::thread writer_;
 };

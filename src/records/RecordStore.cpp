@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace korvane {
 
@@ -52,7 +51,8 @@ std::uint64_t RecordStore::Append(const CKovBloc& record) {
         const auto* warning = reinterpret_cast<const char*>(
             warnings_.Store(reinterpret_cast<const std::uint8_t*>(record.warning.data()),
                             record.warning.size(), number));
-        const Extra extra{bytes,
+        const Extra extra{number,
+                          bytes,
                           warning,
                           record.length,
                           static_cast<std::uint32_t>(record.warning.size()),
@@ -64,10 +64,8 @@ std::uint64_t RecordStore::Append(const CKovBloc& record) {
                           record.eventMask,
                           record.errorMask,
                           hasBuffer};
-        if (extras_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-            throw std::length_error("too many records with warnings");
-        }
-        entry.extra = static_cast<std::uint32_t>(extras_.push_back(extra) + 1);
+        entry.place = extras_.push_back(extra);
+        entry.extra = 1;
     }
     entries_.push_back(entry);
     return number;
@@ -76,7 +74,7 @@ std::uint64_t RecordStore::Append(const CKovBloc& record) {
 RecordStore::Fields RecordStore::FieldsOf(std::uint64_t number) const {
     const Entry& entry = entries_[number];
     if (entry.extra != 0) {
-        const Extra& extra = extras_[entry.extra - 1];
+        const Extra& extra = extras_[entry.place];
         return {extra.port,
                 extra.comStatFlags,
                 extra.inQueue,
@@ -166,6 +164,16 @@ void RecordStore::ReleaseBefore(std::uint64_t number) {
     first_ = std::max(first_, std::min(number, End()));
     entries_.ReleaseBefore(first_);
     bytes_.ReleaseBefore(first_);
+    warnings_.ReleaseBefore(first_);
+    while (firstExtra_ < extras_.size() && extras_[firstExtra_].owner < first_) {
+        ++firstExtra_;
+    }
+    extras_.ReleaseBefore(firstExtra_);
+}
+
+std::uint64_t RecordStore::HeldBlocks() const {
+    return entries_.HeldBlocks() + extras_.HeldBlocks() + bytes_.HeldBlocks() +
+           warnings_.HeldBlocks();
 }
 
 }  // namespace korvane

@@ -26,6 +26,10 @@ class RecordStore {
     };
 
     RecordStore() = default;
+    // A store whose numbering (of records and of their Extras) begins at `first`, as though that
+    // many records with warnings had been stored and released: a long run, for tests.
+    explicit RecordStore(std::uint64_t first)
+        : entries_(first), extras_(first), first_(first), firstExtra_(first) {}
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
     ~RecordStore() = default;
@@ -61,8 +65,10 @@ class RecordStore {
     // piece) status.
     void CopyFieldsInto(std::uint64_t number, Kinship kinship, CKovBloc& into) const;
 
-    // Gives back the records numbered below `number`; they are gone.
+    // Gives back the records numbered below `number`, with everything they hold; they are gone.
     void ReleaseBefore(std::uint64_t number);
+    // The large blocks the store holds now (of entries, Extras, bytes and warnings).
+    [[nodiscard]] std::uint64_t HeldBlocks() const;
 
   private:
     // A record's fields as its entry (and its Extra, if any) give them.
@@ -77,6 +83,7 @@ class RecordStore {
     // The fields of a record that does not fit an entry's small ones (a warning, a large count,
     // a port number beyond 255, bytes beyond 65535 or out of 48-bit reach); few records do.
     struct Extra {
+        std::uint64_t owner;  // the number of the record
         const std::uint8_t* bytes;
         const char* warning;
         std::uint32_t length;
@@ -88,8 +95,9 @@ class RecordStore {
     // Most records: 32 bytes with everything but the bytes themselves.
     struct Entry {
         std::int64_t startTicks;
-        std::uint64_t place;  // where the bytes lie (low 48 bits) and how many (high 16)
-        std::uint32_t extra;  // 0, or 1 + the index of the record's Extra (then the rest is 0)
+        // Where the bytes lie (low 48 bits) and how many (high 16); with an Extra its index.
+        std::uint64_t place;
+        std::uint32_t extra;  // 1 when the record has an Extra (then the rest is 0), else 0
         std::uint8_t port, modemStatus, comStatFlags, flags;
         std::uint16_t inQueue, outQueue, eventMask, errorMask;
     };
@@ -101,9 +109,11 @@ class RecordStore {
     StableArray<Entry> entries_;
     StableArray<Extra> extras_;
     ByteArena bytes_;
-    // The warnings' texts; never released (they are few).
+    // The warnings' texts, released with their records.
     ByteArena warnings_;
     std::uint64_t first_ = 0;
+    // The index of the first Extra of a record still held (or the next Extra).
+    std::uint64_t firstExtra_ = 0;
 };
 
 }  // namespace korvane

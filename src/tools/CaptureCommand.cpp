@@ -46,6 +46,8 @@ constexpr const char* kHelp =
     "record. Every record is written to FILE.kov.partial as it is captured, so that a crash or\n"
     "a kill loses at most about a second; 'kovtool recover' turns what an interrupted capture\n"
     "left into a capture file. FILE.kov.partial becomes FILE.kov once the capture is complete.\n"
+    "Records leave memory once the file holds them for sure: a capture of days runs in bounded\n"
+    "memory.\n"
     "\n"
     "  --port1 N            COM number of Channel 1 (default 1; 0 disables the channel)\n"
     "  --port2 N            COM number of Channel 2 (default 2; 0 disables the channel)\n"
@@ -484,6 +486,13 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
             if (const auto resumed = session.TakeResumption()) {
                 err << says << *resumed << "\n";
                 toldProblem = false;  // a later stop is told again
+            }
+            if (session.RecordingFull()) {
+                err << says << "the capture file holds as many records as one file can ("
+                    << CaptureRecorder::kMaxFileRecords
+                    << "); the capture ends (--rotate-size or --rotate-time go on in further "
+                       "files)\n";
+                break;
             }
             if (!session.AnyCapturing()) {
                 err << says << "every port is gone; saving what was captured\n";

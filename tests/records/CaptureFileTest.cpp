@@ -85,6 +85,36 @@ TEST_F(CaptureFileTest, LaterRecordsReferToTheClassEntry) {
     EXPECT_EQ(bytes[84 + 43], 0x80);
 }
 
+// A capture whose oldest records are only in the file a recording was making is saved as those
+// records, copied from the file as they are, then the records in memory after them, under one
+// count and one class entry.
+TEST_F(CaptureFileTest, SaveJoinedPutsTheRecordedRecordsBeforeThoseInMemory) {
+    lines.SetLineSettings(0, {9600, 8, 1, 0});  // the header of FileImage::DefaultHeader
+    lines.SetLineSettings(1, {9600, 8, 1, 0});
+    test::TempDir dir;
+    FileImage recording;
+    recording.DefaultHeader().HexBytes("FF FF 00 00 00 00");  // a recording in progress
+    const std::uint64_t begin = recording.bytes().size();
+    recording.ClassEntry(6).Body6(1, "AB", 10).HexBytes("01 80").Body6(2, "C", 20);
+    const std::uint64_t end = recording.bytes().size();
+    recording.HexBytes("01 80 07");  // a torn record after what was flushed
+    test::WriteFile(dir / "x.kov.partial", recording.bytes());
+    // Memory holds the second recorded record (not released yet) and one after.
+    (void)doc.allRecords.Append(*MakeRecord(2, 1, test::Bytes("C"), 20));
+    (void)doc.allRecords.Append(*MakeRecord(1, 1, test::Bytes("D"), 30));
+    RecordSnapshot rest = doc.Snapshot();
+    rest.first += 1;
+    EXPECT_EQ(
+        CaptureFile::SaveJoined(dir / "x.kov", dir / "x.kov.partial", 2, begin, end, rest, lines),
+        3u);
+    FileImage expected;
+    expected.DefaultHeader().HexBytes("03 00");
+    expected.ClassEntry(6).Body6(1, "AB", 10);
+    expected.HexBytes("01 80").Body6(2, "C", 20);
+    expected.HexBytes("01 80").Body6(1, "D", 30);
+    EXPECT_EQ(test::ReadFile(dir / "x.kov"), expected.bytes());
+}
+
 TEST_F(CaptureFileTest, RecordCountEncodings) {
     AddRecords(65534);
     auto bytes = Save();

@@ -14,6 +14,7 @@
 #include "CaptureFileError.h"
 #include "CaptureRecorder.h"
 #include "CaptureRecovery.h"
+#include "ChildProcess.h"
 #include "FileImage.h"
 #include "RecordingDirectory.h"
 #include "StoredLineSettings.h"
@@ -96,6 +97,32 @@ TEST_F(CaptureRecorderTest, CompleteRecordingIsTheCaptureFileWithItsCountInThe32
     EXPECT_GT(nanoseconds, now - 60'000'000'000);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.kov.partial"));
     EXPECT_EQ(recorder.CompletedRecords(), 3u);
+}
+
+// A recording into one file that holds as many records as a file can takes no more and is
+// completed with them, not failed (fewer records per file than 4294967294 here).
+TEST_F(CaptureRecorderTest, FullFileEndsTheRecordingWithTheFileComplete) {
+    auto plan = PlanFor("full.kov");
+    plan.maxRecords = 2;
+    CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+    (void)doc.AttachJournal(&recorder);
+    Capture(1, "A", 1);
+    Capture(2, "B", 2);
+    Capture(1, "C", 3);  // one more than the file holds
+    ASSERT_TRUE(test::WaitFor([&] { return recorder.Full(); }, 10s));
+    Capture(1, "D", 4);
+    (void)doc.AttachJournal(nullptr);
+    EXPECT_FALSE(recorder.Problem().has_value());
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    test::FileImage expected;
+    expected.DefaultHeader().HexBytes("FF FF 02 00 00 00");
+    expected.ClassEntry(6).Body6(1, "A", 1);
+    expected.HexBytes("01 80").Body6(2, "B", 2);
+    const std::vector<std::uint8_t> file = test::ReadFile(dir / "full.kov");
+    ASSERT_EQ(file.size(), expected.bytes().size() + 26);  // and the start time
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end() - 26), expected.bytes());
+    EXPECT_EQ(recorder.CompletedRecords(), 2u);
 }
 
 TEST_F(CaptureRecorderTest, EmptyRecordingCompletesAsTheEmptyCaptureFile) {

@@ -113,5 +113,55 @@ TEST(RecordStore, ReleasingTheOldestKeepsTheRest) {
     EXPECT_EQ(RecordBytes(*store.Copy(kRecords)), Bytes("after"));
 }
 
+// A run of weeks numbers records past where a table of blocks or a 32-bit count of warnings would
+// end: numbering starts just before such a place, and records on both sides of it come back.
+TEST(RecordStore, NumberingRunsPastEveryTablesEnd) {
+    const struct {
+        const char* name;
+        std::uint64_t first;
+    } cases[] = {
+        {"entries' table (2^33)", (std::uint64_t{1} << 33) - 5},
+        {"a 32-bit count of warnings", (std::uint64_t{1} << 32) - 5},
+        {"a week at 100,000 records/s, thirty times", 30ull * 7 * 86'400 * 100'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordStore store(c.first);
+        EXPECT_EQ(store.First(), c.first);
+        for (int i = 0; i < 10; ++i) {
+            auto record = test::MakeRecord(1, event::kErr, Bytes("r" + std::to_string(i)), i);
+            record->warning = i % 2 == 0 ? "Line error: parity" : "";
+            EXPECT_EQ(store.Append(*record), c.first + static_cast<std::uint64_t>(i));
+        }
+        store.ReleaseBefore(c.first + 7);
+        ASSERT_EQ(store.First(), c.first + 7);
+        ASSERT_EQ(store.End(), c.first + 10);
+        for (int i = 7; i < 10; ++i) {
+            const auto record = store.Copy(c.first + static_cast<std::uint64_t>(i));
+            EXPECT_EQ(RecordBytes(*record), Bytes("r" + std::to_string(i)));
+            EXPECT_EQ(record->warning, i % 2 == 0 ? "Line error: parity" : "");
+            EXPECT_EQ(record->startTicks, i);
+        }
+    }
+}
+
+// Released records give back everything they held, their warnings and other large fields too:
+// what stays is one block of each kind, those the newest record uses.
+TEST(RecordStore, ReleasedRecordsFreeTheirWarnings) {
+    RecordStore store;
+    constexpr std::uint64_t kRecords = 200'000;  // several blocks of each kind
+    for (std::uint64_t i = 0; i < kRecords; ++i) {
+        auto record = test::MakeRecord(300, event::kErr, Bytes("parity error at byte 12"), 0);
+        record->warning = "Line error: parity (record " + std::to_string(i) + ")";
+        (void)store.Append(*record);
+    }
+    EXPECT_GT(store.HeldBlocks(), 12u);
+    store.ReleaseBefore(kRecords - 1);
+    EXPECT_EQ(store.HeldBlocks(), 4u);  // entries, extras, bytes, warnings
+    const auto last = store.Copy(kRecords - 1);
+    EXPECT_EQ(last->warning, "Line error: parity (record 199999)");
+    EXPECT_EQ(last->port, 300);
+}
+
 }  // namespace
 }  // namespace korvane

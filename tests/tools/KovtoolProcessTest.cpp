@@ -54,11 +54,12 @@ bool CapturesFrom(const test::ChildProcess& kovtool, const test::PseudoTerminal&
 }
 
 // Writes a known pattern (byte i is i % 251, never FF) to a pty master as fast as it is taken,
-// until stopped; counts what the terminal accepted.
+// until stopped, in writes of up to `piece` bytes; counts what the terminal accepted.
 class PatternWriter {
   public:
-    explicit PatternWriter(test::PseudoTerminal& pty, std::size_t limit = SIZE_MAX)
-        : thread_([this, &pty, limit] {
+    explicit PatternWriter(test::PseudoTerminal& pty, std::size_t limit = SIZE_MAX,
+                           std::size_t piece = 4096)
+        : thread_([this, &pty, limit, piece] {
               // Never blocks: once the capture is killed nobody reads the terminal any more.
               ::fcntl(pty.Master(), F_SETFL, ::fcntl(pty.Master(), F_GETFL) | O_NONBLOCK);
               std::uint8_t chunk[4096];
@@ -67,7 +68,7 @@ class PatternWriter {
                   if (::poll(&p, 1, 20) != 1) {
                       continue;
                   }
-                  const std::size_t count = std::min(sizeof chunk, limit - sent_.load());
+                  const std::size_t count = std::min({sizeof chunk, piece, limit - sent_.load()});
                   for (std::size_t i = 0; i < count; ++i) {
                       chunk[i] = static_cast<std::uint8_t>((sent_ + i) % 251);
                   }
@@ -142,10 +143,9 @@ TEST(KovtoolProcess, InterruptsHangUpAndAClosedOutputSaveTheCapture) {
     }
 }
 
-// A disk that fills up during the capture: the recording stops, the capture goes on in memory and
-// is saved in the user's state directory, which standard error names; exit status 1. The full disk
-// is a small tmpfs in a private mount namespace of the child, which needs root.
-TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
+// Captures a pty fed `sent` bytes in writes of `piece` bytes into a tmpfs of `disk` ("size=16k")
+// that fills up, and checks the saved capture.
+void SaveAfterAFullDisk(const std::string& disk, std::size_t sent, std::size_t piece) {
     test::TempDir dir;
     const auto full = dir / "full";
     std::filesystem::create_directory(full);
@@ -153,10 +153,10 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
     test::ChildProcess::Options options;
     options.environment = {"XDG_STATE_HOME=" + (dir / "state").string()};
     const std::string fullPath = full.string();
-    options.beforeStart = [fullPath] {
+    options.beforeStart = [fullPath, disk] {
         return ::unshare(CLONE_NEWNS) == 0 &&
                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               ::mount("tmpfs", fullPath.c_str(), "tmpfs", 0, "size=16k") == 0;
+               ::mount("tmpfs", fullPath.c_str(), "tmpfs", 0, disk.c_str()) == 0;
     };
     test::ChildProcess kovtool(
         kKovtool,
@@ -180,13 +180,13 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
     ASSERT_TRUE(WaitFor([&] { return test::AnyThreadSleepsInPoll(kovtool.Pid()); }, 20s));
     const auto readBefore = test::BytesRead(kovtool.Pid());
     ASSERT_TRUE(readBefore.has_value());
-    constexpr std::size_t kSent = 512 * 1024;  // far more than the 16 KiB the disk holds
-    PatternWriter writer(pty, kSent);
-    ASSERT_TRUE(WaitFor([&] { return writer.Sent() == kSent; }, 20s));
+    const std::size_t kSent = sent;  // far more than the disk holds
+    PatternWriter writer(pty, kSent, piece);
+    ASSERT_TRUE(WaitFor([&] { return writer.Sent() == kSent; }, 60s));
     // The capture has taken the last bytes from the terminal, and said while capturing that the
     // recording stopped.
     ASSERT_TRUE(WaitFor(
-        [&] { return test::BytesRead(kovtool.Pid()).value_or(0) >= *readBefore + kSent; }, 20s));
+        [&] { return test::BytesRead(kovtool.Pid()).value_or(0) >= *readBefore + kSent; }, 60s));
     EXPECT_TRUE(WaitFor(
         [&] {
             return kovtool.Stderr().find("Recording to disk stopped (cannot write") !=
@@ -200,7 +200,35 @@ TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
     EXPECT_EQ(test::DescribeStatus(status), "exit 1") << err;
     const auto fallback = dir / "state" / "Korvane" / "x.kov";
     EXPECT_NE(err.find("saved to " + fallback.string() + " instead"), std::string::npos) << err;
-    EXPECT_EQ(test::BytesOfCapture(fallback), PatternWriter::Expected(kSent));
+    // Read a record at a time: this process holds no capture's worth, which the children it
+    // forks would count as theirs.
+    const test::PatternCheck saved = test::CheckPatternCapture(fallback);
+    EXPECT_EQ(saved.bytes, kSent);
+    EXPECT_EQ(saved.pattern, kSent);
+}
+
+// A disk that fills up during the capture: the recording stops, the capture goes on in memory and
+// is saved in the user's state directory, which standard error names; exit status 1. Also once
+// the records the file held for sure have left memory: the saved capture is what the file held
+// for sure, then what memory holds. The full disk is a small tmpfs in a private mount namespace
+// of the child, which needs root.
+TEST(KovtoolProcess, FullDiskSavesTheWholeCaptureElsewhere) {
+    const struct {
+        const char* name;
+        const char* disk;
+        std::size_t sent;
+        std::size_t piece;  // bytes per write
+    } cases[] = {
+        {"full at once", "size=16k", 512 * 1024, 4096},
+        {"full after records left memory", "size=8m", 16u << 20, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveAfterAFullDisk(c.disk, c.sent, c.piece);
+        if (IsSkipped()) {
+            return;
+        }
+    }
 }
 
 // kill -9 in the middle of a capture at full speed: what the recording holds is a prefix of
@@ -242,9 +270,11 @@ TEST(KovtoolProcess, KillNineLosesAtMostAboutASecond) {
 
 // Memory that runs out while two ports stream is an error, never an abort: under an address
 // space of 300 MiB (of which the threads' malloc arenas take about 200 MiB) both channels stop and
-// say so, the capture is saved to FILE.kov up to where memory ran out (each port's bytes the
-// pattern from its first byte on), and the exit status is 1 (the records still on their way into
-// the capture could not be stored either, and the abort came from there).
+// say so, the capture is saved up to where memory ran out (each port's bytes the pattern from its
+// first byte on), and the exit status is 1 (the records still on their way into the capture could
+// not be stored either, and the abort came from there). The capture rotates at a size it never
+// reaches, so that memory holds all of it: a capture into one file lets its records go from
+// memory once the file has them, and would run out of memory only where the disk cannot keep up.
 TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
     if (kSanitized) {
         GTEST_SKIP() << "memory limits do not apply to a sanitized build";
@@ -260,8 +290,8 @@ TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
     test::ChildProcess kovtool(
         kKovtool,
         {"capture", "--port1", "3", "--port2", "4", "--device", "3=" + first.SlavePath(),
-         "--device", "4=" + second.SlavePath(), "--line", "115200,8,N,1", "--no-detect", "-o",
-         (dir / "x.kov").string()},
+         "--device", "4=" + second.SlavePath(), "--line", "115200,8,N,1", "--no-detect",
+         "--rotate-size", "100000", "-o", (dir / "x.kov").string()},
         dir.path(), options);
     ASSERT_TRUE(CapturesFrom(kovtool, first)) << kovtool.Stderr();
     ASSERT_TRUE(WaitFor([&] { return second.SetUpForCapture(); }, 20s));
@@ -276,13 +306,13 @@ TEST(KovtoolProcess, MemoryRunningOutIsAnErrorWithTheCaptureSaved) {
                                     std::string("Capture stopped on channel 2 (COM4, "),
                                     std::string("out of memory. What was captured is kept."),
                                     std::string("every port is gone"),
-                                    " records saved to " + (dir / "x.kov").string() + "\n"}) {
+                                    " records saved to " + (dir / "x-00001.kov").string() + "\n"}) {
         EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
     }
     std::mutex lock;
     CKorvaneDoc doc(lock);
     StoredLineSettings lines;
-    ASSERT_NO_THROW(CaptureFile::Open(dir / "x.kov", doc, lines));
+    ASSERT_NO_THROW(CaptureFile::Open(dir / "x-00001.kov", doc, lines));
     std::string bytes[2];
     for (const auto& record : doc.allRecords) {
         ASSERT_TRUE(record->port == 3 || record->port == 4) << record->port;
@@ -543,6 +573,62 @@ long PeakResidentKiB(pid_t pid) {
         }
     }
     return -1;
+}
+
+// What a running process has resident now (VmRSS).
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A capture into one file keeps in memory only the records its file does not hold for sure yet:
+// a pty fed in 16-byte writes as fast as it takes them, for hundreds of thousands of records
+// (about 50 MB as a capture in memory), stays within a few megabytes, its resident size sampled
+// every 10 ms while it runs; the saved file holds every byte sent, in order.
+TEST(KovtoolProcess, CaptureIntoOneFileRunsInBoundedMemory) {
+    if (kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
+    constexpr std::size_t kSent = 64u << 20;
+    test::TempDir dir;
+    test::PseudoTerminal pty;
+    const auto file = dir / "x.kov";
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(), "--line",
+         "115200,8,N,1", "--no-detect", "-o", file.string()},
+        dir.path());
+    ASSERT_TRUE(CapturesFrom(kovtool, pty)) << kovtool.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return test::AnyThreadSleepsInPoll(kovtool.Pid()); }, 20s));
+    const auto readBefore = test::BytesRead(kovtool.Pid());
+    ASSERT_TRUE(readBefore.has_value());
+    PatternWriter writer(pty, kSent, 16);
+    long most = 0;
+    std::size_t samples = 0;
+    // Sampled until the capture has read the last byte sent.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            most = std::max(most, ResidentKiB(kovtool.Pid()));
+            ++samples;
+            return test::BytesRead(kovtool.Pid()).value_or(0) >= *readBefore + kSent;
+        },
+        180s));
+    kovtool.Signal(SIGINT);
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(60s)), "exit 0") << kovtool.Stderr();
+    // Read a record at a time: this process holds no capture's worth, which the children it
+    // forks would count as theirs.
+    const test::PatternCheck saved = test::CheckPatternCapture(file);
+    const std::size_t records = saved.records;
+    EXPECT_EQ(saved.bytes, kSent);
+    EXPECT_EQ(saved.pattern, kSent);
+    EXPECT_GT(records, 300'000u);
+    EXPECT_GT(samples, 10u);
+    EXPECT_LE(most, 32 * 1024) << records << " records";
 }
 
 // Whether `kovtool capture -o -` has said it streams and set up its port, within 20 s.
