@@ -59,7 +59,24 @@ class CaptureSessionTest : public test::SimulatedChannels {
     ~CaptureSessionTest() override {
         session.StopChannels();
         session.EndRecording();
+        for (const std::filesystem::path& disk : disks_) {
+            (void)::umount2(disk.c_str(), MNT_DETACH);
+        }
         std::filesystem::remove_all(scratch);
+    }
+    // A disk of `size` ("16k", "1m") at `folder`: a tmpfs in a mount namespace of the test
+    // thread's own (its capture and recorder threads start from it), gone when the test ends.
+    // False where that cannot be had (it needs root).
+    [[nodiscard]] bool MountSmallDisk(const std::filesystem::path& folder,
+                                      const std::string& size) {
+        std::filesystem::create_directories(folder);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            return false;
+        }
+        disks_.push_back(folder);
+        return true;
     }
     void Deliver(int channel, const std::string& text) {
         endpoint[channel]->DeliverBytes(Bytes(text));
@@ -80,6 +97,9 @@ class CaptureSessionTest : public test::SimulatedChannels {
         ("korvane-session-" + std::to_string(::getpid()) + "-" +
          testing::UnitTest::GetInstance()->current_test_info()->name());
     CaptureSession session{core, doc};
+
+  private:
+    std::vector<std::filesystem::path> disks_;
 };
 
 TEST_F(CaptureSessionTest, ARecordStampedFirstComesFirstWhenItsThreadHandsItOverLast) {
@@ -170,16 +190,9 @@ TEST_F(CaptureSessionTest, NewCapturesWithinOneSecondEachGetAJournal) {
 // thread's own (its capture and recorder threads start from it), which needs root.
 TEST_F(CaptureSessionTest, NewCaptureOnAFullStateDiskDiscardsTheOldJournalFirst) {
     const std::filesystem::path state = scratch / "state";
-    std::filesystem::create_directories(state);
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    if (!MountSmallDisk(state, "16k")) {
         GTEST_SKIP() << "no private tmpfs here: needs root";
     }
-    struct Unmount {
-        std::filesystem::path path;
-        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{state};
     Start();
     ASSERT_FALSE(session.StartJournal(state).has_value());
     Deliver(0, "old");
@@ -354,16 +367,9 @@ TEST_F(CaptureSessionTest, WhenRotationFailsTheFallbackHoldsOnlyWhatNoCompletedP
 // 1 MiB in a mount namespace of the test thread's own, which needs root.
 TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAgain) {
     const std::filesystem::path output = scratch / "out";
-    std::filesystem::create_directories(output);
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", output.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    if (!MountSmallDisk(output, "1m")) {
         GTEST_SKIP() << "no private tmpfs here: needs root";
     }
-    struct Unmount {
-        std::filesystem::path path;
-        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{output};
     Start();
     CaptureRecorder::Plan plan;
     plan.target = output / "long.kov";
@@ -453,16 +459,9 @@ TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAga
 // the completed parts hold every record once, in order. A tmpfs of 1 MiB, as above.
 TEST_F(CaptureSessionTest, WindowPartsOnAFullDiskAreUnsavedUntilTheDiskHasRoomAgain) {
     const std::filesystem::path folder = scratch / "parts";
-    std::filesystem::create_directories(folder);
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    if (!MountSmallDisk(folder, "1m")) {
         GTEST_SKIP() << "no private tmpfs here: needs root";
     }
-    struct Unmount {
-        std::filesystem::path path;
-        ~Unmount() { (void)::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{folder};
     Start();
     RotationSettings rotation;
     rotation.megabytes = 1;
