@@ -56,8 +56,13 @@ std::filesystem::path RecordingDirectory::NewRecordingName(const std::filesystem
     static std::atomic<unsigned> named{0};
     for (;;) {
         const unsigned number = ++named;
-        const std::filesystem::path name =
-            directory / (stem + (number == 1 ? "" : "-" + std::to_string(number)) + kSuffix);
+        std::string file = stem;
+        if (number != 1) {
+            file += '-';
+            file += std::to_string(number);
+        }
+        file += kSuffix;
+        const std::filesystem::path name = directory / file;
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
             return name;
