@@ -78,6 +78,18 @@ class CaptureSessionTest : public test::SimulatedChannels {
         disks_.push_back(folder);
         return true;
     }
+    // Writes `file` until its disk has no room left; false when it cannot be made.
+    [[nodiscard]] static bool FillDisk(const std::filesystem::path& file) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        const std::string block(512, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        return true;
+    }
     void Deliver(int channel, const std::string& text) {
         endpoint[channel]->DeliverBytes(Bytes(text));
         Settle();
@@ -197,15 +209,7 @@ TEST_F(CaptureSessionTest, NewCaptureOnAFullStateDiskDiscardsTheOldJournalFirst)
     ASSERT_FALSE(session.StartJournal(state).has_value());
     Deliver(0, "old");
     const std::filesystem::path oldJournal = session.RecordingFile();
-    {
-        // Whatever room the old journal leaves is taken.
-        const int filler = ::open((state / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(filler, 0);
-        const std::string block(512, 'f');
-        while (::write(filler, block.data(), block.size()) > 0) {
-        }
-        ::close(filler);
-    }
+    ASSERT_TRUE(FillDisk(state / "filler"));  // whatever room the old journal leaves
     const auto problem = session.ClearCapture(state);
     EXPECT_FALSE(problem.has_value()) << *problem;
     EXPECT_TRUE(session.IsRecording());
@@ -400,14 +404,7 @@ TEST_F(CaptureSessionTest, ARotatingRecordingGoesBackToDiskOnceTheDiskHasRoomAga
     ASSERT_TRUE(deliverUntil([&] { return session.Recorder()->CompletedFiles().size() >= 2; }));
     // The disk fills up: the recording stops, the capture goes on in memory.
     const std::filesystem::path filler = output / "filler";
-    {
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(512, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
+    ASSERT_TRUE(FillDisk(filler));
     ASSERT_TRUE(deliverUntil([&] { return session.RecordingProblem().has_value(); }));
     EXPECT_FALSE(session.TakeResumption().has_value());
     const std::size_t stoppedAfter = session.Recorder()->CompletedFiles().size();
@@ -474,14 +471,7 @@ TEST_F(CaptureSessionTest, WindowPartsOnAFullDiskAreUnsavedUntilTheDiskHasRoomAg
     }
     EXPECT_FALSE(session.HasUnsavedRecords());
     const std::filesystem::path filler = folder / "filler";
-    {
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(512, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
+    ASSERT_TRUE(FillDisk(filler));
     int i = 0;
     ASSERT_TRUE(WaitFor([&] {
         const std::string text = "during " + std::to_string(i++) + "\r\n";
