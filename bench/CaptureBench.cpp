@@ -108,6 +108,18 @@ struct CaptureFigures {
     double cpuSeconds = 0;          // used by the whole process (writer, capture, recorder)
 };
 
+// Channel 1 alone captures `pty`, as it is, without detection; false (and said) when it cannot.
+bool CaptureOnePty(ApplicationCore& core, const test::PseudoTerminal& pty) {
+    core.enabled[1] = false;
+    core.deviceMap.Set(1, pty.SlavePath());
+    core.Device(0).protocolDetection = false;
+    if (!core.Device(0).Open(1) || !core.Device(0).StartCapture()) {
+        std::fprintf(stderr, "cannot open the pty: %s\n", core.Device(0).LastError().c_str());
+        return false;
+    }
+    return true;
+}
+
 double CpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -131,11 +143,7 @@ CaptureFigures Capture(const std::vector<std::uint8_t>& payload, std::size_t wri
         recorder.emplace(plan, core, doc.counterFrequency);
         (void)doc.AttachJournal(&*recorder);
     }
-    core.enabled[1] = false;
-    core.deviceMap.Set(1, pty.SlavePath());
-    core.Device(0).protocolDetection = false;
-    if (!core.Device(0).Open(1) || !core.Device(0).StartCapture()) {
-        std::fprintf(stderr, "cannot open the pty: %s\n", core.Device(0).LastError().c_str());
+    if (!CaptureOnePty(core, pty)) {
         return {};
     }
     const auto start = Clock::now();
@@ -199,11 +207,7 @@ SmallFrameFigures SmallFrames() {
     ApplicationCore core(services);
     CKorvaneDoc doc(core.applicationLock);
     core.SetCaptureDoc(&doc);
-    core.enabled[1] = false;
-    core.deviceMap.Set(1, pty.SlavePath());
-    core.Device(0).protocolDetection = false;
-    if (!core.Device(0).Open(1) || !core.Device(0).StartCapture()) {
-        std::fprintf(stderr, "cannot open the pty: %s\n", core.Device(0).LastError().c_str());
+    if (!CaptureOnePty(core, pty)) {
         return {};
     }
     const auto* port = dynamic_cast<const PosixSerialPort*>(core.Device(0).Port());
