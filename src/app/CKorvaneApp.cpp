@@ -13,6 +13,7 @@
 #include <new>
 #include <thread>
 
+#include "BlockPager.h"
 #include "CKorvaneView.h"
 #include "CSettingDlg.h"
 #include "CaptureFile.h"
@@ -120,6 +121,24 @@ void CKorvaneApp::ReadProfile() {
     }
     rotation = config.rotation;
     fonts.LoadFontSettings(profile_);
+}
+
+std::optional<std::string> CKorvaneApp::PageRecordsToDisk() {
+    const int megabytes = profile_.ReadInt("Recording", "MemoryMB", kDefaultMemoryMB);
+    if (megabytes <= 0) {
+        return std::nullopt;
+    }
+    if (recordingDirectory.empty() || !RecordingDirectory::Ensure(recordingDirectory)) {
+        return "no folder for the capture's pages (" + recordingDirectory.string() +
+               "): every record is kept in memory";
+    }
+    // Half of the budget for the records' pages: the window, its fonts and the libraries take
+    // the rest.
+    const std::size_t budget = static_cast<std::size_t>(megabytes) * 1024 * 1024 / 2;
+    if (auto problem = BlockPager::Start(recordingDirectory, budget)) {
+        return *problem + ": every record is kept in memory";
+    }
+    return std::nullopt;
 }
 
 bool CKorvaneApp::AnyPortOpen() const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
@@ -61,6 +62,12 @@ class CKorvaneApp final : public QObject {
     // Reads the port numbers ("Settings"/"Port1", "Port2"), the device of each COM number
     // ("Devices"/"COM<n>") and the fonts ("Font", "PrintFont") from the profile.
     void ReadProfile();
+    // Keeps the capture's records in a file of pages beside the recordings from now on, so that
+    // the window holds a bounded working set however long it captures: about the megabytes of
+    // "Recording"/"MemoryMB" (256 by default; 0 keeps every record in memory). Says why when the
+    // file cannot be made (the records are then kept in memory).
+    [[nodiscard]] std::optional<std::string> PageRecordsToDisk();
+    static constexpr int kDefaultMemoryMB = 256;
 
     // The Communication commands.
     bool OnOpenPorts();

@@ -144,6 +144,9 @@ int main(int argc, char** argv) {
         return printed ? 0 : 1;
     }
 
+    if (const auto problem = app.PageRecordsToDisk()) {
+        std::cerr << "korvane: " << *problem << "\n";
+    }
     std::unique_ptr<korvane::DemoLink> link;
     if (parser.isSet(demo)) {
         // This run only: the profile keeps the user's own devices.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "CKovBloc.h"
+#include "LargeBlockArray.h"
 #include "RecordStore.h"
 
 namespace korvane {
@@ -96,8 +97,8 @@ class DisplayRows {
     // One per row but the last: a record number (tagged when the row is a whole-record piece),
     // or a tagged index into joined_ or owned_. After
     // the last row was taken, the row before it stays here until it is asked for.
-    mutable std::deque<std::uint64_t> words_;
-    mutable std::deque<JoinedRow> joined_;
+    mutable LargeBlockArray<std::uint64_t> words_;
+    mutable LargeBlockArray<JoinedRow> joined_;
     mutable std::deque<PieceRun> runs_;
     mutable std::deque<std::unique_ptr<CKovBloc>> owned_;
     std::deque<std::string> warnings_;

@@ -27,6 +27,16 @@ class LargeBlockArray {
     ~LargeBlockArray() { clear(); }
     LargeBlockArray(const LargeBlockArray&) = delete;
     LargeBlockArray& operator=(const LargeBlockArray&) = delete;
+    LargeBlockArray(LargeBlockArray&& other) noexcept
+        : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)) {}
+    LargeBlockArray& operator=(LargeBlockArray&& other) noexcept {
+        if (this != &other) {
+            clear();
+            blocks_ = std::move(other.blocks_);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
 
     // Throws std::bad_alloc when there is no memory; the array is then as it was.
     void push_back(T&& value) {
@@ -40,6 +50,14 @@ class LargeBlockArray {
         new (Slot(size_)) T(std::move(value));
         ++size_;
     }
+    void push_back(const T& value) { push_back(T(value)); }
+    // The last value goes; its block stays for the next one.
+    void pop_back() noexcept {
+        Slot(size_ - 1)->~T();
+        --size_;
+    }
+    [[nodiscard]] T& back() { return *Slot(size_ - 1); }
+    [[nodiscard]] const T& back() const { return *Slot(size_ - 1); }
 
     [[nodiscard]] T& operator[](std::size_t index) { return *Slot(index); }
     [[nodiscard]] const T& operator[](std::size_t index) const { return *Slot(index); }

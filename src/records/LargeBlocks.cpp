@@ -1,5 +1,7 @@
 #include "LargeBlocks.h"
 
+#include "BlockPager.h"
+
 #include <sys/mman.h>
 
 #include <new>
@@ -17,6 +19,11 @@
 namespace korvane::largeBlocks {
 
 void* Allocate(std::size_t size) {
+    if (BlockPager* pager = BlockPager::Current()) {
+        if (void* block = pager->Allocate(size)) {
+            return block;
+        }
+    }
 #ifdef KORVANE_BLOCKS_ON_HEAP
     return ::operator new(size);
 #else
@@ -32,6 +39,9 @@ void* Allocate(std::size_t size) {
 }
 
 void Free(void* block, std::size_t size) noexcept {
+    if (BlockPager::Free(block)) {
+        return;
+    }
 #ifdef KORVANE_BLOCKS_ON_HEAP
     (void)size;
     ::operator delete(block);

@@ -10,8 +10,8 @@ namespace korvane::largeBlocks {
 inline constexpr std::size_t kBlockSize = 2 * 1024 * 1024;
 
 // A block of `size` bytes straight from the kernel, advised for huge pages; under
-// AddressSanitizer from the heap, so that a use after free is still caught. Throws
-// std::bad_alloc when there is no memory.
+// AddressSanitizer from the heap, so that a use after free is still caught; while a BlockPager
+// runs, pages of its file. Throws std::bad_alloc when there is no memory.
 [[nodiscard]] void* Allocate(std::size_t size);
 // Gives back a block that Allocate gave for `size` bytes.
 void Free(void* block, std::size_t size) noexcept;
