@@ -129,8 +129,7 @@ Figures FeedWindow(int argc, char** argv, const std::filesystem::path& folder,
         const double middleSeconds =
             static_cast<double>(middle) * static_cast<double>(kTicksApart) / 1e9;
         (void)frame.GoToTime(std::to_string(middleSeconds));
-        const int current = frame.List().currentIndex().row();
-        result.wentToTime = current == static_cast<int>(middle);
+        result.wentToTime = frame.List().CurrentRow() == std::optional<std::size_t>(middle);
         result.middleCells = rows.CellText(middle, 4).find("11") != std::string::npos;
         // Find the one row with DE AD BE EF, searching backwards from the end round to it.
         frame.Finder().Open();
@@ -142,7 +141,7 @@ Figures FeedWindow(int argc, char** argv, const std::filesystem::path& folder,
         while (frame.Finder().IsSearching()) {
             QApplication::processEvents();
         }
-        result.found = frame.List().currentIndex().row() == static_cast<int>(kNeedle);
+        result.found = frame.List().CurrentRow() == std::optional<std::size_t>(kNeedle);
         result.last = bench::ResidentBytes();
         result.peak = bench::PeakResidentBytes();
         return result;

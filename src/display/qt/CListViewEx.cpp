@@ -7,8 +7,11 @@
 #include <QPen>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 #include "FullRowDelegate.h"
+#include "RowWindowModel.h"
 
 namespace korvane {
 
@@ -26,17 +29,150 @@ CListViewEx::CListViewEx(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     setItemDelegate(new FullRowDelegate(*this));  // owned by this view
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (verticalScrollBar()->value() == verticalScrollBar()->maximum()) {
+    FollowBar(verticalScrollBar());
+}
+
+void CListViewEx::FollowBar(QScrollBar* bar) {
+    for (const QMetaObject::Connection& connection : following_) {
+        disconnect(connection);
+    }
+    following_[0] = connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+        if (bar->value() == bar->maximum()) {
             SetFollowWanted(true);
         }
         NoteScrolling();
     });
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CListViewEx::NoteScrolling);
+    following_[1] = connect(bar, &QScrollBar::rangeChanged, this, &CListViewEx::NoteScrolling);
+}
+
+void CListViewEx::SetRowWindow(RowWindowModel& window) {
+    window_ = &window;
+    // The whole list's bar takes the place of the view's own, which still scrolls the window
+    // (keys, the wheel over the rows) unseen.
+    listBar_ = new QScrollBar(Qt::Vertical, this);  // owned by this view
+    addScrollBarWidget(listBar_, Qt::AlignTop);
+    verticalScrollBar()->hide();
+    FollowBar(listBar_);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CListViewEx::WindowBarMoved);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CListViewEx::ShowWholeList);
+    connect(listBar_, &QScrollBar::valueChanged, this, &CListViewEx::ListBarMoved);
+}
+
+std::size_t CListViewEx::RowOffset() const {
+    return window_ != nullptr ? window_->WindowOffset() : 0;
+}
+
+std::size_t CListViewEx::ListRowCount() const {
+    if (window_ != nullptr) {
+        return window_->TotalRows();
+    }
+    return model() != nullptr ? static_cast<std::size_t>(model()->rowCount(rootIndex())) : 0;
+}
+
+QScrollBar* CListViewEx::ListScrollBar() const {
+    return listBar_ != nullptr ? listBar_ : verticalScrollBar();
+}
+
+void CListViewEx::BringIntoWindow(std::size_t row) {
+    if (window_ == nullptr) {
+        return;
+    }
+    const std::size_t offset = window_->WindowOffset();
+    if (row >= offset && row < offset + window_->ShownRows()) {
+        return;
+    }
+    SlideTo(window_->OffsetAround(row));
+}
+
+void CListViewEx::SlideTo(std::size_t offset) {
+    const std::size_t before = window_->WindowOffset();
+    if (offset == before) {
+        return;
+    }
+    // The selection and the top row, in rows of the list, to be put back in the new window.
+    const std::size_t top =
+        before + static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
+    const std::optional<std::size_t> current = CurrentRow();
+    std::vector<std::pair<std::size_t, std::size_t>> selected;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        selected.emplace_back(before + static_cast<std::size_t>(range.top()),
+                              before + static_cast<std::size_t>(range.bottom()));
+    }
+    sliding_ = true;
+    window_->MoveWindow(offset);
+    doItemsLayout();  // the view's bar must know the window's rows
+    const std::size_t shown = window_->ShownRows();
+    QItemSelection kept;
+    for (const auto& [first, last] : selected) {
+        const std::size_t from = std::max(first, offset);
+        const std::size_t to = std::min(last, offset + shown - 1);
+        if (shown != 0 && from <= to) {
+            kept.select(model()->index(static_cast<int>(from - offset), 0),
+                        model()->index(static_cast<int>(to - offset), model()->columnCount() - 1));
+        }
+    }
+    if (current && *current >= offset && *current < offset + shown) {
+        selectionModel()->setCurrentIndex(model()->index(static_cast<int>(*current - offset), 0),
+                                          QItemSelectionModel::NoUpdate);
+    }
+    selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+    verticalScrollBar()->setValue(static_cast<int>(top - std::min(top, offset)));
+    sliding_ = false;
+    ShowWholeList();
+}
+
+void CListViewEx::WindowBarMoved() {
+    if (sliding_ || window_ == nullptr) {
+        return;
+    }
+    const QScrollBar* bar = verticalScrollBar();
+    const std::size_t offset = window_->WindowOffset();
+    if (bar->value() == bar->maximum() && bar->maximum() > 0 &&
+        offset + window_->ShownRows() < window_->TotalRows()) {
+        SlideTo(window_->OffsetAround(offset + static_cast<std::size_t>(bar->value())));
+    } else if (bar->value() == 0 && offset > 0) {
+        SlideTo(window_->OffsetAround(offset));
+    }
+    ShowWholeList();
+}
+
+void CListViewEx::ShowWholeList() {
+    if (window_ == nullptr || sliding_) {
+        return;
+    }
+    const QScrollBar* bar = verticalScrollBar();
+    const std::size_t offset = window_->WindowOffset();
+    const std::size_t beyond =
+        window_->TotalRows() - std::min(window_->TotalRows(), offset + window_->ShownRows());
+    // Qt's bars count in int: a list of more rows ends the bar at the last row it can count.
+    const auto maximum = static_cast<int>(
+        std::min<std::size_t>(offset + beyond + static_cast<std::size_t>(bar->maximum()), INT_MAX));
+    sliding_ = true;
+    listBar_->setRange(0, maximum);
+    listBar_->setPageStep(bar->pageStep());
+    listBar_->setSingleStep(bar->singleStep());
+    listBar_->setValue(static_cast<int>(
+        std::min<std::size_t>(offset + static_cast<std::size_t>(bar->value()), INT_MAX)));
+    sliding_ = false;
+}
+
+void CListViewEx::ListBarMoved(int value) {
+    if (sliding_ || window_ == nullptr) {
+        return;
+    }
+    const auto top = static_cast<std::size_t>(std::max(0, value));
+    const QScrollBar* bar = verticalScrollBar();
+    if (top < window_->WindowOffset() ||
+        top > window_->WindowOffset() + static_cast<std::size_t>(bar->maximum())) {
+        SlideTo(window_->OffsetAround(top));
+    }
+    sliding_ = true;
+    verticalScrollBar()->setValue(static_cast<int>(top - window_->WindowOffset()));
+    sliding_ = false;
 }
 
 bool CListViewEx::FollowsNewRows() const {
-    const QScrollBar* bar = verticalScrollBar();
+    const QScrollBar* bar = ListScrollBar();
     return followWanted_ && bar->value() == bar->maximum();
 }
 
@@ -79,10 +215,12 @@ bool CListViewEx::IsRowHighlighted(int row) const {
 
 QModelIndex CListViewEx::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     if ((action == MoveHome || action == MoveEnd) && model() != nullptr) {
-        const int rows = model()->rowCount(rootIndex());
+        const std::size_t rows = ListRowCount();
         if (rows > 0) {
             const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-            return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+            const std::size_t row = action == MoveHome ? 0 : rows - 1;
+            BringIntoWindow(row);
+            return model()->index(static_cast<int>(row - RowOffset()), column, rootIndex());
         }
     }
     return QTableView::moveCursor(action, modifiers);
@@ -178,9 +316,10 @@ std::vector<std::size_t> CListViewEx::SelectedRows() const {
     // By the selection's ranges (rows are selected whole): a million rows cost no index each.
     std::vector<std::size_t> rows;
     if (selectionModel() != nullptr) {
+        const std::size_t offset = RowOffset();
         for (const QItemSelectionRange& range : selectionModel()->selection()) {
             for (int row = range.top(); row <= range.bottom(); ++row) {
-                rows.push_back(static_cast<std::size_t>(row));
+                rows.push_back(offset + static_cast<std::size_t>(row));
             }
         }
     }
@@ -189,10 +328,19 @@ std::vector<std::size_t> CListViewEx::SelectedRows() const {
     return rows;
 }
 
+std::optional<std::size_t> CListViewEx::CurrentRow() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return std::nullopt;
+    }
+    return RowOffset() + static_cast<std::size_t>(current.row());
+}
+
 void CListViewEx::GoToRow(std::size_t row, ScrollHint hint) {
     // The selection moves whatever keys are held: Shift still down after Shift+F3 must not
     // extend it (the view's own commands would take the keyboard's modifiers into account).
-    const QModelIndex index = model()->index(static_cast<int>(row), 0);
+    BringIntoWindow(row);
+    const QModelIndex index = model()->index(static_cast<int>(row - RowOffset()), 0);
     selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index, hint);

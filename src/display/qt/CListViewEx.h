@@ -2,10 +2,16 @@
 
 #include <QColor>
 #include <QTableView>
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+class QScrollBar;
+
 namespace korvane {
+
+class RowWindowModel;
 
 // A report list that draws its rows itself: a selected row is highlighted across its whole width
 // out to the right edge of the viewport, each row may have its own text and background colours,
@@ -28,8 +34,26 @@ class CListViewEx : public QTableView {
     // Whether a selected row is drawn highlighted now.
     [[nodiscard]] bool IsRowHighlighted(int row) const;
 
+    // Shows the rows of `window` (the view's model) a window at a time: the scroll bar beside the
+    // rows is then of the whole list, and the window goes wherever the list is scrolled or a row
+    // is wanted. Rows of the view's own functions (SelectedRows, GoToRow, CurrentRow) are rows of
+    // the whole list; model rows are rows of the window.
+    void SetRowWindow(RowWindowModel& window);
+    // The list row of model row 0.
+    [[nodiscard]] std::size_t RowOffset() const;
+    // Every row of the list.
+    [[nodiscard]] std::size_t ListRowCount() const;
+    // Moves the window so that list row `row` is in it.
+    void BringIntoWindow(std::size_t row);
+    // The scroll bar of the whole list follows rows announced to the model.
+    void ShowWholeList();
+    // The bar that scrolls the whole list: the view's own bar without a window.
+    [[nodiscard]] QScrollBar* ListScrollBar() const;
+
     // The selected rows, in increasing order.
     [[nodiscard]] std::vector<std::size_t> SelectedRows() const;
+    // The current row; none without one.
+    [[nodiscard]] std::optional<std::size_t> CurrentRow() const;
     // Makes `row` the current and only selected row and scrolls to it (at `hint`).
     void GoToRow(std::size_t row, ScrollHint hint);
 
@@ -69,6 +93,21 @@ class CListViewEx : public QTableView {
     // change is told.
     void NoteScrolling();
     void SetFollowWanted(bool wanted);
+    void FollowBar(QScrollBar* bar);
+
+    // The window shows the rows from `offset` on; the selection and current row of the list stay
+    // where they are in it.
+    void SlideTo(std::size_t offset);
+    // The view's own bar moved (keys, wheel, a row scrolled to): at an end of the window with
+    // more rows beyond, the window slides on; the whole list's bar follows.
+    void WindowBarMoved();
+    // The whole list's bar moved: the view shows the rows there.
+    void ListBarMoved(int value);
+
+    std::array<QMetaObject::Connection, 2> following_;  // the bar whose end is followed
+    RowWindowModel* window_ = nullptr;
+    QScrollBar* listBar_ = nullptr;  // owned by this view; with a window only
+    bool sliding_ = false;           // the bars are being set to each other
 
     bool showSelectionAlways_ = false;
     bool followWanted_ = true;

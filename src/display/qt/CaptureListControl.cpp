@@ -7,11 +7,12 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "CListViewEx.h"
 #include "CaptureTableModel.h"
 
 namespace korvane {
 
-CaptureListControl::CaptureListControl(QTableView& view, CaptureTableModel& model,
+CaptureListControl::CaptureListControl(CListViewEx& view, CaptureTableModel& model,
                                        std::function<void(int)> onTimer)
     : QObject(&view), view_(view), model_(model), onTimer_(std::move(onTimer)) {}
 
@@ -33,27 +34,31 @@ void CaptureListControl::DeleteAllItems() {
 }
 
 void CaptureListControl::Announce() {
-    const int count = static_cast<int>(count_);
+    const std::size_t count = count_;
     if (cleared_) {
         model_.AnnounceReset(count);
     } else {
         // Rows are only ever appended, or the last ones taken off and added again by a join.
-        const int lowest = static_cast<int>(std::min(lowestChanged_, announced_));
-        if (count < static_cast<int>(announced_)) {
+        const std::size_t lowest = std::min(lowestChanged_, announced_);
+        if (count < announced_) {
             model_.AnnounceRemovedFrom(count);
         }
-        model_.AnnounceChanged(lowest, std::min(count, static_cast<int>(announced_)) - 1);
+        if (const std::size_t kept = std::min(count, announced_); lowest < kept) {
+            model_.AnnounceChanged(lowest, kept - 1);
+        }
         model_.AnnounceAppended(count);
     }
     announced_ = count_;
     lowestChanged_ = count_;
     cleared_ = false;
+    view_.ShowWholeList();
 }
 
 std::size_t CaptureListControl::TopIndex() const {
     // The bar's value, as SetTopIndex sets it: at the end of the list the view puts its last row
     // at the bottom edge, and the row cut by the top edge (what rowAt(0) gives) is above it.
-    return static_cast<std::size_t>(std::max(0, view_.verticalScrollBar()->value()));
+    return model_.WindowOffset() +
+           static_cast<std::size_t>(std::max(0, view_.verticalScrollBar()->value()));
 }
 
 std::size_t CaptureListControl::CountPerPage() const {
@@ -73,13 +78,15 @@ void CaptureListControl::ScrollTo(std::size_t row) {
     // Whole rows, vertically only: the horizontal position stays where the user left it. The
     // view scrolls one row per scroll-bar step, so the bar's value is the top row.
     view_.doItemsLayout();  // the scroll bar's range must know the rows just announced
+    view_.BringIntoWindow(row);
     const std::size_t top = TopIndex();
     const std::size_t perPage = std::max<std::size_t>(1, CountPerPage());
+    const std::size_t offset = model_.WindowOffset();
     QScrollBar* bar = view_.verticalScrollBar();
     if (row < top) {
-        bar->setValue(static_cast<int>(row));
+        bar->setValue(static_cast<int>(row - offset));
     } else if (row >= top + perPage) {
-        bar->setValue(static_cast<int>(row + 1 - perPage));
+        bar->setValue(static_cast<int>(row + 1 - perPage - std::min(offset, row + 1 - perPage)));
     }
 }
 
@@ -89,8 +96,9 @@ std::optional<std::size_t> CaptureListControl::SelectedRow() const {
         return std::nullopt;
     }
     const QModelIndex current = selection->currentIndex();
+    const std::size_t offset = model_.WindowOffset();
     if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) {
-        return static_cast<std::size_t>(current.row());
+        return offset + static_cast<std::size_t>(current.row());
     }
     int first = -1;
     for (const QItemSelectionRange& range : selection->selection()) {
@@ -98,22 +106,26 @@ std::optional<std::size_t> CaptureListControl::SelectedRow() const {
             first = range.top();
         }
     }
-    return first < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(first));
+    return first < 0 ? std::nullopt
+                     : std::optional<std::size_t>(offset + static_cast<std::size_t>(first));
 }
 
 void CaptureListControl::SelectRow(std::size_t row) {
     if (row >= announced_) {
         return;
     }
+    view_.BringIntoWindow(row);
     view_.selectionModel()->setCurrentIndex(
-        model_.index(static_cast<int>(row), 0),
+        model_.index(static_cast<int>(row - model_.WindowOffset()), 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void CaptureListControl::SetTopIndex(std::size_t row) {
     // The view scrolls one row per scroll-bar step: the bar's value is the top row.
     view_.doItemsLayout();
-    view_.verticalScrollBar()->setValue(static_cast<int>(row));
+    view_.BringIntoWindow(row);
+    const std::size_t offset = model_.WindowOffset();
+    view_.verticalScrollBar()->setValue(static_cast<int>(row - std::min(row, offset)));
 }
 
 void CaptureListControl::SetRedraw(bool on) {

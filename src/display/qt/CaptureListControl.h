@@ -8,20 +8,20 @@
 
 #include "ListControl.h"
 
-class QTableView;
-
 namespace korvane {
 
+class CListViewEx;
 class CaptureTableModel;
 
-// The row model's list control on a Qt table view. While painting is off (a batch of row
+// The row model's list control on a Qt table view, in rows of the whole list (the view shows a
+// window of them and moves it where a row is wanted). While painting is off (a batch of row
 // additions), the changes are gathered and announced to the view at the batch's end, once: the
 // rows appended, the last row changed by a join, or a reset after a clear. The window timers are
 // QTimers whose ticks go to `onTimer`.
 class CaptureListControl final : public QObject, public ListControl {
     Q_OBJECT
   public:
-    CaptureListControl(QTableView& view, CaptureTableModel& model,
+    CaptureListControl(CListViewEx& view, CaptureTableModel& model,
                        std::function<void(int)> onTimer);
 
     void SetItemCount(std::size_t count, unsigned flags) override;
@@ -42,7 +42,7 @@ class CaptureListControl final : public QObject, public ListControl {
     void Announce();
     void ScrollTo(std::size_t row);
 
-    QTableView& view_;
+    CListViewEx& view_;
     CaptureTableModel& model_;
     std::function<void(int)> onTimer_;
     std::map<int, QTimer*> timers_;

@@ -22,6 +22,7 @@ namespace korvane {
 CaptureListView::CaptureListView(CKorvaneDoc& doc, QWidget* parent) : CListViewEx(parent) {
     model_ = new CaptureTableModel(this);
     setModel(model_);
+    SetRowWindow(*model_);
     control_ = new CaptureListControl(*this, *model_, [this](int id) { rows_->OnTimer(id); });
     rows_ = std::make_unique<CKorvaneView>(doc, *control_);
     copyStepper_ = new QTimer(this);
@@ -113,10 +114,10 @@ CaptureListView::~CaptureListView() {
 }
 
 QColor CaptureListView::GetRowTextColour(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_->RowCount()) {
+    if (row < 0 || RowOffset() + static_cast<std::size_t>(row) >= rows_->RowCount()) {
         return CListViewEx::GetRowTextColour(row);
     }
-    const Rgb colour = rows_->GetRowTextColour(static_cast<std::size_t>(row));
+    const Rgb colour = rows_->GetRowTextColour(RowOffset() + static_cast<std::size_t>(row));
     return {colour.red, colour.green, colour.blue};
 }
 

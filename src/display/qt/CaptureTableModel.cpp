@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
 
 #include "CKorvaneView.h"
 #include "DisplayColumns.h"
@@ -13,7 +14,11 @@ namespace korvane {
 CaptureTableModel::CaptureTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int CaptureTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : announced_;
+    return parent.isValid() ? 0 : ShownOf(announced_);
+}
+
+int CaptureTableModel::ShownOf(std::size_t count) const {
+    return count <= offset_ ? 0 : static_cast<int>(std::min(count - offset_, windowRows_));
 }
 
 int CaptureTableModel::columnCount(const QModelIndex& parent) const {
@@ -21,10 +26,10 @@ int CaptureTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CaptureTableModel::data(const QModelIndex& index, int role) const {
-    if (rows_ == nullptr || !index.isValid() || index.row() >= announced_) {
+    if (rows_ == nullptr || !index.isValid() || index.row() >= ShownOf(announced_)) {
         return {};
     }
-    const auto row = static_cast<std::size_t>(index.row());
+    const std::size_t row = offset_ + static_cast<std::size_t>(index.row());
     if (row >= rows_->RowCount()) {
         return {};  // rows cleared within a batch that is not announced yet
     }
@@ -59,34 +64,74 @@ QVariant CaptureTableModel::headerData(int section, Qt::Orientation orientation,
     return {};
 }
 
-void CaptureTableModel::AnnounceReset(int count) {
+void CaptureTableModel::MoveWindow(std::size_t offset) {
     beginResetModel();
-    announced_ = count;
+    offset_ = offset;
     endResetModel();
 }
 
-void CaptureTableModel::AnnounceAppended(int count) {
+void CaptureTableModel::SetWindowRows(std::size_t rows) {
+    beginResetModel();
+    windowRows_ = std::max<std::size_t>(1, rows);
+    offset_ = 0;
+    endResetModel();
+}
+
+void CaptureTableModel::AnnounceReset(std::size_t count) {
+    beginResetModel();
+    announced_ = count;
+    offset_ = 0;
+    endResetModel();
+}
+
+void CaptureTableModel::AnnounceAppended(std::size_t count) {
     if (count <= announced_) {
         return;
     }
-    beginInsertRows({}, announced_, count - 1);
+    const int shown = ShownOf(announced_);
+    const int after = ShownOf(count);
+    if (after == shown) {
+        announced_ = count;  // past the window: the view moves it when it wants them
+        return;
+    }
+    beginInsertRows({}, shown, after - 1);
     announced_ = count;
     endInsertRows();
 }
 
-void CaptureTableModel::AnnounceRemovedFrom(int count) {
+void CaptureTableModel::AnnounceRemovedFrom(std::size_t count) {
     if (count >= announced_) {
         return;
     }
-    beginRemoveRows({}, count, announced_ - 1);
+    if (count <= offset_ && offset_ != 0) {
+        // Every row of the window went: the window ends where the list does now.
+        beginResetModel();
+        announced_ = count;
+        offset_ = count > windowRows_ ? count - windowRows_ : 0;
+        endResetModel();
+        return;
+    }
+    const int shown = ShownOf(announced_);
+    const int after = ShownOf(count);
+    if (after == shown) {
+        announced_ = count;
+        return;
+    }
+    beginRemoveRows({}, after, shown - 1);
     announced_ = count;
     endRemoveRows();
 }
 
-void CaptureTableModel::AnnounceChanged(int first, int last) {
-    if (first <= last && last < announced_) {
-        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+void CaptureTableModel::AnnounceChanged(std::size_t first, std::size_t last) {
+    const int shown = ShownOf(announced_);
+    if (first > last || last >= announced_ || shown == 0 || last < offset_ ||
+        first >= offset_ + static_cast<std::size_t>(shown)) {
+        return;
     }
+    const int top = static_cast<int>(std::max(first, offset_) - offset_);
+    const int bottom =
+        static_cast<int>(std::min(last - offset_, static_cast<std::size_t>(shown - 1)));
+    emit dataChanged(index(top, 0), index(bottom, columnCount() - 1));
 }
 
 }  // namespace korvane

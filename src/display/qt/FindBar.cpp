@@ -173,8 +173,7 @@ void FindBar::Find(bool forward) {
     if (!PrepareSearch()) {
         return;
     }
-    const QModelIndex current = target_.view->currentIndex();
-    origin_ = current.isValid() ? std::optional<std::size_t>(current.row()) : std::nullopt;
+    origin_ = target_.view->CurrentRow();
     wanted_ = forward;
     if (!Answer()) {
         status_->setText("searching...");

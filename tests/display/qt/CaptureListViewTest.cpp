@@ -315,3 +315,115 @@ TEST_F(CaptureListViewTest, TimeAndWarningColumnsFitTheirWidestTexts) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A list far longer than the model's window: the model never holds more than the window, the
+// list's own scroll bar spans every row, and wherever the list goes (its bar, End and Home, a
+// row gone to, keys paging across the window's edge) the rows on screen are the list's rows
+// there, in rows of the whole list.
+class LongList : public CaptureListViewTest {
+  protected:
+    LongList() {
+        view.Model().SetWindowRows(100);
+        view.Rows().OnExpertMode();
+        view.show();
+        for (int i = 0; i < 1000; ++i) {
+            doc.AddCapturedRecord(MakeRecord(1, event::kRxChar, Bytes("r" + std::to_string(i)), i));
+        }
+        Update();
+    }
+    // Every record captured so far becomes rows.
+    void Update() {
+        while (view.Rows().RowCount() < doc.allRecords.size()) {
+            view.Rows().OnUpdate();
+        }
+        QApplication::processEvents();
+    }
+    // The list row at the top of the viewport, and the Data cell painted there.
+    [[nodiscard]] std::size_t Top() const {
+        return view.RowOffset() + static_cast<std::size_t>(view.rowAt(0));
+    }
+    [[nodiscard]] std::string TopText() {
+        return view.Model().index(view.rowAt(0), rowCells::kText).data().toString().toStdString();
+    }
+};
+
+TEST_F(LongList, TheModelHoldsAWindowAndTheBarSpansTheWholeList) {
+    QAbstractItemModelTester tester(&view.Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(view.Model().rowCount(), 100);
+    EXPECT_EQ(view.ListRowCount(), 1000u);
+    const QScrollBar& bar = *view.ListScrollBar();
+    const int perPage = view.viewport()->height() / view.rowHeight(0);
+    EXPECT_EQ(bar.maximum(), 1000 - perPage);
+    // Following new rows: the last row is at the bottom, the window at the list's end.
+    EXPECT_TRUE(view.FollowsNewRows());
+    EXPECT_EQ(
+        view.RowOffset() + static_cast<std::size_t>(view.rowAt(view.viewport()->height() - 1)),
+        999u);
+    for (int i = 0; i < 300; ++i) {
+        doc.AddCapturedRecord(MakeRecord(1, event::kRxChar, Bytes("s" + std::to_string(i)), i));
+    }
+    Update();
+    EXPECT_LE(view.Model().rowCount(), 100);
+    EXPECT_EQ(
+        view.RowOffset() + static_cast<std::size_t>(view.rowAt(view.viewport()->height() - 1)),
+        1299u);
+    EXPECT_EQ(bar.maximum(), 1300 - perPage);
+}
+
+TEST_F(LongList, EveryPlaceOfTheListIsReachedInRowsOfTheWholeList) {
+    QScrollBar& bar = *view.ListScrollBar();
+    bar.setValue(500);  // dragged to the middle
+    EXPECT_EQ(Top(), 500u);
+    EXPECT_EQ(TopText(), "r500");
+    bar.setValue(3);
+    EXPECT_EQ(Top(), 3u);
+    EXPECT_EQ(TopText(), "r3");
+
+    view.GoToRow(777, QAbstractItemView::PositionAtTop);
+    EXPECT_EQ(view.CurrentRow(), std::optional<std::size_t>(777));
+    EXPECT_EQ(view.SelectedRows(), (std::vector<std::size_t>{777}));
+    EXPECT_EQ(Top(), 777u);
+    EXPECT_EQ(bar.value(), 777);
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(view.CurrentRow(), std::optional<std::size_t>(0));
+    EXPECT_EQ(Top(), 0u);
+    // Paging down across the window's edge goes on a page at a time.
+    std::size_t previous = 0;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        const std::size_t now = *view.CurrentRow();
+        EXPECT_GT(now, previous);
+        EXPECT_LT(now, previous + 30);
+        previous = now;
+    }
+    EXPECT_GT(previous, 100u);
+    EXPECT_EQ(view.Model().index(view.currentIndex().row(), rowCells::kText).data().toString(),
+              QString::fromStdString("r" + std::to_string(previous)));
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.CurrentRow(), std::optional<std::size_t>(999));
+    EXPECT_TRUE(view.FollowsNewRows());
+}
+
+// A selection stays selected where the window moves on over it, and is told in rows of the list.
+TEST_F(LongList, ASelectionStaysWhileTheWindowMoves) {
+    view.GoToRow(80, QAbstractItemView::PositionAtTop);
+    view.selectionModel()->select(
+        QItemSelection(view.Model().index(static_cast<int>(80 - view.RowOffset()), 0),
+                       view.Model().index(static_cast<int>(85 - view.RowOffset()), 7)),
+        QItemSelectionModel::ClearAndSelect);
+    const std::size_t before = view.RowOffset();
+    view.ListScrollBar()->setValue(130);
+    EXPECT_NE(view.RowOffset(), before);
+    EXPECT_EQ(Top(), 130u);
+    EXPECT_EQ(view.SelectedRows(), (std::vector<std::size_t>{80, 81, 82, 83, 84, 85}));
+    EXPECT_EQ(view.CurrentRow(), std::optional<std::size_t>(80));
+}
+
+}  // namespace
+}  // namespace korvane
