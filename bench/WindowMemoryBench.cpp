@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "BenchSupport.h"
@@ -28,10 +29,17 @@ namespace {
 
 using namespace korvane;
 
-constexpr std::size_t kSample = 1'000'000;
+constexpr std::size_t kMillion = 1'000'000;
 constexpr std::int64_t kTicksApart = 1'000'000;  // 1 ms of the nanosecond counter
 // A byte run found once, in record kNeedle only.
 constexpr std::size_t kNeedle = 1234;
+
+// With KORVANE_BENCH_WINDOW_BURSTS set: records of 200 requests at once (a reader that fell
+// behind a fast line), shown in ASCII mode, where each becomes pieces of 48 bytes.
+bool Bursts() {
+    static const bool bursts = std::getenv("KORVANE_BENCH_WINDOW_BURSTS") != nullptr;
+    return bursts;
+}
 
 std::unique_ptr<CKovBloc> FeedRecord(std::size_t i) {
     static const std::uint8_t request[8] = {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03, 0x76, 0x87};
@@ -41,6 +49,19 @@ std::unique_ptr<CKovBloc> FeedRecord(std::size_t i) {
     static const std::uint8_t needle[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x03, 0x76, 0x87};
     auto record = std::make_unique<CKovBloc>(static_cast<std::int64_t>(i) * kTicksApart);
     record->eventMask = event::kRxChar;
+    if (Bursts()) {
+        static const std::vector<std::uint8_t> burst = [] {
+            std::vector<std::uint8_t> bytes;
+            for (int frame = 0; frame < 200; ++frame) {
+                bytes.insert(bytes.end(), request, request + 8);
+            }
+            return bytes;
+        }();
+        record->port = 1 + static_cast<int>(i % 2);
+        record->SetData(i == kNeedle ? needle : burst.data(),
+                        i == kNeedle ? 8 : static_cast<std::uint32_t>(burst.size()));
+        return record;
+    }
     if (i % 2 == 0) {
         record->port = 1;
         record->SetData(i == kNeedle ? needle : request, 8);
@@ -94,7 +115,11 @@ Figures FeedWindow(int argc, char** argv, const std::filesystem::path& folder,
         frame.show();
         QApplication::processEvents();
         CKorvaneView& rows = frame.List().Rows();
-        rows.OnExpertMode();
+        if (Bursts()) {
+            rows.OnAsciiMode();
+        } else {
+            rows.OnExpertMode();
+        }
         Figures result;
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < records;) {
@@ -104,22 +129,28 @@ Figures FeedWindow(int argc, char** argv, const std::filesystem::path& folder,
             }
             rows.OnUpdate();
             QApplication::processEvents();
-            if (i % kSample == 0) {
+            // Every million records; of bursts, which make 34 rows each, every 100,000.
+            const std::size_t sample = Bursts() ? kMillion / 10 : kMillion;
+            if (i % sample == 0) {
                 const long resident = bench::ResidentBytes();
-                if (i == kSample) {
+                if (i == sample) {
                     result.firstMillion = resident;
-                } else if (i > kSample) {
+                } else if (i > sample) {
                     result.highest = std::max(result.highest, resident);
                 }
-                std::fprintf(stderr, "  %zu M records: %.0f MB resident, %.0f MB of it anonymous\n",
-                             i / kSample, static_cast<double>(resident) / 1048576.0,
-                             static_cast<double>(AnonymousBytes()) / 1048576.0);
+                std::fprintf(
+                    stderr, "  %zu records (%zu rows): %.0f MB resident, %.0f MB of it anonymous\n",
+                    i, rows.TotalRowCount(), static_cast<double>(resident) / 1048576.0,
+                    static_cast<double>(AnonymousBytes()) / 1048576.0);
             }
         }
         while (rows.PendingCount() != 0 || !app.Document().transientRecords.empty()) {
             rows.OnUpdate();
             QApplication::processEvents();
         }
+        std::fprintf(stderr, "  all %zu rows made: %.0f MB resident, %.0f MB of it anonymous\n",
+                     rows.TotalRowCount(), static_cast<double>(bench::ResidentBytes()) / 1048576.0,
+                     static_cast<double>(AnonymousBytes()) / 1048576.0);
         result.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.records = records;
@@ -187,6 +218,9 @@ int main(int argc, char** argv) {
         window.records, window.rows, window.seconds, mb(window.firstMillion), mb(window.highest),
         mb(window.last), mb(window.peak), perRecord,
         perRecord * static_cast<double>(window.records) / 1048576.0);
+    if (Bursts()) {
+        return 0;  // rows are pieces of records there: the checks below count records
+    }
     std::printf("window memory: Go to Time %s, a middle row %s, Find %s across the capture\n",
                 window.wentToTime ? "reached the middle" : "FAILED",
                 window.middleCells ? "shown" : "NOT SHOWN",

@@ -115,7 +115,7 @@ void CKorvaneView::PutRow(std::unique_ptr<CKovBloc> row) {
     cachedRow_.reset();
     if (filter_.IsActive()) {
         if (lastShown_ && !rows_.empty()) {
-            shown_.push_back(static_cast<std::uint32_t>(rows_.size() - 1));
+            shown_.push_back(rows_.size() - 1);
         }
         lastShown_ = filterRun_->Put(rows_.size(), *row, revealed_);
         for (const std::size_t index : revealed_) {
@@ -147,12 +147,11 @@ std::size_t CKorvaneView::RowIndex(std::size_t row) const {
 }
 
 void CKorvaneView::Reveal(std::size_t index) {
-    const auto at = std::lower_bound(shown_.begin(), shown_.end(), index);
-    if (at != shown_.end() && *at == index) {
+    const std::size_t position = shown_.LowerBound(index);
+    if (position < shown_.size() && shown_[position] == index) {
         return;
     }
-    const auto position = static_cast<std::size_t>(at - shown_.begin());
-    shown_.insert(at, static_cast<std::uint32_t>(index));
+    shown_.insert(position, index);
     cachedRow_.reset();
     // The rows shown from `position` on read differently now: the list repaints them (it shows
     // one row more at the end).

@@ -11,6 +11,7 @@
 #include "CKovBloc.h"
 #include "DisplayColumns.h"
 #include "DisplayRows.h"
+#include "LargeBlockArray.h"
 #include "RecordRange.h"
 #include "RowBuilder.h"
 #include "RowCells.h"
@@ -215,7 +216,7 @@ class CKorvaneView final : private RowSink {
     std::vector<std::size_t> revealed_;      // scratch: earlier rows a new row shows
     // While a filter is set: the rows before the last one that it lets through, and whether it
     // lets the last row through (which may still change).
-    std::deque<std::uint32_t> shown_;
+    LargeBlockArray<std::size_t> shown_;
     bool lastShown_ = false;
     rowCells::TimeFormat timeFormat_ = rowCells::TimeFormat::kRelative;
     std::uint64_t rowsVersion_ = 0;

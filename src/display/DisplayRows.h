@@ -99,7 +99,7 @@ class DisplayRows {
     // the last row was taken, the row before it stays here until it is asked for.
     mutable LargeBlockArray<std::uint64_t> words_;
     mutable LargeBlockArray<JoinedRow> joined_;
-    mutable std::deque<PieceRun> runs_;
+    mutable LargeBlockArray<PieceRun> runs_;
     mutable std::deque<std::unique_ptr<CKovBloc>> owned_;
     std::deque<std::string> warnings_;
     std::unordered_map<std::string, std::uint32_t> warningIndex_;

@@ -159,8 +159,8 @@ void FrameRows::Amend(const FrameAmendment& amendment) {
         return;  // judged with the others when its turn comes
     }
     // A judged frame may pass the filter now, or no longer.
-    const auto place = std::lower_bound(shown_.begin(), shown_.end(), index);
-    const bool shown = place != shown_.end() && *place == index;
+    const std::size_t place = shown_.LowerBound(index);
+    const bool shown = place < shown_.size() && shown_[place] == index;
     const bool passes = filter_.Passes(row, options_.protocol, frequency_);
     if (passes && !shown) {
         shown_.insert(place, index);
@@ -177,7 +177,6 @@ bool FrameRows::Update(std::optional<std::int64_t> now) {
     } catch (const std::bad_alloc&) {
         rows_.clear();  // first of all, so that what follows has memory again
         shown_.clear();
-        shown_.shrink_to_fit();
         judged_ = 0;
         analyzer_.reset();
         ++rowsVersion_;

@@ -138,8 +138,8 @@ class FrameRows {
     std::int64_t frequency_ = 0;
     LargeBlockArray<AnalysedFrame> rows_;
     FrameFilter filter_;
-    std::vector<std::size_t> shown_;  // with a filter: the rows that pass it
-    std::size_t judged_ = 0;          // the frames judged so far
+    LargeBlockArray<std::size_t> shown_;  // with a filter: the rows that pass it
+    std::size_t judged_ = 0;              // the frames judged so far
     std::uint64_t rowsVersion_ = 0;
     std::uint64_t amendments_ = 0;
     CKovBloc record_{0};

@@ -51,6 +51,36 @@ class LargeBlockArray {
         ++size_;
     }
     void push_back(const T& value) { push_back(T(value)); }
+    // Puts `value` at `index`, the values from there on one place further; throws std::bad_alloc
+    // when there is no memory, and the array is then as it was.
+    void insert(std::size_t index, const T& value) {
+        push_back(value);
+        for (std::size_t at = size_ - 1; at > index; --at) {
+            *Slot(at) = std::move(*Slot(at - 1));
+        }
+        *Slot(index) = value;
+    }
+    // The value at `index` goes, the values after it one place back.
+    void erase(std::size_t index) {
+        for (std::size_t at = index; at + 1 < size_; ++at) {
+            *Slot(at) = std::move(*Slot(at + 1));
+        }
+        pop_back();
+    }
+    // In an array kept in increasing order: the index of the first value not less than `value`.
+    [[nodiscard]] std::size_t LowerBound(const T& value) const {
+        std::size_t first = 0;
+        for (std::size_t count = size_; count > 0;) {
+            const std::size_t half = count / 2;
+            if (*Slot(first + half) < value) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return first;
+    }
     // The last value goes; its block stays for the next one.
     void pop_back() noexcept {
         Slot(size_ - 1)->~T();

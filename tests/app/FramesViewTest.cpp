@@ -339,5 +339,46 @@ TEST(FramesDialog, ShowsTheOptionsAndReadsThemBack) {
     EXPECT_FALSE(dialog.options.gapMicroseconds || dialog.options.gapCharacters);
 }
 
+// More frames than the model's window: the window follows the newest frame, a frame gone to far
+// back shows its own cells, and a faulty frame is coloured where it is in the whole list.
+TEST_F(FramesViewTest, AWindowOfFramesShowsEachFrameWhereverTheListGoes) {
+    frame.Frames().Model().SetWindowRows(40);
+    frame.show();
+    frame.Action(kFramesMode)->trigger();
+    // 150 exchanges of unit 1 a second apart, unit 2 never answering in exchange 120.
+    for (int i = 0; i < 150; ++i) {
+        const std::int64_t second = 1'000'000 * static_cast<std::int64_t>(i);
+        if (i == 120) {
+            Capture(1, second, "02 03 00 00 00 01 84 39");
+            continue;
+        }
+        Capture(1, second, "01 03 00 00 00 02 C4 0B");
+        Capture(2, second + 20'000, "01 03 04 00 01 00 02 2A 32");
+    }
+    while (frame.Frames().Refresh()) {
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(frame.Frames().ListRowCount(), 299u);
+    EXPECT_LE(frame.Frames().Model().rowCount(), 40);
+    frame.Frames().SetFollowNewRows(true);
+    const QScrollBar& bar = *frame.Frames().ListScrollBar();
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_GT(bar.maximum(), 250);
+    const int bottom = frame.Frames().rowAt(frame.Frames().viewport()->height() - 1);
+    EXPECT_EQ(frame.Frames().RowOffset() + static_cast<std::size_t>(bottom), 298u);
+
+    frame.Frames().GoToRow(3, QAbstractItemView::PositionAtTop);  // the second exchange's answer
+    const int row = frame.Frames().currentIndex().row();
+    EXPECT_EQ(frame.Frames().RowOffset() + static_cast<std::size_t>(row), 3u);
+    EXPECT_EQ(Cell(row, 0), "2");
+    EXPECT_EQ(Cell(row, 1), "1.012000000");  // read at 1.020 s, its 9 bytes at 1 ms each
+
+    frame.Frames().GoToRow(240, QAbstractItemView::PositionAtTop);  // unit 2, unanswered
+    const int bad = frame.Frames().currentIndex().row();
+    EXPECT_EQ(frame.Frames().RowOffset() + static_cast<std::size_t>(bad), 240u);
+    EXPECT_EQ(frame.Frames().GetRowTextColour(bad), QColor(160, 0, 0));
+    EXPECT_NE(frame.Frames().GetRowTextColour(bad + 1), QColor(160, 0, 0));
+}
+
 }  // namespace
 }  // namespace korvane

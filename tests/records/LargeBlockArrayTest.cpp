@@ -56,5 +56,41 @@ TEST(LargeBlockArray, ValuesOverSeveralBlocksStayWhereTheyAreAndAreDestroyedOnce
     EXPECT_EQ(live, 0);  // the rest go with the array
 }
 
+// A sorted array across blocks: found, inserted into and erased from in order, the moved values
+// crossing the blocks' edges.
+TEST(LargeBlockArray, ASortedArrayAcrossBlocksTakesInsertsAndErasures) {
+    ASSERT_EQ(LargeBlockArray<Counted>::kPerBlock, 20u);
+    LargeBlockArray<std::size_t> values;
+    for (std::size_t n = 0; n < 50; ++n) {
+        values.push_back(n * 2);  // 0, 2, ..., 98
+    }
+    struct Found {
+        std::size_t value, index;
+    };
+    for (const Found& f :
+         {Found{0, 0}, Found{1, 1}, Found{40, 20}, Found{41, 21}, Found{98, 49}, Found{99, 50}}) {
+        EXPECT_EQ(values.LowerBound(f.value), f.index) << f.value;
+    }
+    // Numbers 0, 1, ... just past a block of them: values move across the blocks' edge.
+    constexpr std::size_t kPerBlock = LargeBlockArray<std::size_t>::kPerBlock;  // 262,144
+    LargeBlockArray<std::size_t> many;
+    for (std::size_t n = 0; n < kPerBlock + 2; ++n) {
+        many.push_back(n);
+    }
+    many.insert(1, 1000000);    // every later value moves on one, into the second block
+    many.erase(kPerBlock - 1);  // the first block's last (262,142) goes: 262,143 comes back
+    ASSERT_EQ(many.size(), kPerBlock + 2);
+    const std::pair<std::size_t, std::size_t> expected[] = {{0, 0},
+                                                            {1, 1000000},
+                                                            {2, 1},
+                                                            {kPerBlock - 2, 262141},
+                                                            {kPerBlock - 1, 262143},
+                                                            {kPerBlock, 262144},
+                                                            {kPerBlock + 1, 262145}};
+    for (const auto& [index, value] : expected) {
+        EXPECT_EQ(many[index], value) << index;
+    }
+}
+
 }  // namespace
 }  // namespace korvane

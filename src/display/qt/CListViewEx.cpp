@@ -171,6 +171,13 @@ void CListViewEx::ListBarMoved(int value) {
     sliding_ = false;
 }
 
+void CListViewEx::ScrollToListEnd() {
+    if (const std::size_t rows = ListRowCount(); rows != 0) {
+        BringIntoWindow(rows - 1);
+    }
+    scrollToBottom();
+}
+
 bool CListViewEx::FollowsNewRows() const {
     const QScrollBar* bar = ListScrollBar();
     return followWanted_ && bar->value() == bar->maximum();
@@ -180,7 +187,7 @@ void CListViewEx::SetFollowNewRows(bool follow) {
     SetFollowWanted(follow);
     if (follow) {
         doItemsLayout();  // the scroll bar's range must know every row
-        scrollToBottom();
+        ScrollToListEnd();
     }
     NoteScrolling();
 }

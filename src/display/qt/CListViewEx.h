@@ -45,6 +45,8 @@ class CListViewEx : public QTableView {
     [[nodiscard]] std::size_t ListRowCount() const;
     // Moves the window so that list row `row` is in it.
     void BringIntoWindow(std::size_t row);
+    // Scrolls to the list's last row.
+    void ScrollToListEnd();
     // The scroll bar of the whole list follows rows announced to the model.
     void ShowWholeList();
     // The bar that scrolls the whole list: the view's own bar without a window.

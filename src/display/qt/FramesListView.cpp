@@ -31,6 +31,7 @@ FramesListView::FramesListView(CKorvaneDoc& doc, QWidget* parent)
     : CListViewEx(parent), rows_(std::make_unique<FrameRows>(doc)) {
     model_ = new FramesTableModel(*rows_, this);
     setModel(model_);
+    SetRowWindow(*model_);
     SetShowSelectionAlways(true);
     const int padding = fontMetrics().horizontalAdvance("MM");
     for (int column = 0; column < FrameRows::kColumnCount; ++column) {
@@ -54,8 +55,9 @@ bool FramesListView::Refresh() {
     const bool behind = rows_->Update(live_());
     model_->Sync();
     if (follows && rows_->RowCount() > before && before > 0) {
-        scrollToBottom();
+        ScrollToListEnd();
     }
+    ShowWholeList();
     return behind;
 }
 
@@ -70,8 +72,8 @@ void FramesListView::hideEvent(QHideEvent* event) {
 }
 
 bool FramesListView::IsBad(int row) const {
-    return row >= 0 && static_cast<std::size_t>(row) < rows_->RowCount() &&
-           rows_->IsBad(static_cast<std::size_t>(row));
+    const std::size_t listRow = RowOffset() + static_cast<std::size_t>(row);
+    return row >= 0 && listRow < rows_->RowCount() && rows_->IsBad(listRow);
 }
 
 QColor FramesListView::GetRowTextColour(int row) const {

@@ -2,7 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
-#include <climits>
+#include <algorithm>
 
 #include "FrameCells.h"
 #include "FrameRows.h"
@@ -13,7 +13,11 @@ FramesTableModel::FramesTableModel(const FrameRows& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows), version_(rows.RowsVersion()) {}
 
 int FramesTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : announced_;
+    return parent.isValid() ? 0 : ShownOf(announced_);
+}
+
+int FramesTableModel::ShownOf(std::size_t count) const {
+    return count <= offset_ ? 0 : static_cast<int>(std::min(count - offset_, windowRows_));
 }
 
 int FramesTableModel::columnCount(const QModelIndex& parent) const {
@@ -21,11 +25,13 @@ int FramesTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FramesTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= announced_ ||
-        static_cast<std::size_t>(index.row()) >= rows_.RowCount()) {
+    if (!index.isValid() || index.row() >= ShownOf(announced_)) {
         return {};
     }
-    const auto row = static_cast<std::size_t>(index.row());
+    const std::size_t row = offset_ + static_cast<std::size_t>(index.row());
+    if (row >= rows_.RowCount()) {
+        return {};
+    }
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(rows_.CellText(row, index.column()));
@@ -49,23 +55,44 @@ QVariant FramesTableModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
+void FramesTableModel::MoveWindow(std::size_t offset) {
+    beginResetModel();
+    offset_ = offset;
+    endResetModel();
+}
+
+void FramesTableModel::SetWindowRows(std::size_t rows) {
+    beginResetModel();
+    windowRows_ = std::max<std::size_t>(1, rows);
+    offset_ = 0;
+    endResetModel();
+}
+
 void FramesTableModel::Sync() {
-    const int count = static_cast<int>(std::min<std::size_t>(rows_.RowCount(), INT_MAX));
+    const std::size_t count = rows_.RowCount();
     if (rows_.RowsVersion() != version_ || count < announced_) {
         beginResetModel();
         version_ = rows_.RowsVersion();
         announced_ = count;
+        offset_ = 0;
         endResetModel();
     } else if (count > announced_) {
-        beginInsertRows({}, announced_, count - 1);
-        announced_ = count;
-        endInsertRows();
+        const int shown = ShownOf(announced_);
+        const int after = ShownOf(count);
+        if (after > shown) {
+            beginInsertRows({}, shown, after - 1);
+            announced_ = count;
+            endInsertRows();
+        } else {
+            announced_ = count;  // past the window: the view moves it when it wants them
+        }
     }
     // Rows shown earlier whose request was answered or given up since: their cells are painted
     // again (only the visible ones are asked for).
-    if (rows_.AmendmentCount() != amendments_ && announced_ > 0) {
+    const int shown = ShownOf(announced_);
+    if (rows_.AmendmentCount() != amendments_ && shown > 0) {
         amendments_ = rows_.AmendmentCount();
-        emit dataChanged(index(0, 0), index(announced_ - 1, columnCount({}) - 1));
+        emit dataChanged(index(0, 0), index(shown - 1, columnCount({}) - 1));
     }
 }
 

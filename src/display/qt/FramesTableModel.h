@@ -2,13 +2,15 @@
 
 #include <QAbstractTableModel>
 
+#include "RowWindowModel.h"
+
 namespace korvane {
 
 class FrameRows;
 
 // The frames view's rows for a Qt view. It stores nothing: every cell text is built from the
-// frame rows when the view asks for it. Its row count is the count last announced (Sync).
-class FramesTableModel final : public QAbstractTableModel {
+// frame rows when the view asks for it. Its rows are a window of the rows last announced (Sync).
+class FramesTableModel final : public QAbstractTableModel, public RowWindowModel {
     Q_OBJECT
   public:
     FramesTableModel(const FrameRows& rows, QObject* parent = nullptr);
@@ -23,9 +25,21 @@ class FramesTableModel final : public QAbstractTableModel {
     // added at the end.
     void Sync();
 
+    [[nodiscard]] std::size_t WindowOffset() const override { return offset_; }
+    [[nodiscard]] std::size_t TotalRows() const override { return announced_; }
+    [[nodiscard]] std::size_t WindowRows() const override { return windowRows_; }
+    void MoveWindow(std::size_t offset) override;
+    // A window of another size (a small one in tests); the window goes back to the first row.
+    void SetWindowRows(std::size_t rows);
+
   private:
+    // The model rows a list of `count` rows puts in the window.
+    [[nodiscard]] int ShownOf(std::size_t count) const;
+
     const FrameRows& rows_;
-    int announced_ = 0;
+    std::size_t announced_ = 0;
+    std::size_t offset_ = 0;
+    std::size_t windowRows_ = kDefaultWindowRows;
     std::uint64_t version_ = 0;
     std::uint64_t amendments_ = 0;
 };
