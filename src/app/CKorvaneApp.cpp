@@ -120,12 +120,13 @@ void CKorvaneApp::ReadProfile() {
         core_.Device(c).resumeLostPort = config.resumeLostPorts;
     }
     rotation = config.rotation;
+    memoryMegabytes = config.memoryMegabytes;
     fonts.LoadFontSettings(profile_);
 }
 
 std::optional<std::string> CKorvaneApp::PageRecordsToDisk() {
-    const int megabytes = profile_.ReadInt("Recording", "MemoryMB", kDefaultMemoryMB);
-    if (megabytes <= 0) {
+    if (memoryMegabytes == 0) {
+        BlockPager::Stop();
         return std::nullopt;
     }
     if (recordingDirectory.empty() || !RecordingDirectory::Ensure(recordingDirectory)) {
@@ -134,7 +135,7 @@ std::optional<std::string> CKorvaneApp::PageRecordsToDisk() {
     }
     // Half of the budget for the records' pages: the window, its fonts and the libraries take
     // the rest.
-    const std::size_t budget = static_cast<std::size_t>(megabytes) * 1024 * 1024 / 2;
+    const std::size_t budget = std::size_t{memoryMegabytes} * 1024 * 1024 / 2;
     if (auto problem = BlockPager::Start(recordingDirectory, budget)) {
         return *problem + ": every record is kept in memory";
     }
@@ -280,6 +281,7 @@ void CKorvaneApp::OnConfig() {
         display.binaryBlocLength = view_->binaryBlocLength();
     }
     display.rotation = rotation;
+    display.memoryMegabytes = memoryMegabytes;
     const Configuration before = core_.CurrentConfiguration(display);
     dialog.config = before;
     for (int c = 0; c < kChannelCount; ++c) {
@@ -299,6 +301,12 @@ void CKorvaneApp::OnConfig() {
     core_.Apply(dialog.config);
     // Taken by the next recording of a live capture; one under way goes on as it started.
     rotation = dialog.config.rotation;
+    if (dialog.config.memoryMegabytes != memoryMegabytes) {
+        memoryMegabytes = dialog.config.memoryMegabytes;
+        if (const auto problem = PageRecordsToDisk()) {
+            emit StatusMessage(QString::fromStdString(*problem));
+        }
+    }
     ConfigurationProfile::Write(profile_, before, dialog.config);
     emit StatesChanged();
 }

@@ -63,11 +63,10 @@ class CKorvaneApp final : public QObject {
     // ("Devices"/"COM<n>") and the fonts ("Font", "PrintFont") from the profile.
     void ReadProfile();
     // Keeps the capture's records in a file of pages beside the recordings from now on, so that
-    // the window holds a bounded working set however long it captures: about the megabytes of
-    // "Recording"/"MemoryMB" (256 by default; 0 keeps every record in memory). Says why when the
+    // the window holds a bounded working set however long it captures: about memoryMegabytes
+    // ("Recording"/"MemoryMB", 256 by default; 0 keeps every record in memory). Says why when the
     // file cannot be made (the records are then kept in memory).
     [[nodiscard]] std::optional<std::string> PageRecordsToDisk();
-    static constexpr int kDefaultMemoryMB = 256;
 
     // The Communication commands.
     bool OnOpenPorts();
@@ -91,6 +90,7 @@ class CKorvaneApp final : public QObject {
     QWidget* dialogParent = nullptr;
     // Where captures not saved yet are recorded while they exist.
     std::filesystem::path recordingDirectory;
+    std::uint32_t memoryMegabytes = Configuration{}.memoryMegabytes;
     // How a live capture is recorded in files of its own (Config; read with the profile).
     RotationSettings rotation;
     // Where those files go when the rotation names no folder: Korvane in the user's documents.

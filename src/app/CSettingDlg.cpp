@@ -187,6 +187,17 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     filesGrid->addWidget(rotateTimeEdit, 0, 3);
     filesGrid->addWidget(keepBox, 1, 0);
     filesGrid->addWidget(keepEdit, 1, 1);
+    auto* memoryLabel = new QLabel("Records in memory");
+    memoryEdit = new QSpinBox;
+    memoryEdit->setRange(0, 1'000'000);
+    memoryEdit->setSuffix(" MB");
+    memoryEdit->setSpecialValueText("all");
+    memoryEdit->setToolTip(
+        "The window holds about this much of a capture in memory and keeps the rest in a file "
+        "of the state folder, however long it captures; all holds every record in memory");
+    memoryLabel->setBuddy(memoryEdit);
+    filesGrid->addWidget(memoryLabel, 1, 2);
+    filesGrid->addWidget(memoryEdit, 1, 3);
     filesGrid->addWidget(new QLabel("Folder"), 2, 0);
     folderEdit = new QLineEdit;
     filesGrid->addWidget(folderEdit, 2, 1, 1, 4);
@@ -230,6 +241,7 @@ void CSettingDlg::LoadControls() {
     ShowRotation(rotateTimeBox, rotateTimeEdit, rotation.minutes, kDefaultRotateMinutes);
     ShowRotation(keepBox, keepEdit, rotation.keep, kDefaultKeep);
     folderEdit->setText(QString::fromStdString(rotation.folder));
+    memoryEdit->setValue(static_cast<int>(config.memoryMegabytes));
     folderEdit->setPlaceholderText(defaultFolder);
     folderEdit->setToolTip(defaultFolder.isEmpty() ? QString()
                                                    : QString("Left empty: %1").arg(defaultFolder));
@@ -444,6 +456,7 @@ void CSettingDlg::accept() {
     config.rotation.minutes = Rotation(rotateTimeBox, rotateTimeEdit);
     config.rotation.keep = Rotation(keepBox, keepEdit);
     config.rotation.folder = folder.toStdString();
+    config.memoryMegabytes = static_cast<std::uint32_t>(memoryEdit->value());
     config.synchroniseSpeed = synchroniseSpeedBox->isChecked();
     config.resumeLostPorts = resumeBox->isChecked();
     config.binaryBlocLength = binary;

@@ -76,6 +76,7 @@ class CSettingDlg final : public QDialog {
     QSpinBox* keepEdit = nullptr;  // completed files
     QLineEdit* folderEdit = nullptr;
     QPushButton* folderButton = nullptr;
+    QSpinBox* memoryEdit = nullptr;  // MB of records held, 0 for all
 
     int exec() override;
     void accept() override;

@@ -54,6 +54,9 @@ void ConfigurationProfile::Read(const Profile& profile, Configuration& config, D
             static_cast<std::uint32_t>(std::max(0, profile.ReadInt(kRecording, entry.name, 0)));
     }
     config.rotation.folder = profile.ReadString(kRecording, "Folder", "");
+    config.memoryMegabytes = static_cast<std::uint32_t>(
+        std::max(0, profile.ReadInt(kRecording, "MemoryMB",
+                                    static_cast<int>(Configuration{}.memoryMegabytes))));
 }
 
 void ConfigurationProfile::Write(Profile& profile, const Configuration& before,
@@ -66,6 +69,9 @@ void ConfigurationProfile::Write(Profile& profile, const Configuration& before,
             profile.WriteInt(kRecording, entry.name,
                              static_cast<int>(after.rotation.*entry.member));
         }
+    }
+    if (after.memoryMegabytes != before.memoryMegabytes) {
+        profile.WriteInt(kRecording, "MemoryMB", static_cast<int>(after.memoryMegabytes));
     }
     if (after.rotation.folder != before.rotation.folder) {
         if (after.rotation.folder.empty()) {

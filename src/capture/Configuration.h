@@ -42,6 +42,9 @@ struct Configuration {
     std::int32_t binaryBlocLength = 16;
     // The window's recording of a live capture in files of its own (kovtool has options).
     RotationSettings rotation;
+    // The window's memory for a capture's records and rows, in MB: about this much is held, the
+    // rest paged to a file of the state folder; 0 keeps everything in memory.
+    std::uint32_t memoryMegabytes = 256;
 
     friend bool operator==(const Configuration&, const Configuration&) = default;
 };

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BlockPager.h"
 #include "CMainFrame.h"
 #include "CaptureFile.h"
 #include "CommandsFixture.h"
@@ -166,6 +167,9 @@ TEST_F(Rotation, ConfigDialogKeepsTheFilesOfALiveCaptureInTheProfile) {
         EXPECT_EQ(dialog.rotateSizeEdit->value(), 100);
         EXPECT_EQ(dialog.rotateTimeEdit->value(), 60);
         EXPECT_EQ(dialog.keepEdit->value(), 10);
+        EXPECT_EQ(dialog.memoryEdit->value(), 256);
+        dialog.memoryEdit->setValue(0);
+        EXPECT_EQ(dialog.memoryEdit->text(), "all");
         EXPECT_EQ(dialog.folderEdit->placeholderText(),
                   QString::fromStdString((scratch / "default").string()));
         dialog.rotateSizeBox->setChecked(true);
@@ -188,13 +192,17 @@ TEST_F(Rotation, ConfigDialogKeepsTheFilesOfALiveCaptureInTheProfile) {
     EXPECT_EQ(profile.entries["Recording/RotateMinutes"], "30");
     EXPECT_EQ(profile.entries["Recording/Keep"], "3");
     EXPECT_EQ(profile.entries["Recording/Folder"], folder);
+    EXPECT_EQ(profile.entries["Recording/MemoryMB"], "0");
+    EXPECT_EQ(BlockPager::Current(), nullptr);  // every record in memory
     EXPECT_EQ(app.PartsDirectory(), folder);
 
     // The next run reads them and shows them; turned off, the numbers are 0 and an emptied
     // folder leaves the profile.
     CKorvaneApp next(profile, prompts);
+    next.recordingDirectory = scratch / "state";
     next.ReadProfile();
     EXPECT_EQ(next.rotation, (RotationSettings{folder, 5, 30, 3}));
+    EXPECT_EQ(next.memoryMegabytes, 0u);
     next.runConfigDialog = [&](CSettingDlg& dialog) {
         dialog.interactive = false;
         EXPECT_TRUE(dialog.rotateSizeBox->isChecked());
@@ -204,6 +212,8 @@ TEST_F(Rotation, ConfigDialogKeepsTheFilesOfALiveCaptureInTheProfile) {
         EXPECT_TRUE(dialog.keepBox->isChecked());
         EXPECT_EQ(dialog.keepEdit->value(), 3);
         EXPECT_EQ(dialog.folderEdit->text(), QString::fromStdString(folder));
+        EXPECT_EQ(dialog.memoryEdit->value(), 0);
+        dialog.memoryEdit->setValue(64);
         dialog.rotateSizeBox->setChecked(false);
         dialog.rotateTimeBox->setChecked(false);
         dialog.keepBox->setChecked(false);
@@ -217,6 +227,10 @@ TEST_F(Rotation, ConfigDialogKeepsTheFilesOfALiveCaptureInTheProfile) {
     EXPECT_EQ(profile.entries["Recording/Keep"], "0");
     EXPECT_EQ(profile.entries.count("Recording/Folder"), 0u);
     EXPECT_FALSE(next.rotation.Rotates());
+    // Records are paged from now on, to a file of the state folder.
+    EXPECT_EQ(profile.entries["Recording/MemoryMB"], "64");
+    EXPECT_NE(BlockPager::Current(), nullptr);
+    BlockPager::Stop();
 }
 
 TEST_F(Rotation, PartsAreCompleteCapturesThatTogetherHoldEveryRecordOnceInOrder) {
