@@ -142,6 +142,18 @@ std::optional<std::string> CKorvaneApp::PageRecordsToDisk() {
     return std::nullopt;
 }
 
+void CKorvaneApp::TellRefusedPages() {
+    const BlockPager* pager = BlockPager::Current();
+    if (pager == nullptr || pager->Refused() == pagesRefusedTold_) {
+        return;
+    }
+    pagesRefusedTold_ = pager->Refused();
+    emit StatusMessage(QString("No room for the capture's pages in %1 (%2): the newest records "
+                               "are held in memory")
+                           .arg(QString::fromStdString(recordingDirectory.string()),
+                                QString::fromStdString(pager->Refusal())));
+}
+
 bool CKorvaneApp::AnyPortOpen() const {
     return core_.Device(0).IsOpen() || core_.Device(1).IsOpen();
 }
@@ -251,6 +263,7 @@ void CKorvaneApp::OnForceUpdate() {
     if (const auto problem = session_.RecordingProblem()) {
         SetRecordingProblem(QString::fromStdString(*problem));
     }
+    TellRefusedPages();
     std::size_t waiting = TransientCount();
     if (waiting != 0) {
         if (view_ != nullptr) {

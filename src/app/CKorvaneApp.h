@@ -167,6 +167,8 @@ class CKorvaneApp final : public QObject {
     void ChannelNotice(int channel, const QString& text, bool trouble);
 
   private:
+    // Says once each time the page file could not take more of the capture (a full disk).
+    void TellRefusedPages();
     // The document is now the file at `path`: its name, first of the recent files.
     void TakeName(const QString& path);
     void AddRecentFile(const QString& path);
@@ -208,6 +210,7 @@ class CKorvaneApp final : public QObject {
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
     QString backlogTold_;  // what the refresh said last of the records waiting
+    std::uint64_t pagesRefusedTold_ = 0;  // blocks the page file could not take, as told
     QString documentPath_;
     bool interactive_ = true;
     ReadProgress* loading_ = nullptr;  // the reading under way, if any

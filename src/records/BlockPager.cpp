@@ -112,11 +112,13 @@ void* BlockPager::Allocate(std::size_t size) {
     }
     // Reserved on the disk now, so that writing the pages later can never meet a full disk.
     if (::fallocate(file_, 0, static_cast<off_t>(offset), static_cast<off_t>(size)) != 0) {
+        Refuse(errno);
         return nullptr;
     }
     void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_,
                          static_cast<off_t>(offset));
     if (block == MAP_FAILED) {
+        Refuse(errno);
         return nullptr;
     }
     if (reused) {
@@ -184,6 +186,25 @@ void BlockPager::Trim() {
         }
         lock.unlock();
     }
+}
+
+void BlockPager::Refuse(int error) noexcept {
+    ++refused_;
+    try {
+        refusal_ = std::strerror(error);
+    } catch (const std::bad_alloc&) {
+        // The count still says it.
+    }
+}
+
+std::uint64_t BlockPager::Refused() const {
+    const std::lock_guard lock(mutex_);
+    return refused_;
+}
+
+std::string BlockPager::Refusal() const {
+    const std::lock_guard lock(mutex_);
+    return refusal_;
 }
 
 std::uint64_t BlockPager::PagedBytes() const {

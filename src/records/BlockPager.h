@@ -44,6 +44,10 @@ class BlockPager {
     // The bytes of the blocks in the file, and how many times their pages were dropped.
     [[nodiscard]] std::uint64_t PagedBytes() const;
     [[nodiscard]] std::uint64_t Trims() const;
+    // How many blocks the file could not take (and memory gave), and why the last one could not
+    // ("No space left on device").
+    [[nodiscard]] std::uint64_t Refused() const;
+    [[nodiscard]] std::string Refusal() const;
 
     BlockPager(const BlockPager&) = delete;
     BlockPager& operator=(const BlockPager&) = delete;
@@ -58,6 +62,8 @@ class BlockPager {
 
     BlockPager(int file, std::size_t residentBudget);
     void Watch();
+    // A block could not be placed in the file for `error` (mutex_ held).
+    void Refuse(int error) noexcept;
     // The bytes of this process's pages that belong to files, as the kernel counts them.
     [[nodiscard]] static std::uint64_t FilePagesResident();
 
@@ -70,6 +76,8 @@ class BlockPager {
     std::uint64_t serial_ = 0;
     std::uint64_t pagedBytes_ = 0;
     std::uint64_t trims_ = 0;
+    std::uint64_t refused_ = 0;
+    std::string refusal_;
     // What the process held of files (its programs and libraries) when paging began.
     std::uint64_t baseline_ = 0;
     std::condition_variable wake_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -153,7 +154,13 @@ TEST_F(BlockPagerTest, BlocksBeyondAFullDiskComeFromMemory) {
                 std::memset(block, 0x40 + b, largeBlocks::kBlockSize);
                 blocks.push_back(block);
             }
-            if (BlockPager::Current()->PagedBytes() != 2 * largeBlocks::kBlockSize) {
+            if (BlockPager::Current()->PagedBytes() != 2 * largeBlocks::kBlockSize ||
+                BlockPager::Current()->Refused() != 3 ||
+                BlockPager::Current()->Refusal() != "No space left on device") {
+                std::fprintf(stderr, "paged %llu refused %llu: %s\n",
+                             static_cast<unsigned long long>(BlockPager::Current()->PagedBytes()),
+                             static_cast<unsigned long long>(BlockPager::Current()->Refused()),
+                             BlockPager::Current()->Refusal().c_str());
                 std::_Exit(11);
             }
             for (int b = 0; b < 5; ++b) {
