@@ -18,6 +18,8 @@ namespace {
 
 // The newest blocks keep their pages: the ends of the arrays being appended to.
 constexpr std::size_t kKeptBlocks = 8;
+// Blocks the watch keeps ready to hand out.
+constexpr std::size_t kReadyBlocks = 2;
 constexpr auto kWatchPeriod = std::chrono::milliseconds(20);
 constexpr std::size_t kCommonSize = std::size_t{2} * 1024 * 1024;
 
@@ -99,36 +101,89 @@ BlockPager::~BlockPager() {
     for (const auto& [address, block] : blocks_) {
         (void)::munmap(reinterpret_cast<void*>(address), block.size);
     }
+    for (const Placed& block : ready_) {
+        (void)::munmap(block.address, block.size);
+    }
     ::close(file_);
+}
+
+std::optional<BlockPager::Placed> BlockPager::Place(std::size_t size, int& error) {
+    std::uint64_t offset = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (size == kCommonSize && !spare_.empty()) {
+            offset = spare_.back();
+            spare_.pop_back();
+        } else {
+            offset = end_;
+            end_ += size;
+        }
+    }
+    // Reserved on the disk now, so that writing the pages later can never meet a full disk.
+    void* block = MAP_FAILED;
+    if (::fallocate(file_, 0, static_cast<off_t>(offset), static_cast<off_t>(size)) == 0) {
+        block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_,
+                       static_cast<off_t>(offset));
+    }
+    if (block == MAP_FAILED) {
+        error = errno;
+        const std::lock_guard lock(mutex_);
+        if (size == kCommonSize) {
+            try {
+                spare_.push_back(offset);  // for the next try; a hole in the file meanwhile
+            } catch (const std::bad_alloc&) {
+                // The range stays unused: the file only grows further.
+            }
+        }
+        return std::nullopt;
+    }
+    return Placed{block, offset, size};
 }
 
 void* BlockPager::Allocate(std::size_t size) {
     size = PageRounded(size);
-    const std::lock_guard lock(mutex_);
-    std::uint64_t offset = end_;
-    const bool reused = size == kCommonSize && !spare_.empty();
-    if (reused) {
-        offset = spare_.back();
+    std::unique_lock lock(mutex_);
+    std::optional<Placed> placed = TakeReady(size, lock);
+    int error = 0;
+    if (!placed) {
+        lock.unlock();
+        placed = Place(size, error);
+        lock.lock();
+        if (!placed) {
+            // The watch may have taken the room meanwhile for a block it makes ready.
+            placed = TakeReady(size, lock);
+        }
     }
-    // Reserved on the disk now, so that writing the pages later can never meet a full disk.
-    if (::fallocate(file_, 0, static_cast<off_t>(offset), static_cast<off_t>(size)) != 0) {
-        Refuse(errno);
+    if (!placed) {
+        Refuse(error);
         return nullptr;
     }
-    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_,
-                         static_cast<off_t>(offset));
-    if (block == MAP_FAILED) {
-        Refuse(errno);
+    try {
+        blocks_.emplace(reinterpret_cast<std::uintptr_t>(placed->address),
+                        Block{placed->offset, size, serial_++});
+    } catch (const std::bad_alloc&) {
+        (void)::munmap(placed->address, size);
         return nullptr;
     }
-    if (reused) {
-        spare_.pop_back();
-    } else {
-        end_ += size;
-    }
-    blocks_.emplace(reinterpret_cast<std::uintptr_t>(block), Block{offset, size, serial_++});
     pagedBytes_ += size;
-    return block;
+    return placed->address;
+}
+
+std::optional<BlockPager::Placed> BlockPager::TakeReady(std::size_t size,
+                                                        std::unique_lock<std::mutex>& lock) {
+    if (size != kCommonSize) {
+        return std::nullopt;
+    }
+    // A block the watch is making is ready in a moment (it does not wait for anything else).
+    readied_.wait(lock, [this] { return !preparing_; });
+    if (ready_.empty()) {
+        return std::nullopt;
+    }
+    // Made ready by the watch, so that whoever appends never waits for the disk.
+    const Placed placed = ready_.back();
+    ready_.pop_back();
+    wake_.notify_one();
+    return placed;
 }
 
 bool BlockPager::Free(void* block) noexcept {
@@ -189,6 +244,7 @@ void BlockPager::Trim() {
 }
 
 void BlockPager::Refuse(int error) noexcept {
+    // mutex_ held
     ++refused_;
     try {
         refusal_ = std::strerror(error);
@@ -221,6 +277,28 @@ void BlockPager::Watch() {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, kWatchPeriod, [this] { return stop_; })) {
         const std::uint64_t budget = budget_;
+        // Blocks made ready while paging, as many as appending takes between two looks.
+        while (ready_.size() < kReadyBlocks && current.load() == this && !stop_) {
+            preparing_ = true;
+            lock.unlock();
+            int error = 0;
+            const std::optional<Placed> placed = Place(kCommonSize, error);
+            lock.lock();
+            preparing_ = false;
+            bool kept = false;
+            if (placed) {
+                try {
+                    ready_.push_back(*placed);
+                    kept = true;
+                } catch (const std::bad_alloc&) {
+                    (void)::munmap(placed->address, placed->size);
+                }
+            }
+            readied_.notify_all();
+            if (!kept) {
+                break;  // no room: tried again at the next look
+            }
+        }
         lock.unlock();
         const std::uint64_t held = FilePagesResident();
         if (held > baseline_ && held - baseline_ > budget) {

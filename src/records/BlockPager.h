@@ -60,7 +60,21 @@ class BlockPager {
         std::uint64_t serial;  // the order blocks were made in
     };
 
+    // A block of the file that nobody holds yet.
+    struct Placed {
+        void* address;
+        std::uint64_t offset;
+        std::size_t size;
+    };
+
     BlockPager(int file, std::size_t residentBudget);
+    // A block of `size` bytes placed in the file, reserved on the disk and mapped; none (and
+    // `error` says why) when the file cannot take it. Takes the lock only to choose its place.
+    [[nodiscard]] std::optional<Placed> Place(std::size_t size, int& error);
+    // A block made ready by the watch, for a block of the common size; none when there is none
+    // (the lock held, waited on while the watch makes one).
+    [[nodiscard]] std::optional<Placed> TakeReady(std::size_t size,
+                                                  std::unique_lock<std::mutex>& lock);
     void Watch();
     // A block could not be placed in the file for `error` (mutex_ held).
     void Refuse(int error) noexcept;
@@ -72,7 +86,10 @@ class BlockPager {
     mutable std::mutex mutex_;
     std::map<std::uintptr_t, Block> blocks_;  // by address; guarded by mutex_
     std::vector<std::uint64_t> spare_;        // offsets of freed blocks of the common size
-    std::uint64_t end_ = 0;                   // the file's length
+    std::vector<Placed> ready_;               // blocks made ready by the watch
+    bool preparing_ = false;                  // the watch is making a block ready
+    std::condition_variable readied_;
+    std::uint64_t end_ = 0;  // the file's length
     std::uint64_t serial_ = 0;
     std::uint64_t pagedBytes_ = 0;
     std::uint64_t trims_ = 0;

@@ -133,8 +133,8 @@ TEST_F(BlockPagerTest, AStoreBeyondTheBudgetGivesBackEveryRecord) {
         testing::ExitedWithCode(0), "");
 }
 
-// A disk with room for two blocks: the blocks after them come from memory, and every block can
-// be written whole (a block of the file is never written to a full disk).
+// A disk with room for two blocks: the blocks after them come from memory, said, and every block
+// can be written whole (a block of the file is never written to a full disk).
 TEST_F(BlockPagerTest, BlocksBeyondAFullDiskComeFromMemory) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EXIT(
@@ -154,8 +154,11 @@ TEST_F(BlockPagerTest, BlocksBeyondAFullDiskComeFromMemory) {
                 std::memset(block, 0x40 + b, largeBlocks::kBlockSize);
                 blocks.push_back(block);
             }
-            if (BlockPager::Current()->PagedBytes() != 2 * largeBlocks::kBlockSize ||
-                BlockPager::Current()->Refused() != 3 ||
+            // Two blocks at most from the file (one may still wait, made ready, for the next
+            // block); the others from memory, each counted.
+            const std::uint64_t paged =
+                BlockPager::Current()->PagedBytes() / largeBlocks::kBlockSize;
+            if (paged < 1 || paged > 2 || BlockPager::Current()->Refused() != 5 - paged ||
                 BlockPager::Current()->Refusal() != "No space left on device") {
                 std::fprintf(stderr, "paged %llu refused %llu: %s\n",
                              static_cast<unsigned long long>(BlockPager::Current()->PagedBytes()),
@@ -170,10 +173,12 @@ TEST_F(BlockPagerTest, BlocksBeyondAFullDiskComeFromMemory) {
                 largeBlocks::Free(blocks[static_cast<std::size_t>(b)], largeBlocks::kBlockSize);
             }
             // The disk space came back: two blocks fit the file again.
+            const std::uint64_t refused = BlockPager::Current()->Refused();
             void* again = largeBlocks::Allocate(largeBlocks::kBlockSize);
             void* more = largeBlocks::Allocate(largeBlocks::kBlockSize);
             std::_Exit(BlockPager::Current()->PagedBytes() == 2 * largeBlocks::kBlockSize &&
-                               again != nullptr && more != nullptr
+                               BlockPager::Current()->Refused() == refused && again != nullptr &&
+                               more != nullptr
                            ? 0
                            : 13);
         },
