@@ -100,6 +100,7 @@ void CKorvaneDoc::DeleteContents() {
         removed.swap(allRecords);
         transientRecords.clear();
         wallClock.reset();
+        marks.clear();
         releasedOrigin_.reset();
         ++contentsGeneration_;
     }
@@ -120,7 +121,7 @@ RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal, std::uint64_t 
         const std::uint64_t end = allRecords.Store().End();
         journal->TakeBacklog({allRecords.Shared(),
                               std::min(end, std::max(allRecords.Store().First(), from)), end,
-                              wallClock, counterFrequency});
+                              wallClock, counterFrequency, marks});
     }
     return std::exchange(journal_, journal);
 }
@@ -141,8 +142,18 @@ bool CKorvaneDoc::HasJournal(const RecordJournal* journal) const {
 
 RecordSnapshot CKorvaneDoc::Snapshot() const {
     const std::lock_guard lock(documentLock);
-    return {allRecords.Shared(), allRecords.Store().First(), allRecords.Store().End(), wallClock,
-            counterFrequency};
+    return {allRecords.Shared(), allRecords.Store().First(), allRecords.Store().End(),
+            wallClock,           counterFrequency,           marks};
+}
+
+void CKorvaneDoc::Mark(std::uint64_t number, std::string text) {
+    const std::lock_guard lock(documentLock);
+    marks.Set(number, std::move(text));
+}
+
+bool CKorvaneDoc::Unmark(std::uint64_t number) {
+    const std::lock_guard lock(documentLock);
+    return marks.Remove(number);
 }
 
 void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
@@ -150,6 +161,7 @@ void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
     const std::scoped_lock locks(documentLock, loaded.documentLock);
     allRecords.swap(loaded.allRecords);
     wallClock.swap(loaded.wallClock);
+    std::swap(marks, loaded.marks);
     transientRecords.clear();
     loaded.transientRecords.clear();
     releasedOrigin_.reset();
