@@ -65,7 +65,8 @@ constexpr const char* kHelp =
     "\n"
     "In a capture with marks, a row that holds a marked record has one more cell, \"Mark\" or\n"
     "\"Mark: \" and the marks' texts (separated by \"; \"); in CSV every row has the Mark column.\n"
-    "A record cut over several rows counts as held by the last of them.\n"
+    "A row holds the records that begin in it; each piece of a record cut into several rows\n"
+    "holds that record.\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
 
@@ -93,28 +94,45 @@ class PrintingSink final : public RowSink {
         }
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
-    // The record just given to the row builder is marked with `text`: the row it ends in (the
-    // last one) holds the mark.
-    void MarkLastRow(const std::string& text) {
-        if (!openMark_) {
-            openMark_ = "Mark";
-        } else if (!text.empty()) {
-            *openMark_ += "; ";
+    // The record about to be given to the row builder is marked with `text`: the rows made of
+    // it hold the mark, but for the row it was joined onto when that row is cut before it (as in
+    // the window: a row holds the records that begin in it). RecordDone follows the record.
+    void ExpectMark(const std::string& text) {
+        pending_ = text;
+        puts_ = 0;
+        joined_ = false;
+    }
+    void RecordDone() {
+        if (tentative_) {
+            AddMark(openMark_, *tentative_);
+            tentative_.reset();
         }
-        if (!text.empty()) {
-            *openMark_ += openMark_->size() == 4 ? ": " + text : text;
-        }
+        pending_.reset();
     }
     [[nodiscard]] const CKovBloc* LastRow() const override { return open_.get(); }
-    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override { return std::move(open_); }
+    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override {
+        joined_ = pending_.has_value();
+        return std::move(open_);
+    }
     void PutRow(std::unique_ptr<CKovBloc> row) override {
+        if (pending_ && puts_++ != 0) {
+            tentative_.reset();  // the row joined onto was cut: the pieces hold the record
+        }
         Close();
         open_ = std::move(row);
+        if (pending_) {
+            if (joined_ && puts_ == 1) {
+                tentative_ = pending_;
+            } else {
+                AddMark(openMark_, *pending_);
+            }
+        }
     }
     // Never called after the first pass's last clearing record; rows before it are not fed.
     void ClearRows() override {
         open_.reset();
         openMark_.reset();
+        tentative_.reset();
     }
     // The capture ended: every row is final.
     void Flush() {
@@ -125,6 +143,17 @@ class PrintingSink final : public RowSink {
     }
 
   private:
+    // The Mark cell: "Mark", then ": " and the texts, separated by "; ".
+    static void AddMark(std::optional<std::string>& cell, const std::string& text) {
+        if (!cell) {
+            cell = "Mark";
+        }
+        if (!text.empty()) {
+            *cell += *cell == "Mark" ? ": " : "; ";
+            *cell += text;
+        }
+    }
+
     struct Held {
         std::size_t number = 0;
         std::unique_ptr<CKovBloc> row;
@@ -207,8 +236,12 @@ class PrintingSink final : public RowSink {
     RowFilterRun filter_;
     rowCells::TimeFormat time_;
     bool csv_;
-    bool marked_;                          // the capture has marks: CSV rows have a Mark column
-    std::optional<std::string> openMark_;  // of the open row
+    bool marked_;                           // the capture has marks: CSV rows have a Mark column
+    std::optional<std::string> openMark_;   // of the open row
+    std::optional<std::string> pending_;    // the mark of the record being made into rows
+    std::optional<std::string> tentative_;  // its mark for the row it joined, unless cut
+    int puts_ = 0;                          // rows put since the marked record came
+    bool joined_ = false;                   // it joined the last row
     static constexpr std::size_t kKeptCell = 1 << 20;
     // The header's cells; a row's cells go through the first, one after the other.
     std::array<std::string, rowCells::kColumnCount> cells_;
@@ -309,9 +342,13 @@ int RunDumpWith(const DumpArguments& parsed, const std::string& command, std::os
         CaptureFileStream stream(path);
         for (std::uint64_t index = 0; auto record = stream.Next(); ++index) {
             if (!lastClear || index > *lastClear) {
+                const std::string* mark = marks.TextOf(index);
+                if (mark != nullptr) {
+                    sink.ExpectMark(*mark);
+                }
                 (void)builder.AddRecord(std::move(record));
-                if (const std::string* text = marks.TextOf(index)) {
-                    sink.MarkLastRow(*text);
+                if (mark != nullptr) {
+                    sink.RecordDone();
                 }
             }
         }

@@ -652,6 +652,36 @@ TEST_F(KovtoolTest, InfoAndDumpShowTheMarks) {
     EXPECT_NE(csv.out.find(",\" 0.000002000\",Mark\r\n"), std::string::npos);
 }
 
+// In binary mode: a record joined onto a row that is then cut is held by the pieces after the
+// cut; a record cut on its own is held by each of its pieces.
+TEST_F(KovtoolTest, DumpMarksEachPieceThatHoldsTheRecord) {
+    std::mutex applicationLock;
+    CKorvaneDoc doc(applicationLock);
+    doc.AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("ab"), 1'000));
+    doc.AddCapturedRecord(
+        test::MakeRecord(1, event::kRxChar, test::Bytes("0123456789abcdefghij"), 2'000));
+    doc.AddCapturedRecord(
+        test::MakeRecord(2, event::kRxChar, test::Bytes("ABCDEFGHIJKLMNOPQRST"), 3'000));
+    doc.Mark(1, "long");
+    doc.Mark(2, "other");
+    StoredLineSettings lines;
+    test::MemorySink sink;
+    (void)CaptureFileWriter::Write(doc, lines, sink);
+    const Result dump = Kovtool({"dump", "--mode", "binary", Write("cut.kov", sink.bytes)});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const auto rows = DumpRows(dump.out);
+    ASSERT_EQ(rows.size(), 4u) << dump.out;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"ab0123456789abcd", ""},
+        {"efghij", "Mark: long"},
+        {"ABCDEFGHIJKLMNOP", "Mark: other"},
+        {"QRST", "Mark: other"}};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(rows[row][5], expected[row].first);
+        EXPECT_EQ(rows[row].size() > 8 ? rows[row][8] : "", expected[row].second) << row;
+    }
+}
+
 // Marks that are damaged are left out with a warning naming the file; the records are dumped.
 TEST_F(KovtoolTest, DamagedMarksAreLeftOutWithAWarning) {
     std::vector<std::uint8_t> bytes = MarkedCapture();
