@@ -290,7 +290,16 @@ void CKorvaneApp::ReportFileError(const QString& path, const CaptureFileError& e
 }
 
 bool CKorvaneApp::HasUnsavedRecords() const {
-    return session_.HasUnsavedRecords();
+    if (session_.HasUnsavedRecords()) {
+        return true;
+    }
+    const std::lock_guard lock(doc_.documentLock);
+    return doc_.marks.Version() != savedMarks_;
+}
+
+void CKorvaneApp::NoteMarksSaved() {
+    const std::lock_guard lock(doc_.documentLock);
+    savedMarks_ = doc_.marks.Version();
 }
 
 std::filesystem::path CKorvaneApp::RecordingFile() const {
@@ -368,6 +377,7 @@ void CKorvaneApp::ClearCapture() {
         parts = CaptureSession::PartsPlan{PartsDirectory(), rotation};
     }
     const auto problem = session_.ClearCapture(recordingDirectory, parts);
+    NoteMarksSaved();
     emit StatusMessage(kReady);
     if (problem && parts && !session_.IsRecording()) {
         SetRecordingProblem(RecordInJournalInstead(*problem));
@@ -456,6 +466,7 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         EndChannelNotice(channel);  // news of the capture that went
     }
     session_.MarkSaved(session_.RecordCount());
+    NoteMarksSaved();
     session_.MarkLoaded(true);
     TakeName(path);
     if (doc_.counterFrequency <= 0) {
@@ -467,6 +478,9 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
     }
     emit DocumentChanged();
     emit StatesChanged();
+    if (!info.marksProblem.empty()) {
+        emit StatusMessage(QString("%1: %2").arg(path, QString::fromStdString(info.marksProblem)));
+    }
     return true;
 }
 
@@ -594,6 +608,7 @@ bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
     }
     EndRecording();
     session_.MarkSaved(0);
+    NoteMarksSaved();
     session_.MarkLoaded(true);
     documentPath_.clear();
     // The recovered capture is kept on disk again until it is saved or dropped.
@@ -711,6 +726,7 @@ bool CKorvaneApp::SaveDocument(const QString& path) {
         return false;
     }
     session_.MarkSaved(saved);
+    NoteMarksSaved();
     TakeName(path);
     EndRecordingIfDone();
     emit TitleChanged();

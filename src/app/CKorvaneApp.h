@@ -120,7 +120,7 @@ class CKorvaneApp final : public QObject {
     void RemoveOldAttachments();
     // Where attachments are made.
     std::filesystem::path attachmentDirectory;
-    // Records were captured and not saved since.
+    // Records were captured, or the marks changed, and not saved since.
     [[nodiscard]] bool HasUnsavedRecords() const;
     // "Save changes to <name>?" when the capture holds records not saved: Yes saves (asking for
     // a name when untitled), No drops them, Cancel keeps everything. True when the capture may
@@ -198,6 +198,9 @@ class CKorvaneApp final : public QObject {
     ApplicationCore core_{services_};
     CKorvaneDoc doc_{core_.applicationLock};
     CaptureSession session_{core_, doc_};
+    // The version of the marks the capture had when it was last saved, opened or cleared.
+    std::uint64_t savedMarks_ = 0;
+    void NoteMarksSaved();
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
     QString backlogTold_;  // what the refresh said last of the records waiting

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "CaptureTableModel.h"
 #include "CopyText.h"
 #include "DisplayColumns.h"
+#include "OverviewScrollBar.h"
 #include "RowCells.h"
 #include "SlicedCopy.h"
 
@@ -28,6 +30,8 @@ CaptureListView::CaptureListView(CKorvaneDoc& doc, QWidget* parent) : CListViewE
     copyStepper_->setInterval(0);
     connect(copyStepper_, &QTimer::timeout, this, &CaptureListView::CopyStep);
     model_->SetRows(rows_.get());
+    setVerticalScrollBar(
+        new OverviewScrollBar([this]() -> const RowOverview& { return rows_->Overview(); }, this));
     SetShowSelectionAlways(true);
     for (const DisplayColumn& column : kDisplayColumns) {
         widths_.push_back(column.width);
@@ -118,6 +122,19 @@ QColor CaptureListView::GetRowTextColour(int row) const {
     }
     const Rgb colour = rows_->GetRowTextColour(static_cast<std::size_t>(row));
     return {colour.red, colour.green, colour.blue};
+}
+
+QColor CaptureListView::GetRowBackColour(int row) const {
+    if (row >= 0 && static_cast<std::size_t>(row) < rows_->RowCount() &&
+        rows_->IsRowMarked(static_cast<std::size_t>(row))) {
+        return QColor::fromRgb(kMarkedBackground);
+    }
+    return CListViewEx::GetRowBackColour(row);
+}
+
+void CaptureListView::ShowMarks() {
+    viewport()->update();
+    verticalScrollBar()->update();
 }
 
 }  // namespace korvane

@@ -32,6 +32,11 @@ class CaptureListView final : public CListViewEx {
     [[nodiscard]] CaptureTableModel& Model() { return *model_; }
 
     [[nodiscard]] QColor GetRowTextColour(int row) const override;
+    // A marked row has a background of its own.
+    [[nodiscard]] QColor GetRowBackColour(int row) const override;
+    static constexpr QRgb kMarkedBackground = 0xFFF3C4;
+    // Shows a change of the marks: in the rows and along the scroll bar.
+    void ShowMarks();
 
     // Puts the selected rows on the clipboard as text: eight TAB-separated cells, CR LF after each.
     // Many rows are copied a slice at a time between the window's events, with a progress dialog
