@@ -15,8 +15,8 @@
 #include "CaptureTableModel.h"
 #include "CopyText.h"
 #include "DisplayColumns.h"
-#include "OverviewScrollBar.h"
 #include "RowCells.h"
+#include "ScrollBarOverview.h"
 #include "SlicedCopy.h"
 
 namespace korvane {
@@ -30,8 +30,8 @@ CaptureListView::CaptureListView(CKorvaneDoc& doc, QWidget* parent) : CListViewE
     copyStepper_->setInterval(0);
     connect(copyStepper_, &QTimer::timeout, this, &CaptureListView::CopyStep);
     model_->SetRows(rows_.get());
-    setVerticalScrollBar(
-        new OverviewScrollBar([this]() -> const RowOverview& { return rows_->Overview(); }, this));
+    overview_ = new ScrollBarOverview(*verticalScrollBar(),
+                                      [this]() -> const RowOverview& { return rows_->Overview(); });
     SetShowSelectionAlways(true);
     for (const DisplayColumn& column : kDisplayColumns) {
         widths_.push_back(column.width);
@@ -134,7 +134,7 @@ QColor CaptureListView::GetRowBackColour(int row) const {
 
 void CaptureListView::ShowMarks() {
     viewport()->update();
-    verticalScrollBar()->update();
+    overview_->update();
 }
 
 }  // namespace korvane

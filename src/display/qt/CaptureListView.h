@@ -13,6 +13,7 @@ class CKorvaneDoc;
 class CKorvaneView;
 class CaptureTableModel;
 class CaptureListControl;
+class ScrollBarOverview;
 class SlicedCopy;
 
 // The capture list on screen: the row model of a document shown in a CListViewEx, with the eight
@@ -30,6 +31,7 @@ class CaptureListView final : public CListViewEx {
     [[nodiscard]] CKorvaneView& Rows() { return *rows_; }
     [[nodiscard]] const CKorvaneView& Rows() const { return *rows_; }
     [[nodiscard]] CaptureTableModel& Model() { return *model_; }
+    [[nodiscard]] ScrollBarOverview& Overview() const { return *overview_; }
 
     [[nodiscard]] QColor GetRowTextColour(int row) const override;
     // A marked row has a background of its own.
@@ -76,6 +78,7 @@ class CaptureListView final : public CListViewEx {
     std::unique_ptr<CKorvaneView> rows_;
     CaptureTableModel* model_;     // owned by this widget
     CaptureListControl* control_;  // owned by this widget
+    ScrollBarOverview* overview_;  // owned by the scroll bar
 };
 
 }  // namespace korvane
