@@ -21,6 +21,7 @@
 #include "ChannelSettings.h"
 #include "ConfigurationProfile.h"
 #include "DemoLink.h"
+#include "DesktopNotifier.h"
 #include "Profile.h"
 #include "ReadProgress.h"
 #include "RecordingDirectory.h"
@@ -295,6 +296,14 @@ bool CKorvaneApp::HasUnsavedRecords() const {
     }
     const std::lock_guard lock(doc_.documentLock);
     return doc_.marks.Version() != savedMarks_;
+}
+
+void CKorvaneApp::Notify(const QString& summary, const QString& body) {
+    if (notifier_ == nullptr) {
+        notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
+        connect(notifier_, &DesktopNotifier::Failed, this, &CKorvaneApp::StatusMessage);
+    }
+    notifier_->Notify(summary, body);
 }
 
 void CKorvaneApp::NoteMarksSaved() {

@@ -18,6 +18,8 @@
 
 namespace korvane {
 
+class DesktopNotifier;
+
 class CKorvaneView;
 class CSettingDlg;
 class CaptureFileError;
@@ -120,6 +122,9 @@ class CKorvaneApp final : public QObject {
     void RemoveOldAttachments();
     // Where attachments are made.
     std::filesystem::path attachmentDirectory;
+    // Shows a desktop notification (the session's notification service) without waiting for
+    // it; when it cannot be shown the status bar says why.
+    void Notify(const QString& summary, const QString& body);
     // Records were captured, or the marks changed, and not saved since.
     [[nodiscard]] bool HasUnsavedRecords() const;
     // "Save changes to <name>?" when the capture holds records not saved: Yes saves (asking for
@@ -200,6 +205,7 @@ class CKorvaneApp final : public QObject {
     CaptureSession session_{core_, doc_};
     // The version of the marks the capture had when it was last saved, opened or cleared.
     std::uint64_t savedMarks_ = 0;
+    DesktopNotifier* notifier_ = nullptr;  // a child, made with the first notification
     void NoteMarksSaved();
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
