@@ -247,11 +247,10 @@ bool CKorvaneView::ToggleMark(std::size_t row) {
         return false;
     }
     const RecordSpan span = RecordsOfRow(row);
-    const std::lock_guard lock(doc_->documentLock);
-    if (doc_->marks.RemoveIn(span.begin, span.end) != 0) {
+    if (doc_->UnmarkIn(span.begin, span.end) != 0) {
         return false;
     }
-    doc_->marks.Set(span.begin, {});
+    doc_->Mark(span.begin);
     return true;
 }
 

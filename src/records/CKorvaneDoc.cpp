@@ -149,11 +149,31 @@ RecordSnapshot CKorvaneDoc::Snapshot() const {
 void CKorvaneDoc::Mark(std::uint64_t number, std::string text) {
     const std::lock_guard lock(documentLock);
     marks.Set(number, std::move(text));
+    if (journal_ != nullptr) {
+        journal_->Mark(number, *marks.TextOf(number));
+    }
 }
 
 bool CKorvaneDoc::Unmark(std::uint64_t number) {
     const std::lock_guard lock(documentLock);
-    return marks.Remove(number);
+    if (!marks.Remove(number)) {
+        return false;
+    }
+    if (journal_ != nullptr) {
+        journal_->Unmark(number);
+    }
+    return true;
+}
+
+std::size_t CKorvaneDoc::UnmarkIn(std::uint64_t begin, std::uint64_t end) {
+    const std::lock_guard lock(documentLock);
+    if (journal_ != nullptr) {
+        for (auto mark = marks.LowerBound(begin); mark != marks.end() && mark->first < end;
+             ++mark) {
+            journal_->Unmark(mark->first);
+        }
+    }
+    return marks.RemoveIn(begin, end);
 }
 
 void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {

@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "ByteReader.h"
-#include "ByteWriter.h"
 #include "CaptureFileError.h"
 #include "CaptureMarks.h"
 
 namespace korvane::marksBlock {
 
 namespace {
-constexpr char kMagic[] = "KORVMARK";
-constexpr char kEnd[] = "KORVMEND";
-constexpr std::uint16_t kVersion = 1;
-
 std::string At(std::uint64_t offset, const std::string& why) {
     return why + " at byte " + std::to_string(offset);
 }
@@ -34,30 +29,6 @@ bool IsFooter(const std::uint8_t* footer, std::uint64_t& blockSize) {
         blockSize = (blockSize << 8) | footer[i];
     }
     return true;
-}
-
-void Write(ByteWriter& out, const CaptureMarks& marks, std::uint64_t first, std::uint64_t count) {
-    const auto begin = marks.LowerBound(first);
-    const auto end = marks.LowerBound(first + count);
-    if (begin == end) {
-        return;
-    }
-    std::uint64_t size = kEmptySize;
-    std::uint32_t number = 0;
-    for (auto mark = begin; mark != end; ++mark) {
-        size += 8 + 2 + mark->second.size();
-        ++number;
-    }
-    out.Bytes(reinterpret_cast<const std::uint8_t*>(kMagic), kMagicSize);
-    out.U16(kVersion);
-    out.U32(number);
-    for (auto mark = begin; mark != end; ++mark) {
-        out.U64(mark->first - first);
-        out.U16(static_cast<std::uint16_t>(mark->second.size()));
-        out.Bytes(reinterpret_cast<const std::uint8_t*>(mark->second.data()), mark->second.size());
-    }
-    out.U64(size);
-    out.Bytes(reinterpret_cast<const std::uint8_t*>(kEnd), kMagicSize);
 }
 
 std::optional<std::string> ReadAfterMagic(ByteReader& in, std::uint64_t recordCount,
