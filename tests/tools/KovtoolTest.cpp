@@ -682,6 +682,15 @@ TEST_F(KovtoolTest, DumpMarksEachPieceThatHoldsTheRecord) {
     }
 }
 
+TEST_F(KovtoolTest, ConvertKeepsTheMarks) {
+    const std::vector<std::uint8_t> original = MarkedCapture();
+    const std::string in = Write("marked.kov", original);
+    const std::string out = (dir / "copy.kov").string();
+    const Result r = Kovtool({"convert", in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(out), original);
+}
+
 // Marks that are damaged are left out with a warning naming the file; the records are dumped.
 TEST_F(KovtoolTest, DamagedMarksAreLeftOutWithAWarning) {
     std::vector<std::uint8_t> bytes = MarkedCapture();
