@@ -57,6 +57,13 @@ void CaptureFileStream::ReadMarks(std::uint64_t end) {
                              " bytes; the capture is read without them";
         return;
     }
+    // Far more than any capture's marks (a million marks of 60 bytes): a larger size is damage.
+    constexpr std::uint64_t kLargestBlock = std::uint64_t{64} << 20;
+    if (blockSize > kLargestBlock) {
+        info_.marksProblem = where + " are damaged, a block size of " + std::to_string(blockSize) +
+                             " bytes; the capture is read without them";
+        return;
+    }
     std::vector<std::uint8_t> block;
     try {
         block.resize(static_cast<std::size_t>(blockSize));
