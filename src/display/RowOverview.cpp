@@ -51,18 +51,25 @@ void RowOverview::Append(Kinds kinds, std::uint64_t firstRecord) {
     ++rows_;
 }
 
+void RowOverview::Subtract(std::size_t bin, Kinds kinds) {
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        auto& count = bins_[bin][static_cast<std::size_t>(kind)];
+        if (kind != kMark && (kinds & Bit(static_cast<Kind>(kind))) != 0 && count != 0) {
+            --count;
+        }
+    }
+}
+
+std::size_t RowOverview::BinOf(std::size_t row) const {
+    return std::min<std::size_t>(row / width_, bins_.size() - 1);
+}
+
 void RowOverview::RemoveLast(Kinds kinds) {
     if (rows_ == 0) {
         return;
     }
     --rows_;
-    Counts& counts = bins_.back();
-    for (int kind = 0; kind < kKindCount; ++kind) {
-        auto& count = counts[static_cast<std::size_t>(kind)];
-        if (kind != kMark && (kinds & Bit(static_cast<Kind>(kind))) != 0 && count != 0) {
-            --count;
-        }
-    }
+    Subtract(bins_.size() - 1, kinds);
     if (StartsBin()) {
         bins_.pop_back();
         firsts_.pop_back();
@@ -70,10 +77,26 @@ void RowOverview::RemoveLast(Kinds kinds) {
     }
 }
 
+void RowOverview::Change(std::size_t row, Kinds from, Kinds to) {
+    if (rows_ == 0) {
+        return;
+    }
+    Subtract(BinOf(row), from);
+    Add(BinOf(row), to);
+}
+
+void RowOverview::RemoveAt(std::size_t row, Kinds kinds) {
+    if (rows_ == 0) {
+        return;
+    }
+    Subtract(BinOf(row), kinds);
+    RemoveLast(0);
+}
+
 void RowOverview::Insert(std::size_t row, Kinds kinds) {
     const std::uint64_t last = firsts_.empty() ? 0 : firsts_.back();
     Append(0, last);
-    Add(std::min<std::size_t>(row / width_, bins_.size() - 1), kinds);
+    Add(BinOf(row), kinds);
 }
 
 void RowOverview::PlaceMarks(const CaptureMarks& marks) {

@@ -37,6 +37,11 @@ class RowOverview {
     // A row shown before the last one (a filter shows a row it hid): counted into the bin of
     // `row`, the rows after it left in their bins (the overview is a row off there at most).
     void Insert(std::size_t row, Kinds kinds);
+    // The row `row`, counted as of `from`, is of `to` now (a frame whose status was amended).
+    void Change(std::size_t row, Kinds from, Kinds to);
+    // A row before the last one no longer shown, which was counted as of `kinds`: taken out of
+    // the bin of `row`, the rows after it left in their bins (as Insert).
+    void RemoveAt(std::size_t row, Kinds kinds);
     // Counts the marks into the bins: a mark into the last bin whose first record is not after
     // it (marks before the first row into none).
     void PlaceMarks(const CaptureMarks& marks);
@@ -54,6 +59,8 @@ class RowOverview {
   private:
     using Counts = std::array<std::uint64_t, kKindCount>;
     void Add(std::size_t bin, Kinds kinds);
+    void Subtract(std::size_t bin, Kinds kinds);
+    [[nodiscard]] std::size_t BinOf(std::size_t row) const;
     void Join();
 
     std::size_t maxBins_;
