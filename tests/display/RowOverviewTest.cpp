@@ -90,6 +90,19 @@ TEST(RowOverview, TakesBackTheLastRowAndItsBin) {
     EXPECT_EQ(overview.RowCount(), 9u);
 }
 
+TEST(RowOverview, ARowThatChangesOrGoesIsTakenOutOfItsBin) {
+    constexpr RowOverview::Kinds kFaulty = RowOverview::Bit(RowOverview::kFaultyFrame);
+    RowOverview overview = TenRows();
+    overview.Change(5, 0, kFaulty);  // a request found unanswered later
+    EXPECT_EQ(overview.KindsIn(4, 8), kError | kFaulty);
+    overview.Change(2, kError, 0);
+    ExpectBins(overview, {{0, 0}, {0, 1}, {0, 1}});
+    overview.RemoveAt(7, kError);  // a row the filter no longer shows
+    EXPECT_EQ(overview.RowCount(), 9u);
+    ExpectBins(overview, {{0, 0}, {0, 0}, {0, 1}});
+    EXPECT_EQ(overview.KindsIn(4, 8), kFaulty);
+}
+
 TEST(RowOverview, ARowShownLateCountsInItsBin) {
     RowOverview overview = TenRows();
     overview.Insert(1, kError);
