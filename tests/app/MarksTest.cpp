@@ -159,5 +159,26 @@ TEST_F(Marks, ASavedCaptureOpensWithItsMarks) {
     EXPECT_EQ(frame.MessageText(), "Mark on row 5: framing");
 }
 
+// Damaged marks keep no capture from opening: the status line says they were left out.
+TEST_F(Marks, DamagedMarksAreLeftOutAndTheStatusLineSaysSo) {
+    app.Document().Mark(4, "framing");
+    const QString path = QString::fromStdString((recordings / "damaged.kov").string());
+    ASSERT_TRUE(app.SaveDocument(path));
+    std::vector<std::uint8_t> bytes = test::ReadFile(path.toStdString());
+    // The block's version: after it come the count (4), the mark (8 + 2 + 7), the block's footer
+    // (16) and the start time (26).
+    const std::size_t version = bytes.size() - 26 - 16 - (8 + 2 + 7) - 4 - 2;
+    ASSERT_EQ(bytes[version], 1);
+    bytes[version] = 9;
+    test::WriteFile(path.toStdString(), bytes);
+    ASSERT_TRUE(app.NewDocument());
+    ASSERT_TRUE(app.OpenDocument(path));
+    EXPECT_EQ(app.Document().allRecords.size(), 10u);
+    EXPECT_TRUE(app.Document().marks.empty());
+    EXPECT_TRUE(frame.MessageText().startsWith(path + ": the marks after the last record"))
+        << frame.MessageText().toStdString();
+    EXPECT_TRUE(frame.MessageText().contains("does not know"));
+}
+
 }  // namespace
 }  // namespace korvane
