@@ -744,22 +744,30 @@ void CMainFrame::OnMarks() {
     constexpr std::size_t kListed = 10'000;
     CKorvaneView& rows = list_->Rows();
     CKorvaneDoc& doc = rows.Document();
-    // The marks and their records' times are taken under the lock; their rows after it.
+    // The marks are taken under the lock; their records (which never change once stored) and
+    // rows after it, so that no capture thread waits for them.
     std::vector<std::pair<std::uint64_t, std::string>> marks;
-    std::vector<std::unique_ptr<CKovBloc>> records;
+    std::shared_ptr<const RecordStore> store;
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
     std::size_t more = 0;
     {
         const std::lock_guard lock(doc.documentLock);
-        const RecordStore& store = doc.allRecords.Store();
+        store = doc.allRecords.Shared();
+        first = store->First();
+        end = store->End();
         for (const auto& [number, text] : doc.marks) {
             if (marks.size() == kListed) {
                 more = doc.marks.size() - kListed;
                 break;
             }
             marks.emplace_back(number, text);
-            records.push_back(number >= store.First() && number < store.End() ? store.Copy(number)
-                                                                              : nullptr);
         }
+    }
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    for (const auto& mark : marks) {
+        records.push_back(mark.first >= first && mark.first < end ? store->Copy(mark.first)
+                                                                  : nullptr);
     }
     std::vector<CMarksDlg::Entry> entries;
     for (std::size_t i = 0; i < marks.size(); ++i) {
