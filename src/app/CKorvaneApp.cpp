@@ -22,6 +22,7 @@
 #include "ChannelSettings.h"
 #include "ConfigurationProfile.h"
 #include "DemoLink.h"
+#include "DesktopNotifier.h"
 #include "Profile.h"
 #include "ReadProgress.h"
 #include "RecordingDirectory.h"
@@ -330,7 +331,24 @@ void CKorvaneApp::ReportFileError(const QString& path, const CaptureFileError& e
 }
 
 bool CKorvaneApp::HasUnsavedRecords() const {
-    return session_.HasUnsavedRecords();
+    if (session_.HasUnsavedRecords()) {
+        return true;
+    }
+    const std::lock_guard lock(doc_.documentLock);
+    return doc_.marks.Version() != savedMarks_;
+}
+
+void CKorvaneApp::Notify(const QString& summary, const QString& body) {
+    if (notifier_ == nullptr) {
+        notifier_ = new DesktopNotifier(QDBusConnection::sessionBus(), this);
+        connect(notifier_, &DesktopNotifier::Failed, this, &CKorvaneApp::StatusMessage);
+    }
+    notifier_->Notify(summary, body);
+}
+
+void CKorvaneApp::NoteMarksSaved() {
+    const std::lock_guard lock(doc_.documentLock);
+    savedMarks_ = doc_.marks.Version();
 }
 
 std::filesystem::path CKorvaneApp::RecordingFile() const {
@@ -408,6 +426,7 @@ void CKorvaneApp::ClearCapture() {
         parts = CaptureSession::PartsPlan{PartsDirectory(), rotation};
     }
     const auto problem = session_.ClearCapture(recordingDirectory, parts);
+    NoteMarksSaved();
     emit StatusMessage(kReady);
     if (problem && parts && !session_.IsRecording()) {
         SetRecordingProblem(RecordInJournalInstead(*problem));
@@ -496,6 +515,7 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
         EndChannelNotice(channel);  // news of the capture that went
     }
     session_.MarkSaved(session_.RecordCount());
+    NoteMarksSaved();
     session_.MarkLoaded(true);
     TakeName(path);
     if (doc_.counterFrequency <= 0) {
@@ -507,6 +527,9 @@ bool CKorvaneApp::OpenDocument(const QString& path) {
     }
     emit DocumentChanged();
     emit StatesChanged();
+    if (!info.marksProblem.empty()) {
+        emit StatusMessage(QString("%1: %2").arg(path, QString::fromStdString(info.marksProblem)));
+    }
     return true;
 }
 
@@ -634,6 +657,7 @@ bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
     }
     EndRecording();
     session_.MarkSaved(0);
+    NoteMarksSaved();
     session_.MarkLoaded(true);
     documentPath_.clear();
     // The recovered capture is kept on disk again until it is saved or dropped.
@@ -751,6 +775,7 @@ bool CKorvaneApp::SaveDocument(const QString& path) {
         return false;
     }
     session_.MarkSaved(saved);
+    NoteMarksSaved();
     TakeName(path);
     EndRecordingIfDone();
     emit TitleChanged();

@@ -19,6 +19,8 @@
 
 namespace korvane {
 
+class DesktopNotifier;
+
 class CKorvaneView;
 class CSettingDlg;
 class CaptureFileError;
@@ -127,7 +129,10 @@ class CKorvaneApp final : public QObject {
     void RemoveOldAttachments();
     // Where attachments are made.
     std::filesystem::path attachmentDirectory;
-    // Records were captured and not saved since.
+    // Shows a desktop notification (the session's notification service) without waiting for
+    // it; when it cannot be shown the status bar says why.
+    void Notify(const QString& summary, const QString& body);
+    // Records were captured, or the marks changed, and not saved since.
     [[nodiscard]] bool HasUnsavedRecords() const;
     // "Save changes to <name>?" when the capture holds records not saved: Yes saves (asking for
     // a name when untitled), No drops them, Cancel keeps everything. True when the capture may
@@ -207,6 +212,10 @@ class CKorvaneApp final : public QObject {
     ApplicationCore core_{services_};
     CKorvaneDoc doc_{core_.applicationLock};
     CaptureSession session_{core_, doc_};
+    // The version of the marks the capture had when it was last saved, opened or cleared.
+    std::uint64_t savedMarks_ = 0;
+    DesktopNotifier* notifier_ = nullptr;  // a child, made with the first notification
+    void NoteMarksSaved();
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
     QString backlogTold_;  // what the refresh said last of the records waiting

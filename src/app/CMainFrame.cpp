@@ -37,8 +37,10 @@
 #include "CGoToTimeDlg.h"
 #include "CKorvaneApp.h"
 #include "CKorvaneView.h"
+#include "CMarksDlg.h"
 #include "CaptureFileError.h"
 #include "CaptureListView.h"
+#include "CaptureMarks.h"
 #include "CapturePrinter.h"
 #include "ChannelSettings.h"
 #include "CsvRows.h"
@@ -54,6 +56,8 @@
 #include "LockKeys.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
+#include "RecordStore.h"
+#include "RowCells.h"
 #include "SnapshotExport.h"
 #include "StatusPane.h"
 #include "TextColumns.h"
@@ -105,6 +109,10 @@ enum CommandId : int {
     kStatistics = 32800,
     kExport = 32801,
     kFollowNewRows = 32810,
+    kToggleMark = 32811,
+    kNextMark = 32812,
+    kPreviousMark = 32813,
+    kMarks = 32814,
     kAbout = 57664,
 };
 
@@ -320,6 +328,17 @@ void CMainFrame::BuildMenus() {
     connect(AddCommand(edit, kGoToTime, "&Go to Time...\tCtrl+G",
                        "Go to the first row at or after a time"),
             &QAction::triggered, this, &CMainFrame::OnGoToTime);
+    edit->addSeparator();
+    connect(AddCommand(edit, kToggleMark, "Toggle &Mark\tCtrl+F2",
+                       "Mark the selected rows, or take their marks away"),
+            &QAction::triggered, this, &CMainFrame::OnToggleMark);
+    connect(AddCommand(edit, kNextMark, "Nex&t Mark\tF2", "Go to the next marked row"),
+            &QAction::triggered, this, [this] { GoToMark(true); });
+    connect(AddCommand(edit, kPreviousMark, "Pre&vious Mark\tShift+F2",
+                       "Go to the previous marked row"),
+            &QAction::triggered, this, [this] { GoToMark(false); });
+    connect(AddCommand(edit, kMarks, "M&arks...", "List the capture's marks"), &QAction::triggered,
+            this, &CMainFrame::OnMarks);
 
     QMenu* view = menuBar()->addMenu("&View");
     QAction* toolbar =
@@ -661,6 +680,120 @@ void CMainFrame::UpdateStatusPanes() {
     FitMessagePane();  // the other panes' least widths follow what they say
 }
 
+void CMainFrame::OnToggleMark() {
+    CKorvaneView& rows = list_->Rows();
+    const std::vector<std::size_t> selected = list_->SelectedRows();
+    if (selected.empty()) {
+        ShowMessage("Select the rows to mark first");
+        return;
+    }
+    // Marks every selected row unless all of them are marked: then their marks go.
+    const bool mark = std::any_of(selected.begin(), selected.end(),
+                                  [&rows](std::size_t row) { return !rows.IsRowMarked(row); });
+    for (const std::size_t row : selected) {
+        if (rows.IsRowMarked(row) != mark) {
+            (void)rows.ToggleMark(row);
+        }
+    }
+    list_->ShowMarks();
+    ShowModified();
+    const QString which = selected.size() == 1 ? QString("Row %1").arg(selected.front() + 1)
+                                               : QString("%1 rows").arg(selected.size());
+    ShowMessage(which + (mark ? " marked" : ": marks taken away"));
+}
+
+void CMainFrame::GoToMark(bool next) {
+    CKorvaneView& rows = list_->Rows();
+    const std::optional<std::size_t> from = list_->CurrentRow();
+    const std::optional<std::size_t> row =
+        next ? rows.NextMarkedRow(from) : rows.PreviousMarkedRow(from);
+    if (!row) {
+        bool any = false;
+        {
+            const std::lock_guard lock(rows.Document().documentLock);
+            any = !rows.Document().marks.empty();
+        }
+        ShowMessage(!any   ? QString("The capture has no marks")
+                    : next ? QString("No further mark after this row")
+                           : QString("No mark before this row"));
+        return;
+    }
+    list_->GoToRow(*row, QAbstractItemView::PositionAtCenter);
+    ShowMessage(QString("Mark on row %1").arg(*row + 1) + MarkTexts(*row));
+}
+
+QString CMainFrame::MarkTexts(std::size_t row) const {
+    const CKorvaneView& rows = list_->Rows();
+    const CKorvaneView::RecordSpan span = rows.RecordsOfRow(row);
+    QString texts;
+    const std::lock_guard lock(rows.Document().documentLock);
+    const CaptureMarks& marks = rows.Document().marks;
+    for (auto mark = marks.LowerBound(span.begin); mark != marks.end() && mark->first < span.end;
+         ++mark) {
+        if (!mark->second.empty()) {
+            texts += (texts.isEmpty() ? ": " : "; ") + QString::fromStdString(mark->second);
+        }
+    }
+    return texts;
+}
+
+void CMainFrame::OnMarks() {
+    constexpr std::size_t kListed = 10'000;
+    CKorvaneView& rows = list_->Rows();
+    CKorvaneDoc& doc = rows.Document();
+    // The marks are taken under the lock; their records (which never change once stored) and
+    // rows after it, so that no capture thread waits for them.
+    std::vector<std::pair<std::uint64_t, std::string>> marks;
+    std::shared_ptr<const RecordStore> store;
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    std::size_t more = 0;
+    {
+        const std::lock_guard lock(doc.documentLock);
+        store = doc.allRecords.Shared();
+        first = store->First();
+        end = store->End();
+        for (const auto& [number, text] : doc.marks) {
+            if (marks.size() == kListed) {
+                more = doc.marks.size() - kListed;
+                break;
+            }
+            marks.emplace_back(number, text);
+        }
+    }
+    std::vector<std::unique_ptr<CKovBloc>> records;
+    for (const auto& mark : marks) {
+        records.push_back(mark.first >= first && mark.first < end ? store->Copy(mark.first)
+                                                                  : nullptr);
+    }
+    std::vector<CMarksDlg::Entry> entries;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        CMarksDlg::Entry entry;
+        if (records[i]) {
+            // In seconds since the first record, or as the date and time while the list shows it.
+            std::string time;
+            const bool wall = rows.TimeFormat() == rowCells::TimeFormat::kWall;
+            rowCells::AppendTimeText(
+                time, *records[i], doc,
+                wall ? rowCells::TimeFormat::kWall : rowCells::TimeFormat::kRelative, std::nullopt);
+            entry.time = QString::fromStdString(time).trimmed();
+        }
+        entry.row = rows.RowOfRecord(marks[i].first);
+        entry.text = QString::fromStdString(marks[i].second);
+        entries.push_back(std::move(entry));
+    }
+    CMarksDlg dialog(entries, more, this);
+    dialog.go = [this](std::size_t row) {
+        list_->GoToRow(row, QAbstractItemView::PositionAtCenter);
+        ShowMessage(QString("Mark on row %1").arg(row + 1) + MarkTexts(row));
+    };
+    if (runMarksDialog) {
+        runMarksDialog(dialog);
+    } else {
+        dialog.exec();
+    }
+}
+
 void CMainFrame::OnGoToTime() {
     QString prompt;
     if (showsFrames_) {
@@ -824,6 +957,10 @@ void CMainFrame::UpdateCommandStates() {
     for (const int id : {kNew, kOpen, kSave, kSaveAs, kPrint, kPrintPreview, kSend, kFind,
                          kFindNext, kFindPrevious}) {
         Action(id)->setEnabled(idle);
+    }
+    // Marks are on the capture list's rows.
+    for (const int id : {kToggleMark, kNextMark, kPreviousMark, kMarks}) {
+        Action(id)->setEnabled(idle && !showsFrames_);
     }
     for (QAction* recent : recentActions_) {
         recent->setEnabled(idle);

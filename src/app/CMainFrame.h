@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ class QStackedWidget;
 namespace korvane {
 
 class CKorvaneApp;
+class CMarksDlg;
 class CaptureListView;
 class FilterBar;
 class FramesFilterBar;
@@ -74,6 +76,8 @@ class CMainFrame final : public QMainWindow {
     // (in the frames view, seconds since the first record): nothing when it did, else why not
     // (Go to Time's dialog shows it).
     QString GoToTime(const std::string& text);
+    // How Marks... shows its dialog; exec() when not set (tests look at it instead).
+    std::function<void(CMarksDlg&)> runMarksDialog;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +125,14 @@ class CMainFrame final : public QMainWindow {
     void UpdateRecentFiles();
     void UpdateLockPanes();
     void OnGoToTime();
+    // Toggle Mark: marks the selected rows, or takes their marks away when all have one.
+    void OnToggleMark();
+    // Next Mark and Previous Mark from the current row (from either end without one); at the
+    // last mark the status bar says there is none further.
+    void GoToMark(bool next);
+    // ": " and the texts of the row's marks, or nothing when they have none.
+    [[nodiscard]] QString MarkTexts(std::size_t row) const;
+    void OnMarks();
     // While the Time column shows the date and time of day, says at once when the capture does
     // not say when it started (the column stays empty).
     void SayIfStartUnknown();

@@ -98,7 +98,11 @@ const CKovBloc* CKorvaneView::LastRow() const {
 
 std::unique_ptr<CKovBloc> CKorvaneView::TakeLastRow() {
     cachedRow_.reset();
+    const bool lastWasShown = !filter_.IsActive() || lastShown_;
     std::unique_ptr<CKovBloc> last = rows_.TakeLast();
+    if (lastWasShown) {
+        overview_.RemoveLast(KindsOf(*last));
+    }
     if (filterRun_) {
         filterRun_->TakeBackLast();
         // The row before is the last one again: its place among the shown rows is open again.
@@ -122,8 +126,181 @@ void CKorvaneView::PutRow(std::unique_ptr<CKovBloc> row) {
             Reveal(index);
         }
     }
+    if (!filter_.IsActive() || lastShown_) {
+        AppendToOverview(*row);
+    }
     rows_.Put(std::move(row));
     control_.SetItemCount(RowCount(), ListControl::kNoInvalidateAll | ListControl::kNoScroll);
+}
+
+void CKorvaneView::AppendToOverview(const CKovBloc& row) {
+    overview_.Append(KindsOf(row), overview_.StartsBin() ? FirstRecordOf(row) : 0);
+}
+
+RowOverview::Kinds CKorvaneView::KindsOf(const CKovBloc& row) {
+    return row.errorMask != 0 ? RowOverview::Bit(RowOverview::kLineError) : 0;
+}
+
+std::uint64_t CKorvaneView::StoreEnd() const {
+    const std::lock_guard lock(doc_->documentLock);
+    return rows_.Store()->End();
+}
+
+std::uint64_t CKorvaneView::FirstRecordOf(const CKovBloc& row) const {
+    const RecordStore& store = *rows_.Store();
+    std::uint64_t low = store.First();
+    if (row.storedNumber != CKovBloc::kNotStored) {
+        low = std::max(low, row.storedNumber);
+    }
+    // The records are in the order of their times: the first from `low` on not before the row.
+    std::uint64_t high = std::max(low, StoreEnd());
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        if (store.StartTicks(middle) < row.startTicks) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+std::optional<std::size_t> CKorvaneView::ShownRowOf(std::size_t index) const {
+    if (!filter_.IsActive()) {
+        return index;
+    }
+    const std::size_t at = shown_.LowerBound(index);
+    if (at < shown_.size() && shown_[at] == index) {
+        return at;
+    }
+    if (lastShown_ && index + 1 == rows_.size()) {
+        return shown_.size();
+    }
+    return std::nullopt;
+}
+
+CKorvaneView::RecordSpan CKorvaneView::RecordsOfRow(std::size_t row) const {
+    if (row >= RowCount()) {
+        return {};
+    }
+    const std::size_t index = RowIndex(row);
+    RecordSpan span;
+    span.begin = FirstRecordOf(rows_.At(index));
+    span.end = index + 1 < rows_.size() ? FirstRecordOf(rows_.At(index + 1)) : StoreEnd();
+    span.end = std::max(span.end, span.begin + 1);
+    return span;
+}
+
+std::optional<std::size_t> CKorvaneView::RowOfRecord(std::uint64_t number) const {
+    // The last of all rows whose first record is not after `number`.
+    std::size_t low = 0;
+    std::size_t high = rows_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (FirstRecordOf(rows_.At(middle)) <= number) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == 0) {
+        return std::nullopt;
+    }
+    const std::size_t index = low - 1;
+    if (index + 1 == rows_.size() && number >= StoreEnd()) {
+        return std::nullopt;  // not captured yet
+    }
+    // The pieces of a record cut into several rows all hold it: the first of them.
+    const std::uint64_t first = FirstRecordOf(rows_.At(index));
+    std::size_t piece = 0;
+    high = index;
+    while (piece < high) {
+        const std::size_t middle = piece + (high - piece) / 2;
+        if (FirstRecordOf(rows_.At(middle)) < first) {
+            piece = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (; piece <= index; ++piece) {
+        if (const auto row = ShownRowOf(piece)) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+bool CKorvaneView::IsRowMarked(std::size_t row) const {
+    {
+        const std::lock_guard lock(doc_->documentLock);
+        if (doc_->marks.empty()) {
+            return false;
+        }
+    }
+    const RecordSpan span = RecordsOfRow(row);
+    const std::lock_guard lock(doc_->documentLock);
+    return doc_->marks.AnyIn(span.begin, span.end);
+}
+
+bool CKorvaneView::ToggleMark(std::size_t row) {
+    if (row >= RowCount()) {
+        return false;
+    }
+    const RecordSpan span = RecordsOfRow(row);
+    if (doc_->UnmarkIn(span.begin, span.end) != 0) {
+        return false;
+    }
+    doc_->Mark(span.begin);
+    return true;
+}
+
+std::optional<std::size_t> CKorvaneView::NextMarkedRow(std::optional<std::size_t> from) const {
+    std::uint64_t start = from ? RecordsOfRow(*from).end : 0;
+    for (;;) {
+        std::optional<std::uint64_t> mark;
+        {
+            const std::lock_guard lock(doc_->documentLock);
+            mark = doc_->marks.FirstAtOrAfter(start);
+        }
+        if (!mark) {
+            return std::nullopt;
+        }
+        if (const auto row = RowOfRecord(*mark); row && (!from || *row > *from)) {
+            return row;
+        }
+        start = *mark + 1;
+    }
+}
+
+std::optional<std::size_t> CKorvaneView::PreviousMarkedRow(std::optional<std::size_t> from) const {
+    std::uint64_t end = from ? RecordsOfRow(*from).begin : StoreEnd();
+    for (;;) {
+        std::optional<std::uint64_t> mark;
+        {
+            const std::lock_guard lock(doc_->documentLock);
+            mark = doc_->marks.LastBefore(end);
+        }
+        if (!mark) {
+            return std::nullopt;
+        }
+        if (const auto row = RowOfRecord(*mark); row && (!from || *row < *from)) {
+            return row;
+        }
+        end = *mark;
+    }
+}
+
+const RowOverview& CKorvaneView::Overview() const {
+    const std::uint64_t generation = doc_->ContentsGeneration();
+    const std::lock_guard lock(doc_->documentLock);
+    if (placedMarks_ != doc_->marks.Version() || placedLayout_ != overview_.Layout() ||
+        placedGeneration_ != generation) {
+        overview_.PlaceMarks(doc_->marks);
+        placedMarks_ = doc_->marks.Version();
+        placedLayout_ = overview_.Layout();
+        placedGeneration_ = generation;
+    }
+    return overview_;
 }
 
 std::size_t CKorvaneView::RowCount() const {
@@ -152,6 +329,7 @@ void CKorvaneView::Reveal(std::size_t index) {
         return;
     }
     shown_.insert(position, index);
+    overview_.Insert(position, KindsOf(rows_.At(index)));
     cachedRow_.reset();
     // The rows shown from `position` on read differently now: the list repaints them (it shows
     // one row more at the end).
@@ -210,6 +388,7 @@ void CKorvaneView::ClearDisplay(bool alsoPending) {
     control_.SetItemCount(0, ListControl::kNoInvalidateAll);
     shown_.clear();
     lastShown_ = false;
+    overview_.Clear();
     filterRun_.reset();
     if (filter_.IsActive()) {
         filterRun_.emplace(filter_, displayMode_ != kExpert);

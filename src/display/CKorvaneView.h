@@ -18,6 +18,7 @@
 #include "RowDisposal.h"
 #include "RowFilter.h"
 #include "RowFilterRun.h"
+#include "RowOverview.h"
 
 namespace korvane {
 
@@ -99,6 +100,32 @@ class CKorvaneView final : private RowSink {
     // The first row shown that starts at or after `ticks` of the capture's counter.
     [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfterTicks(double ticks) const;
     [[nodiscard]] Rgb GetRowTextColour(std::size_t row) const;
+
+    // Marks, kept by the document by record number, so that they outlast every rebuild of the
+    // rows. A shown row holds the records that begin in it, as far as the rows tell: from the
+    // first record at or after its own record that is no older than the row, up to the next
+    // row's first; each piece of a record cut into several rows holds that record.
+    struct RecordSpan {
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;  // one past the last
+    };
+    [[nodiscard]] RecordSpan RecordsOfRow(std::size_t row) const;
+    // The (first) shown row that holds record `number`; none when no row holds it yet or the
+    // filter hides it.
+    [[nodiscard]] std::optional<std::size_t> RowOfRecord(std::uint64_t number) const;
+    [[nodiscard]] bool IsRowMarked(std::size_t row) const;
+    // Marks the row's first record, or takes the row's marks away when it has any; true when the
+    // row is marked afterwards.
+    bool ToggleMark(std::size_t row);
+    // The first shown row after `from` (from the first row without it) that holds a mark, and
+    // the last one before it (from the last row without it); none when there is no such row: the
+    // search never wraps around.
+    [[nodiscard]] std::optional<std::size_t> NextMarkedRow(std::optional<std::size_t> from) const;
+    [[nodiscard]] std::optional<std::size_t> PreviousMarkedRow(
+        std::optional<std::size_t> from) const;
+    // Where marked rows and rows with line errors lie among the shown rows, the marks placed as
+    // they are now. Kept up to date as rows come: a row costs one step, whatever the count.
+    [[nodiscard]] const RowOverview& Overview() const;
 
     // Live update (the application's refresh timer and Force Update).
     void OnUpdate();
@@ -194,6 +221,15 @@ class CKorvaneView final : private RowSink {
     [[nodiscard]] const CKovBloc& CachedRow(std::size_t row) const;
     // Shows row `index` (not the last one), hidden so far.
     void Reveal(std::size_t index);
+    // The first record that the row holds (see RecordsOfRow).
+    [[nodiscard]] std::uint64_t FirstRecordOf(const CKovBloc& row) const;
+    // The end of the records of the rows' store.
+    [[nodiscard]] std::uint64_t StoreEnd() const;
+    // The shown row of row `index` among all rows; none when it is hidden.
+    [[nodiscard]] std::optional<std::size_t> ShownRowOf(std::size_t index) const;
+    // The kinds the overview counts for a row.
+    [[nodiscard]] static RowOverview::Kinds KindsOf(const CKovBloc& row);
+    void AppendToOverview(const CKovBloc& row);
     // Where shown row `row` is among all rows.
     [[nodiscard]] std::size_t RowIndex(std::size_t row) const;
     // The startTicks of the row shown before `row`; none for the first.
@@ -226,6 +262,12 @@ class CKorvaneView final : private RowSink {
     bool replayTimerRunning_ = false;
     bool follow_ = true;
     std::optional<Place> place_;  // to be found in the rows being made
+    mutable RowOverview overview_;
+    // What the overview's marks were placed with: the marks' version, the bins' layout and the
+    // document's contents.
+    mutable std::optional<std::uint64_t> placedMarks_;
+    mutable std::uint64_t placedLayout_ = 0;
+    mutable std::uint64_t placedGeneration_ = 0;
     RowBuilder builder_{*this};
     std::chrono::microseconds budget_ = kDefaultBudget;
     std::function<bool()> refreshTimerRunning_ = [] { return false; };

@@ -31,6 +31,7 @@ void FrameRows::SetOptions(const FrameOptions& options) {
 void FrameRows::SetFilter(const FrameFilter& filter) {
     filter_ = filter;
     shown_.clear();
+    overview_.Clear();
     judged_ = 0;
     ++rowsVersion_;
     (void)Judge(Clock::now() + budget_);
@@ -38,7 +39,9 @@ void FrameRows::SetFilter(const FrameFilter& filter) {
 
 bool FrameRows::Judge(Clock::time_point deadline) {
     if (!filter_.IsActive()) {
-        judged_ = rows_.size();
+        for (; judged_ < rows_.size(); ++judged_) {
+            overview_.Append(KindsOf(rows_[judged_]), 0);
+        }
         return false;
     }
     for (int done = 0; judged_ < rows_.size(); ++done) {
@@ -47,6 +50,7 @@ bool FrameRows::Judge(Clock::time_point deadline) {
         }
         if (filter_.Passes(rows_[judged_], options_.protocol, frequency_)) {
             shown_.push_back(judged_);
+            overview_.Append(KindsOf(rows_[judged_]), 0);
         }
         ++judged_;
     }
@@ -111,10 +115,22 @@ std::array<PlannedPort, 2> FrameRows::ChannelsOf(const RecordStore& store) const
     return PlanChannels(found, spare);
 }
 
+RowOverview::Kinds FrameRows::KindsOf(const AnalysedFrame& frame) {
+    RowOverview::Kinds kinds = 0;
+    if ((frame.status & frameStatus::kLineError) != 0) {
+        kinds |= RowOverview::Bit(RowOverview::kLineError);
+    }
+    if ((frame.status & frameStatus::kFaults & ~frameStatus::kLineError) != 0) {
+        kinds |= RowOverview::Bit(RowOverview::kFaultyFrame);
+    }
+    return kinds;
+}
+
 void FrameRows::Rebuild() {
     ++rowsVersion_;
     rows_.clear();
     shown_.clear();
+    overview_.Clear();
     judged_ = 0;
     analyzer_.reset();
     origin_.reset();
@@ -150,24 +166,34 @@ void FrameRows::Amend(const FrameAmendment& amendment) {
     }
     const auto index = static_cast<std::size_t>(amendment.sequence);
     AnalysedFrame& row = rows_[index];
+    const RowOverview::Kinds before = KindsOf(row);
     row.status |= amendment.status;
     if (amendment.responseTicks) {
         row.responseTicks = amendment.responseTicks;
     }
     ++amendments_;
-    if (!filter_.IsActive() || index >= judged_) {
+    if (index >= judged_) {
         return;  // judged with the others when its turn comes
+    }
+    if (!filter_.IsActive()) {
+        overview_.Change(index, before, KindsOf(row));
+        return;
     }
     // A judged frame may pass the filter now, or no longer.
     const std::size_t place = shown_.LowerBound(index);
     const bool shown = place < shown_.size() && shown_[place] == index;
     const bool passes = filter_.Passes(row, options_.protocol, frequency_);
+    const std::size_t position = place;
     if (passes && !shown) {
         shown_.insert(place, index);
+        overview_.Insert(position, KindsOf(row));
         ++rowsVersion_;
     } else if (!passes && shown) {
         shown_.erase(place);
+        overview_.RemoveAt(position, before);
         ++rowsVersion_;
+    } else if (shown) {
+        overview_.Change(position, before, KindsOf(row));
     }
 }
 
@@ -177,6 +203,7 @@ bool FrameRows::Update(std::optional<std::int64_t> now) {
     } catch (const std::bad_alloc&) {
         rows_.clear();  // first of all, so that what follows has memory again
         shown_.clear();
+        overview_.Clear();
         judged_ = 0;
         analyzer_.reset();
         ++rowsVersion_;

@@ -18,6 +18,7 @@
 #include "FrameSplitter.h"
 #include "FrameStatistics.h"
 #include "LargeBlockArray.h"
+#include "RowOverview.h"
 
 namespace korvane {
 
@@ -108,6 +109,10 @@ class FrameRows {
     // How many of the capture's records have been read.
     [[nodiscard]] std::size_t RecordsRead() const;
 
+    // Where faulty frames (and frames with a line error) lie among the rows shown, kept as
+    // frames come and as their statuses are amended.
+    [[nodiscard]] const RowOverview& Overview() const { return overview_; }
+
     // The rows could not be kept for want of memory: they were dropped, and no record is read
     // until the capture is read again (Rebuild, other options or ports).
     [[nodiscard]] bool OutOfMemory() const { return outOfMemory_; }
@@ -116,6 +121,8 @@ class FrameRows {
 
   private:
     [[nodiscard]] bool FollowsCapture() const;
+    // The kinds the overview counts for a frame.
+    [[nodiscard]] static RowOverview::Kinds KindsOf(const AnalysedFrame& frame);
 
     // Keeps the frames made and what was found of earlier ones.
     void Take(std::vector<AnalysedFrame>& made);
@@ -138,6 +145,7 @@ class FrameRows {
     std::int64_t frequency_ = 0;
     LargeBlockArray<AnalysedFrame> rows_;
     FrameFilter filter_;
+    RowOverview overview_;
     LargeBlockArray<std::size_t> shown_;  // with a filter: the rows that pass it
     std::size_t judged_ = 0;              // the frames judged so far
     std::uint64_t rowsVersion_ = 0;

@@ -100,6 +100,7 @@ void CKorvaneDoc::DeleteContents() {
         removed.swap(allRecords);
         transientRecords.clear();
         wallClock.reset();
+        marks.clear();
         releasedOrigin_.reset();
         ++contentsGeneration_;
     }
@@ -120,7 +121,7 @@ RecordJournal* CKorvaneDoc::AttachJournal(RecordJournal* journal, std::uint64_t 
         const std::uint64_t end = allRecords.Store().End();
         journal->TakeBacklog({allRecords.Shared(),
                               std::min(end, std::max(allRecords.Store().First(), from)), end,
-                              wallClock, counterFrequency});
+                              wallClock, counterFrequency, marks});
     }
     return std::exchange(journal_, journal);
 }
@@ -141,8 +142,38 @@ bool CKorvaneDoc::HasJournal(const RecordJournal* journal) const {
 
 RecordSnapshot CKorvaneDoc::Snapshot() const {
     const std::lock_guard lock(documentLock);
-    return {allRecords.Shared(), allRecords.Store().First(), allRecords.Store().End(), wallClock,
-            counterFrequency};
+    return {allRecords.Shared(), allRecords.Store().First(), allRecords.Store().End(),
+            wallClock,           counterFrequency,           marks};
+}
+
+void CKorvaneDoc::Mark(std::uint64_t number, std::string text) {
+    const std::lock_guard lock(documentLock);
+    marks.Set(number, std::move(text));
+    if (journal_ != nullptr) {
+        journal_->Mark(number, *marks.TextOf(number));
+    }
+}
+
+bool CKorvaneDoc::Unmark(std::uint64_t number) {
+    const std::lock_guard lock(documentLock);
+    if (!marks.Remove(number)) {
+        return false;
+    }
+    if (journal_ != nullptr) {
+        journal_->Unmark(number);
+    }
+    return true;
+}
+
+std::size_t CKorvaneDoc::UnmarkIn(std::uint64_t begin, std::uint64_t end) {
+    const std::lock_guard lock(documentLock);
+    if (journal_ != nullptr) {
+        for (auto mark = marks.LowerBound(begin); mark != marks.end() && mark->first < end;
+             ++mark) {
+            journal_->Unmark(mark->first);
+        }
+    }
+    return marks.RemoveIn(begin, end);
 }
 
 void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
@@ -150,6 +181,7 @@ void CKorvaneDoc::TakeContents(CKorvaneDoc& loaded) {
     const std::scoped_lock locks(documentLock, loaded.documentLock);
     allRecords.swap(loaded.allRecords);
     wallClock.swap(loaded.wallClock);
+    std::swap(marks, loaded.marks);
     transientRecords.clear();
     loaded.transientRecords.clear();
     releasedOrigin_.reset();

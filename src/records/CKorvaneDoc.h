@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "CKovBloc.h"
+#include "CaptureMarks.h"
 #include "CaptureRecords.h"
 #include "RecordRange.h"
 #include "RecordSnapshot.h"
@@ -34,6 +35,10 @@ class CKorvaneDoc {
     // When the capture started by the calendar: set as the first record arrives, kept in the
     // capture file; none for a capture from a file that did not keep it.
     std::optional<WallClock> wallClock;
+    // The records singled out by a user or a trigger, by their numbers in allRecords' store; kept
+    // in the capture file. Changed through Mark and Unmark from the window's thread (or the
+    // session), never from a capture thread; guarded by documentLock.
+    CaptureMarks marks;
 
     // applicationLock is the application's lock, which clearing takes before documentLock.
     explicit CKorvaneDoc(std::mutex& applicationLock);
@@ -81,6 +86,13 @@ class CKorvaneDoc {
     // Detaches `journal` if it is the one attached; true when it was.
     bool DetachJournal(const RecordJournal* journal);
     [[nodiscard]] bool HasJournal(const RecordJournal* journal) const;
+
+    // Marks record `number` (in allRecords' store) with `text` (empty for a user's mark), or
+    // takes the mark away, or the marks of the numbers [begin, end) (returns how many); each
+    // takes documentLock and tells the journal. A trigger marks a record this way.
+    void Mark(std::uint64_t number, std::string text = {});
+    bool Unmark(std::uint64_t number);
+    std::size_t UnmarkIn(std::uint64_t begin, std::uint64_t end);
 
     // The records held now, to be read without the lock (records never change once stored).
     [[nodiscard]] RecordSnapshot Snapshot() const;

@@ -22,6 +22,7 @@
 #include "CaptureFileWriter.h"
 #include "FileHandle.h"
 #include "FileSaving.h"
+#include "MarksBlock.h"
 #include "ReadProgress.h"
 #include "RecordEncoding.h"
 #include "SaveTarget.h"
@@ -105,6 +106,7 @@ std::uint64_t CaptureFile::Rewrite(CaptureFileStream& source, const LineSettings
         recordEncoding::WriteRecordBody(out, *record);
         ++written;
     }
+    marksBlock::Write(out, source.Marks(), 0, written);
     if (source.StartTime()) {
         wallClockTrailer::Write(out, *source.StartTime());
     }

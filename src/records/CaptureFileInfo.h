@@ -18,6 +18,9 @@ struct CaptureFileInfo {
     bool interrupted = false;
     std::uint64_t droppedBytes = 0;
     std::string droppedReason;
+    // Why the marks after the last record were left out (they are damaged); empty when they were
+    // read or there were none. The records are read whatever the marks are.
+    std::string marksProblem;
 };
 
 }  // namespace korvane

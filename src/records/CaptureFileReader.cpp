@@ -9,6 +9,7 @@
 #include "CaptureFileError.h"
 #include "CaptureFileHeader.h"
 #include "LineSettingsAccess.h"
+#include "MarksBlock.h"
 #include "ReadProgress.h"
 #include "RecordStreamReader.h"
 #include "TickCounter.h"
@@ -30,6 +31,30 @@ void Append(CKorvaneDoc& doc, const CKovBloc& record, std::uint64_t offset) {
     } catch (const std::length_error&) {
         throw CaptureFileError(Cause::OutOfMemory, offset);
     }
+}
+
+// What follows the last record: the marks, when the file keeps any, then the wall-clock start.
+// Bytes of any other kind there are neither, as in files of before.
+void ReadTrailers(ByteReader& in, CaptureFileInfo& info, std::uint64_t first, CKorvaneDoc& doc) {
+    if (in.Remaining() >= marksBlock::kMagicSize && in.Remaining() != wallClockTrailer::kSize) {
+        const std::uint64_t start = in.Offset();
+        if (!marksBlock::IsMagic(in.Bytes(marksBlock::kMagicSize))) {
+            return;
+        }
+        if (auto problem = marksBlock::ReadAfterMagic(in, info.recordCount, first, doc.marks)) {
+            info.marksProblem = "the marks after the last record (byte " + std::to_string(start) +
+                                ") are damaged, " + *problem + "; the capture opens without them";
+            // The start time is still the file's last bytes when it keeps one (looked for only
+            // where that skips a little: a stream holds what it skips).
+            constexpr std::uint64_t kSkipAtMost = 1 << 20;
+            if (in.Remaining() < wallClockTrailer::kSize ||
+                in.Remaining() - wallClockTrailer::kSize > kSkipAtMost) {
+                return;
+            }
+            in.Skip(in.Remaining() - wallClockTrailer::kSize);
+        }
+    }
+    doc.wallClock = wallClockTrailer::Read(in);
 }
 
 }  // namespace
@@ -90,13 +115,14 @@ CaptureFileInfo CaptureFileReader::Read(ByteReader& in, CKorvaneDoc& doc, LineSe
         return info;
     }
     info.recordCount = header.recordCount;
+    const std::uint64_t first = doc.allRecords.Store().End();
     for (std::uint64_t i = 0; i < info.recordCount; ++i) {
         const std::uint16_t schema = records.ReadTag(info);
         records.ReadRecordInto(schema, record);
         Append(doc, record, in.Offset());
         report(i + 1);
     }
-    doc.wallClock = wallClockTrailer::Read(in);
+    ReadTrailers(in, info, first, doc);
     return info;
 }
 

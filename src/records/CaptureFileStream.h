@@ -8,6 +8,7 @@
 #include "CKovBloc.h"
 #include "CaptureFileHeader.h"
 #include "CaptureFileInfo.h"
+#include "CaptureMarks.h"
 #include "FileHandle.h"
 #include "RecordStreamReader.h"
 #include "WallClock.h"
@@ -32,6 +33,9 @@ class CaptureFileStream {
     [[nodiscard]] std::int64_t CounterFrequency() const { return counterFrequency_; }
     // The capture's wall-clock start, read from the file's end when it keeps one.
     [[nodiscard]] const std::optional<WallClock>& StartTime() const { return startTime_; }
+    // The marks the file keeps, by the records' indices in it (0 for the first record); none when
+    // they are damaged, and then Info().marksProblem says why.
+    [[nodiscard]] const CaptureMarks& Marks() const { return marks_; }
 
     // The next record; null after the last one. Throws CaptureFileError on a damaged record.
     [[nodiscard]] std::unique_ptr<CKovBloc> Next();
@@ -42,6 +46,9 @@ class CaptureFileStream {
     [[nodiscard]] std::uint64_t Offset() const { return in_.Offset(); }
 
   private:
+    // Reads the marks block that ends at byte `end`, when there is one.
+    void ReadMarks(std::uint64_t end);
+
     // The read-ahead alone reads a record in two steps, so that no view of a record whose bytes
     // the next step has replaced can be kept elsewhere.
     friend class CaptureFileReadAhead;
@@ -58,6 +65,7 @@ class CaptureFileStream {
     CaptureFileInfo info_;
     std::int64_t counterFrequency_ = 0;
     std::optional<WallClock> startTime_;
+    CaptureMarks marks_;
     RecordStreamReader records_{in_};
     std::uint64_t read_ = 0;
     std::uint16_t schema_ = 0;  // of the record StartNext began

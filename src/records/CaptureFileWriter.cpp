@@ -10,6 +10,7 @@
 #include "ByteWriter.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFileError.h"
+#include "MarksBlock.h"
 #include "RecordEncoding.h"
 #include "RecordStore.h"
 #include "WallClockTrailer.h"
@@ -53,6 +54,11 @@ std::uint64_t CaptureFileWriter::Write(const Encoded& encoded, const RecordSnaps
         records.store->CopyInto(number, record);
         recordEncoding::WriteRecordTag(out, encoded.records == 0 && number == records.first);
         recordEncoding::WriteRecordBody(out, record);
+    }
+    // The encoded records are those numbered just before the snapshot's.
+    if (records.first >= encoded.records) {
+        marksBlock::Write(out, records.marks, records.first - encoded.records,
+                          encoded.records + records.size());
     }
     if (records.wallClock) {
         wallClockTrailer::Write(out, *records.wallClock);

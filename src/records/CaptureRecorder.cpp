@@ -17,6 +17,7 @@
 #include "CaptureFileFormat.h"
 #include "FileSaving.h"
 #include "LineSettingsAccess.h"
+#include "MarksBlock.h"
 #include "RecordEncoding.h"
 #include "RecordStore.h"
 #include "RecordingTarget.h"
@@ -93,6 +94,8 @@ void CaptureRecorder::TakeBacklog(RecordSnapshot backlog) {
         if (backlog.wallClock) {
             wallClock_ = backlog.wallClock;
         }
+        firstNumber_ = backlog.first;
+        marks_ = std::move(backlog.marks);
         if (backlog.size() == 0 || failed_.load(std::memory_order_relaxed) || stopping_) {
             return;
         }
@@ -133,6 +136,20 @@ void CaptureRecorder::Append(const CKovBloc& record) {
         queued_ = {};
         queuedSizes_ = {};
     }
+}
+
+void CaptureRecorder::Mark(std::uint64_t number, const std::string& text) {
+    const std::lock_guard lock(queueLock_);
+    try {
+        marks_.Set(number, text);
+    } catch (const std::bad_alloc&) {
+        // The mark stays the document's alone; the records are what the recording keeps safe.
+    }
+}
+
+void CaptureRecorder::Unmark(std::uint64_t number) {
+    const std::lock_guard lock(queueLock_);
+    (void)marks_.Remove(number);
 }
 
 void CaptureRecorder::WriteBacklog(RecordSnapshot backlog) {
@@ -359,14 +376,19 @@ void CaptureRecorder::CompletePart() {
         out.U16(0);
         fileSaving::WriteAllAt(file_.get(), count.data(), count.size(), captureFile::kCountOffset);
     } else {
-        std::optional<WallClock> start;
+        // After the last record: the marks of the part's records, then the start time.
+        std::vector<std::uint8_t> trailers;
         {
             const std::lock_guard lock(queueLock_);
-            start = wallClock_;
+            VectorWriter marks(trailers);
+            marksBlock::Write(marks, marks_, firstNumber_ + completedRecords_.load(), partRecords_);
+            if (wallClock_) {
+                const auto block = wallClockTrailer::Encode(*wallClock_);
+                trailers.insert(trailers.end(), block.begin(), block.end());
+            }
         }
-        if (start) {
-            const auto block = wallClockTrailer::Encode(*start);
-            fileSaving::WriteAllAt(file_.get(), block.data(), block.size(), partBytes_);
+        if (!trailers.empty()) {
+            fileSaving::WriteAllAt(file_.get(), trailers.data(), trailers.size(), partBytes_);
         }
         out.U32(static_cast<std::uint32_t>(partRecords_));
         fileSaving::WriteAllAt(file_.get(), count.data(), count.size(),

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CaptureMarks.h"
 #include "FileHandle.h"
 #include "LineSettings.h"
 #include "RecordJournal.h"
@@ -88,6 +89,11 @@ class CaptureRecorder final : public RecordJournal {
     // Queues the record's encoding; never throws: without memory for it the recording stops and
     // Problem() says so.
     void Append(const CKovBloc& record) override;
+    // Kept in memory; each file keeps the marks of its records after its last record as it is
+    // completed (a mark set later is not in it). A journal is never completed: its marks are
+    // the document's alone, and a recovered journal has none.
+    void Mark(std::uint64_t number, const std::string& text) override;
+    void Unmark(std::uint64_t number) override;
 
     // Why the recording is no longer safe; nothing while it is.
     [[nodiscard]] std::optional<std::string> Problem() const;
@@ -159,6 +165,9 @@ class CaptureRecorder final : public RecordJournal {
     // When the recorded capture started by the calendar, taken with the first record; each
     // completed file keeps it after its last record.
     std::optional<WallClock> wallClock_;  // guarded by queueLock_
+    // The document's number of the first record recorded, and the marks by those numbers.
+    std::uint64_t firstNumber_ = 0;  // guarded by queueLock_
+    CaptureMarks marks_;             // guarded by queueLock_
     std::vector<std::uint32_t> queuedSizes_;
     std::optional<RecordSnapshot> backlog_;  // guarded by queueLock_
     bool stopping_ = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "RecordSnapshot.h"
 
 namespace korvane {
@@ -7,7 +10,7 @@ namespace korvane {
 class CKovBloc;
 
 // Where the document hands every record as it arrives, so that a capture is kept on disk while
-// it runs. Both calls come with documentLock held, in the order of allRecords: they must never
+// it runs. Every call comes with documentLock held, in the order of allRecords: they must never
 // wait for a disk, and must not throw (a journal that cannot keep a record says so itself).
 class RecordJournal {
   public:
@@ -15,6 +18,10 @@ class RecordJournal {
     // Once, as the journal is attached: the records that come before any Append.
     virtual void TakeBacklog(RecordSnapshot backlog) = 0;
     virtual void Append(const CKovBloc& record) = 0;
+    // A mark set on, or taken off, record `number` of the document's store (the backlog brought
+    // the marks before).
+    virtual void Mark(std::uint64_t /*number*/, const std::string& /*text*/) {}
+    virtual void Unmark(std::uint64_t /*number*/) {}
 };
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "CaptureMarks.h"
 #include "WallClock.h"
 
 namespace korvane {
@@ -19,6 +20,7 @@ struct RecordSnapshot {
     std::uint64_t end = 0;
     std::optional<WallClock> wallClock;
     std::int64_t counterFrequency = 0;
+    CaptureMarks marks;  // of the records' numbers
 
     [[nodiscard]] std::uint64_t size() const { return end - first; }
 };

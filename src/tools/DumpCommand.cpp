@@ -63,6 +63,11 @@ constexpr const char* kHelp =
     "                    the column names, then one row per display row; the bytes in hex\n"
     "                    (Hexa) and as text (Text) in columns of their own\n"
     "\n"
+    "In a capture with marks, a row that holds a marked record has one more cell, \"Mark\" or\n"
+    "\"Mark: \" and the marks' texts (separated by \"; \"); in CSV every row has the Mark column.\n"
+    "A row holds the records that begin in it; each piece of a record cut into several rows\n"
+    "holds that record.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
 
 // Prints each row once no later record can change it and the filter's answer for it is final:
@@ -70,8 +75,13 @@ constexpr const char* kHelp =
 class PrintingSink final : public RowSink {
   public:
     PrintingSink(std::ostream& out, const CKorvaneDoc& doc, const RowFilter& filter,
-                 bool acrossRows, rowCells::TimeFormat time, bool csv)
-        : out_(out), doc_(doc), filter_(filter, acrossRows), time_(time), csv_(csv) {}
+                 bool acrossRows, rowCells::TimeFormat time, bool csv, bool marked)
+        : out_(out),
+          doc_(doc),
+          filter_(filter, acrossRows),
+          time_(time),
+          csv_(csv),
+          marked_(marked) {}
     // The CSV header row: the column names.
     void PrintHeader() {
         line_.clear();
@@ -79,16 +89,51 @@ class PrintingSink final : public RowSink {
             cells_[column] = kDisplayColumns[column].title;
         }
         csv::AppendRow(line_, cells_);
+        if (marked_) {
+            line_.insert(line_.size() - 2, ",Mark");  // before the CR LF
+        }
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
+    // The record about to be given to the row builder is marked with `text`: the rows made of
+    // it hold the mark, but for the row it was joined onto when that row is cut before it (as in
+    // the window: a row holds the records that begin in it). RecordDone follows the record.
+    void ExpectMark(const std::string& text) {
+        pending_ = text;
+        puts_ = 0;
+        joined_ = false;
+    }
+    void RecordDone() {
+        if (tentative_) {
+            AddMark(openMark_, *tentative_);
+            tentative_.reset();
+        }
+        pending_.reset();
+    }
     [[nodiscard]] const CKovBloc* LastRow() const override { return open_.get(); }
-    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override { return std::move(open_); }
+    [[nodiscard]] std::unique_ptr<CKovBloc> TakeLastRow() override {
+        joined_ = pending_.has_value();
+        return std::move(open_);
+    }
     void PutRow(std::unique_ptr<CKovBloc> row) override {
+        if (pending_ && puts_++ != 0) {
+            tentative_.reset();  // the row joined onto was cut: the pieces hold the record
+        }
         Close();
         open_ = std::move(row);
+        if (pending_) {
+            if (joined_ && puts_ == 1) {
+                tentative_ = pending_;
+            } else {
+                AddMark(openMark_, *pending_);
+            }
+        }
     }
     // Never called after the first pass's last clearing record; rows before it are not fed.
-    void ClearRows() override { open_.reset(); }
+    void ClearRows() override {
+        open_.reset();
+        openMark_.reset();
+        tentative_.reset();
+    }
     // The capture ended: every row is final.
     void Flush() {
         Close();
@@ -98,10 +143,22 @@ class PrintingSink final : public RowSink {
     }
 
   private:
+    // The Mark cell: "Mark", then ": " and the texts, separated by "; ".
+    static void AddMark(std::optional<std::string>& cell, const std::string& text) {
+        if (!cell) {
+            cell = "Mark";
+        }
+        if (!text.empty()) {
+            *cell += *cell == "Mark" ? ": " : "; ";
+            *cell += text;
+        }
+    }
+
     struct Held {
         std::size_t number = 0;
         std::unique_ptr<CKovBloc> row;
         bool shown = false;
+        std::optional<std::string> mark;
     };
 
     // The open row can no longer change: the filter judges it.
@@ -120,9 +177,10 @@ class PrintingSink final : public RowSink {
             }
         }
         if (shown || filter_.MayShowLater(*open_, number)) {
-            held_.push_back(Held{number, std::move(open_), shown});
+            held_.push_back(Held{number, std::move(open_), shown, std::move(openMark_)});
         }
         open_.reset();
+        openMark_.reset();
         const std::optional<std::size_t> oldest = filter_.OldestOpen();
         while (!held_.empty() &&
                (held_.front().shown || !oldest || held_.front().number < *oldest)) {
@@ -148,6 +206,12 @@ class PrintingSink final : public RowSink {
                         out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
                     });
                 }
+                if (marked_) {
+                    out_.put(',');
+                    csv::WriteField(held.mark.value_or(""), [this](std::string_view piece) {
+                        out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                    });
+                }
                 out_.write("\r\n", 2);
                 if (cell.capacity() > kKeptCell) {
                     std::string().swap(cell);  // the room of a long record's cell goes
@@ -155,6 +219,10 @@ class PrintingSink final : public RowSink {
             } else {
                 rowCells::AppendRowText(line_, *held.row, doc_, rowCells::TextEncoding::kAsCaptured,
                                         time_, previousTicks_);
+                if (held.mark) {
+                    line_ += '\t';
+                    line_ += *held.mark;
+                }
                 line_ += '\n';
             }
             out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
@@ -168,6 +236,12 @@ class PrintingSink final : public RowSink {
     RowFilterRun filter_;
     rowCells::TimeFormat time_;
     bool csv_;
+    bool marked_;                           // the capture has marks: CSV rows have a Mark column
+    std::optional<std::string> openMark_;   // of the open row
+    std::optional<std::string> pending_;    // the mark of the record being made into rows
+    std::optional<std::string> tentative_;  // its mark for the row it joined, unless cut
+    int puts_ = 0;                          // rows put since the marked record came
+    bool joined_ = false;                   // it joined the last row
     static constexpr std::size_t kKeptCell = 1 << 20;
     // The header's cells; a row's cells go through the first, one after the other.
     std::array<std::string, rowCells::kColumnCount> cells_;
@@ -207,6 +281,7 @@ int RunDumpWith(const DumpArguments& parsed, const std::string& command, std::os
     // it is shown).
     std::int64_t frequency = 0;
     std::optional<WallClock> startTime;
+    CaptureMarks marks;
     std::optional<std::int64_t> origin;
     std::optional<std::uint64_t> lastClear;
     std::set<std::int32_t> ports;  // the ports of the records
@@ -214,6 +289,8 @@ int RunDumpWith(const DumpArguments& parsed, const std::string& command, std::os
         CaptureFileStream stream(path);
         frequency = stream.CounterFrequency();
         startTime = stream.StartTime();
+        marks = stream.Marks();
+        WarnIfMarksDamaged(path, stream.Info(), err);
         CKovBloc record;
         for (std::uint64_t index = 0; stream.NextInto(record); ++index) {
             if (!origin) {
@@ -254,7 +331,8 @@ int RunDumpWith(const DumpArguments& parsed, const std::string& command, std::os
     if (origin) {
         doc.SetTimeOrigin(*origin);
     }
-    PrintingSink sink(out, doc, filter, shown != CKorvaneView::kExpert, time, parsed.csv);
+    PrintingSink sink(out, doc, filter, shown != CKorvaneView::kExpert, time, parsed.csv,
+                      !marks.empty());
     if (parsed.csv) {
         sink.PrintHeader();
     }
@@ -264,7 +342,14 @@ int RunDumpWith(const DumpArguments& parsed, const std::string& command, std::os
         CaptureFileStream stream(path);
         for (std::uint64_t index = 0; auto record = stream.Next(); ++index) {
             if (!lastClear || index > *lastClear) {
+                const std::string* mark = marks.TextOf(index);
+                if (mark != nullptr) {
+                    sink.ExpectMark(*mark);
+                }
                 (void)builder.AddRecord(std::move(record));
+                if (mark != nullptr) {
+                    sink.RecordDone();
+                }
             }
         }
     } catch (const CaptureFileError& error) {

@@ -17,7 +17,8 @@ constexpr const char* kHelp =
     "\n"
     "Prints the capture file's header version, the line settings of both channels as their\n"
     "summary texts (speed, byte size, parity letter, stop-bit code), the counter frequency,\n"
-    "the number of records and their record schema.\n"
+    "the number of records and their record schema, when it started, and how many records\n"
+    "are marked (when any is).\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, 2 for wrong arguments.\n";
 
@@ -46,6 +47,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kFailure;
     }
     WarnIfFrequencyDamaged(args[0], stream->CounterFrequency(), err);
+    WarnIfMarksDamaged(args[0], stream->Info(), err);
     const CaptureFileInfo* info = &stream->Info();
     out << "file: " << args[0] << "\n";
     if (!info->fileVersion) {
@@ -80,6 +82,9 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << when << " (local time)\n";
     } else {
         out << "not stored\n";
+    }
+    if (!stream->Marks().empty()) {
+        out << "marks: " << stream->Marks().size() << "\n";
     }
     return kSuccess;
 }

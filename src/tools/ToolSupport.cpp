@@ -35,6 +35,7 @@ std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc&
     try {
         const CaptureFileInfo info = CaptureFile::Open(path, doc, lines);
         WarnIfFrequencyDamaged(path, doc.counterFrequency, err);
+        WarnIfMarksDamaged(path, info, err);
         return info;
     } catch (const CaptureFileError& error) {
         ReportReadError(path, error, err);
@@ -49,6 +50,12 @@ void ReportReadError(const std::string& path, const CaptureFileError& error, std
             << " -o NEW.kov' saves its complete records\n";
     } else {
         err << "kovtool: " << path << ": " << error.Describe() << "\n";
+    }
+}
+
+void WarnIfMarksDamaged(const std::string& path, const CaptureFileInfo& info, std::ostream& err) {
+    if (!info.marksProblem.empty()) {
+        err << "kovtool: " << path << ": warning: " << info.marksProblem << "\n";
     }
 }
 

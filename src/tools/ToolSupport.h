@@ -37,5 +37,7 @@ std::optional<CaptureFileInfo> OpenCapture(const std::string& path, CKorvaneDoc&
 void ReportReadError(const std::string& path, const CaptureFileError& error, std::ostream& err);
 // The warning for a counter frequency of 0 or below, when it is one: no times are shown.
 void WarnIfFrequencyDamaged(const std::string& path, std::int64_t frequency, std::ostream& err);
+// The warning for marks left out because they are damaged, when they were.
+void WarnIfMarksDamaged(const std::string& path, const CaptureFileInfo& info, std::ostream& err);
 
 }  // namespace korvane::kovtool

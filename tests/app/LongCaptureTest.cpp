@@ -3,6 +3,7 @@
 // and saved, every record is as it was captured, and anonymous memory does not grow with it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -30,6 +31,7 @@ namespace korvane {
 namespace {
 
 constexpr int kRecords = 400'000;
+constexpr int kNextMark = 32812;
 
 // "rec 000042": the bytes of record 42.
 std::string TextOf(int record) {
@@ -109,6 +111,13 @@ TEST_F(LongCapture, ACaptureBeyondTheBudgetIsScrolledFoundAndSavedWhole) {
         QApplication::processEvents();
     }
     EXPECT_EQ(frame.List().CurrentRow(), std::optional<std::size_t>(42));
+
+    // A mark far beyond the list's window: Next Mark goes there, and its row shows it.
+    app.Document().Mark(350'000, "parity error on COM1");
+    frame.Action(kNextMark)->trigger();
+    EXPECT_EQ(frame.List().CurrentRow(), std::optional<std::size_t>(350'000));
+    EXPECT_EQ(frame.List().GetRowBackColour(frame.List().currentIndex().row()),
+              QColor::fromRgb(CaptureListView::kMarkedBackground));
 
     const std::filesystem::path saved = scratch.path() / "long.kov";
     ASSERT_TRUE(app.SaveDocument(QString::fromStdString(saved.string())));

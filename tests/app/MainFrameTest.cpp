@@ -71,7 +71,9 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
               QStringList({"&Open Ports", "&Close Ports", "Confi&g...", "-", "&Flush Buffer"}));
     EXPECT_EQ(MenuTexts(menus[2]->menu()),
               QStringList({"&Copy\tCtrl+C", "-", "&Find...\tCtrl+F", "Find &Next\tF3",
-                           "Find &Previous\tShift+F3", "&Go to Time...\tCtrl+G"}));
+                           "Find &Previous\tShift+F3", "&Go to Time...\tCtrl+G", "-",
+                           "Toggle &Mark\tCtrl+F2", "Nex&t Mark\tF2", "Pre&vious Mark\tShift+F2",
+                           "M&arks..."}));
     EXPECT_EQ(frame.Action(57634)->shortcuts().size(), 2);  // Ctrl+C and Ctrl+Insert
     EXPECT_EQ(MenuTexts(menus[3]->menu()),
               QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update",

@@ -125,6 +125,39 @@ TEST_F(FrameRowsTest, ALiveCaptureReadInStepsGivesTheRowsOfOneReading) {
     EXPECT_EQ(texts, whole);
 }
 
+// The scroll bar's overview of the frames: faulty frames where they are among the rows shown,
+// also a request found unanswered after it was shown, and through a filter.
+TEST_F(FrameRowsTest, TheOverviewShowsWhereTheFaultyFramesAre) {
+    constexpr auto kFaulty = RowOverview::Bit(RowOverview::kFaultyFrame);
+    const auto kinds = [this] {
+        std::vector<RowOverview::Kinds> each;
+        for (std::size_t row = 0; row < rows.Overview().RowCount(); ++row) {
+            each.push_back(rows.Overview().KindsIn(row, row + 1));
+        }
+        return each;
+    };
+    // Live: the request to unit 2 is shown before its timeout says nobody answered.
+    for (std::size_t i = 0; i < 3; ++i) {
+        Capture(kExchange[i]);
+    }
+    while (rows.Update(kExchange[2].micros + 200'000)) {
+    }
+    ASSERT_EQ(rows.RowCount(), 3u);
+    EXPECT_FALSE(rows.IsBad(2));
+    EXPECT_EQ(kinds(), (std::vector<RowOverview::Kinds>{0, 0, 0}));
+    for (std::size_t i = 3; i < std::size(kExchange); ++i) {
+        Capture(kExchange[i]);
+    }
+    ReadAll(std::nullopt);
+    EXPECT_EQ(kinds(), (std::vector<RowOverview::Kinds>{0, 0, kFaulty, 0, kFaulty, 0, kFaulty}));
+
+    FrameFilter port2;
+    port2.port = 2;  // rows 1, 4 and 6
+    rows.SetFilter(port2);
+    ReadAll(std::nullopt);
+    EXPECT_EQ(kinds(), (std::vector<RowOverview::Kinds>{0, kFaulty, kFaulty}));
+}
+
 // A live line shows each frame once the silence that ends it and a tenth of a second have
 // passed: a request before its answer (which then fills in its response time, or "no response"
 // once the timeout has passed), and a fragment on a line that goes quiet, as incomplete.

@@ -244,6 +244,46 @@ TEST_F(CaptureRecorderTest, RotationBySizeMakesCompleteNumberedFiles) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
+// Each completed part keeps the marks of its own records, numbered from its first record: marks
+// set before the recording started and while it ran, less those taken away.
+TEST_F(CaptureRecorderTest, EachPartKeepsTheMarksOfItsRecords) {
+    Capture(1, "ab", 0);
+    doc.Mark(0, "before");
+    auto plan = PlanFor("marked.kov");
+    plan.maxRecords = 2;  // two records per part
+    plan.rotateBytes = 1 << 20;
+    CaptureRecorder recorder(plan, lines, doc.counterFrequency);
+    (void)doc.AttachJournal(&recorder);
+    // Each mark comes before the record that completes its part (the part's third).
+    Capture(1, "ab", 1);
+    doc.Mark(1, "one");
+    Capture(1, "ab", 2);
+    doc.Mark(2);
+    Capture(1, "ab", 3);
+    doc.Mark(3, "gone");
+    EXPECT_TRUE(doc.Unmark(3));
+    Capture(1, "ab", 4);
+    doc.Mark(4, "four");
+    (void)doc.AttachJournal(nullptr);
+    std::string error;
+    ASSERT_TRUE(recorder.Finish(error)) << error;
+    using Marks = std::vector<std::pair<std::uint64_t, std::string>>;
+    const std::vector<std::pair<std::filesystem::path, Marks>> parts = {
+        {dir / "marked-00001.kov", {{0, "before"}, {1, "one"}}},
+        {dir / "marked-00002.kov", {{0, ""}}},
+        {dir / "marked-00003.kov", {{0, "four"}}}};
+    ASSERT_EQ(recorder.CompletedFiles().size(), parts.size());
+    for (const auto& [file, marks] : parts) {
+        std::mutex lock;
+        CKorvaneDoc part(lock);
+        StoredLineSettings partLines;
+        const auto info = CaptureFile::Open(file, part, partLines);
+        EXPECT_EQ(info.marksProblem, "") << file;
+        EXPECT_EQ(Marks(part.marks.begin(), part.marks.end()), marks) << file;
+        EXPECT_TRUE(part.wallClock.has_value()) << file;  // still after the marks
+    }
+}
+
 TEST_F(CaptureRecorderTest, RotationByAgeCompletesFilesOnTime) {
     auto plan = PlanFor("timed.kov");
     plan.rotateAge = 100ms;

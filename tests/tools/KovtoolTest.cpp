@@ -596,3 +596,115 @@ TEST(KovtoolArguments, HelpForTheToolAndEachCommand) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Three records on COM1: "one\r\ntw", "o\r\n" marked "parity", "three" marked by a user.
+std::vector<std::uint8_t> MarkedCapture() {
+    std::mutex applicationLock;
+    CKorvaneDoc doc(applicationLock);
+    std::int64_t ticks = 1'000;
+    for (const char* text : {"one\r\ntw", "o\r\n", "three"}) {
+        doc.AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes(text), ticks));
+        ticks += 1'000;
+    }
+    doc.wallClock.reset();
+    doc.Mark(1, "parity");
+    doc.Mark(2);
+    StoredLineSettings lines;
+    test::MemorySink sink;
+    (void)CaptureFileWriter::Write(doc, lines, sink);
+    return sink.bytes;
+}
+
+TEST_F(KovtoolTest, InfoAndDumpShowTheMarks) {
+    const std::string path = Write("marked.kov", MarkedCapture());
+    const Result info = Kovtool({"info", path});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("started: not stored\nmarks: 2\n"), std::string::npos) << info.out;
+
+    struct Case {
+        const char* mode;
+        std::vector<std::string> texts;  // each row's Text cell
+        std::vector<std::string> marks;  // and the cell after the Time, when there is one
+    };
+    for (const Case& c : {Case{"expert", {"one..tw", "o..", "three"}, {"", "Mark: parity", "Mark"}},
+                          Case{"ascii", {"one..", "two..", "three"}, {"", "Mark: parity", "Mark"}},
+                          Case{"binary", {"one..two..three"}, {"Mark: parity"}}}) {
+        const Result dump = Kovtool({"dump", "--mode", c.mode, path});
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        const auto rows = DumpRows(dump.out);
+        ASSERT_EQ(rows.size(), c.texts.size()) << c.mode << "\n" << dump.out;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            EXPECT_EQ(rows[row][5], c.texts[row]) << c.mode << " row " << row;
+            EXPECT_EQ(rows[row].size() > 8 ? rows[row][8] : "", c.marks[row])
+                << c.mode << " row " << row;
+        }
+    }
+
+    const Result csv = Kovtool({"dump", "--format", "csv", path});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")),
+              "Port,Event,Error,State,Hexa,Text,Warning,Time,Mark");
+    EXPECT_NE(csv.out.find(",\" 0.000000000\",\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",\" 0.000001000\",Mark: parity\r\n"), std::string::npos);
+    EXPECT_NE(csv.out.find(",\" 0.000002000\",Mark\r\n"), std::string::npos);
+}
+
+// In binary mode: a record joined onto a row that is then cut is held by the pieces after the
+// cut; a record cut on its own is held by each of its pieces.
+TEST_F(KovtoolTest, DumpMarksEachPieceThatHoldsTheRecord) {
+    std::mutex applicationLock;
+    CKorvaneDoc doc(applicationLock);
+    doc.AddCapturedRecord(test::MakeRecord(1, event::kRxChar, test::Bytes("ab"), 1'000));
+    doc.AddCapturedRecord(
+        test::MakeRecord(1, event::kRxChar, test::Bytes("0123456789abcdefghij"), 2'000));
+    doc.AddCapturedRecord(
+        test::MakeRecord(2, event::kRxChar, test::Bytes("ABCDEFGHIJKLMNOPQRST"), 3'000));
+    doc.Mark(1, "long");
+    doc.Mark(2, "other");
+    StoredLineSettings lines;
+    test::MemorySink sink;
+    (void)CaptureFileWriter::Write(doc, lines, sink);
+    const Result dump = Kovtool({"dump", "--mode", "binary", Write("cut.kov", sink.bytes)});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const auto rows = DumpRows(dump.out);
+    ASSERT_EQ(rows.size(), 4u) << dump.out;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"ab0123456789abcd", ""},
+        {"efghij", "Mark: long"},
+        {"ABCDEFGHIJKLMNOP", "Mark: other"},
+        {"QRST", "Mark: other"}};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(rows[row][5], expected[row].first);
+        EXPECT_EQ(rows[row].size() > 8 ? rows[row][8] : "", expected[row].second) << row;
+    }
+}
+
+TEST_F(KovtoolTest, ConvertKeepsTheMarks) {
+    const std::vector<std::uint8_t> original = MarkedCapture();
+    const std::string in = Write("marked.kov", original);
+    const std::string out = (dir / "copy.kov").string();
+    const Result r = Kovtool({"convert", in, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(out), original);
+}
+
+// Marks that are damaged are left out with a warning naming the file; the records are dumped.
+TEST_F(KovtoolTest, DamagedMarksAreLeftOutWithAWarning) {
+    std::vector<std::uint8_t> bytes = MarkedCapture();
+    bytes[bytes.size() - 16] ^= 0x01;  // the block's size in its footer
+    const std::string path = Write("damaged.kov", bytes);
+    for (const char* command : {"info", "dump"}) {
+        const Result r = Kovtool({command, path});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.err.rfind("kovtool: " + path + ": warning: the marks ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("the capture is read without them"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Mark"), std::string::npos) << command;
+        EXPECT_EQ(r.out.find("marks:"), std::string::npos) << command;
+    }
+}
+
+}  // namespace
+}  // namespace korvane

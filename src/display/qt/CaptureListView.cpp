@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "CopyText.h"
 #include "DisplayColumns.h"
 #include "RowCells.h"
+#include "ScrollBarOverview.h"
 #include "SlicedCopy.h"
 
 namespace korvane {
@@ -29,6 +31,8 @@ CaptureListView::CaptureListView(CKorvaneDoc& doc, QWidget* parent) : CListViewE
     copyStepper_->setInterval(0);
     connect(copyStepper_, &QTimer::timeout, this, &CaptureListView::CopyStep);
     model_->SetRows(rows_.get());
+    overview_ = new ScrollBarOverview(*ListScrollBar(),
+                                      [this]() -> const RowOverview& { return rows_->Overview(); });
     SetShowSelectionAlways(true);
     for (const DisplayColumn& column : kDisplayColumns) {
         widths_.push_back(column.width);
@@ -119,6 +123,19 @@ QColor CaptureListView::GetRowTextColour(int row) const {
     }
     const Rgb colour = rows_->GetRowTextColour(RowOffset() + static_cast<std::size_t>(row));
     return {colour.red, colour.green, colour.blue};
+}
+
+QColor CaptureListView::GetRowBackColour(int row) const {
+    if (row >= 0 && RowOffset() + static_cast<std::size_t>(row) < rows_->RowCount() &&
+        rows_->IsRowMarked(RowOffset() + static_cast<std::size_t>(row))) {
+        return QColor::fromRgb(kMarkedBackground);
+    }
+    return CListViewEx::GetRowBackColour(row);
+}
+
+void CaptureListView::ShowMarks() {
+    viewport()->update();
+    overview_->update();
 }
 
 }  // namespace korvane

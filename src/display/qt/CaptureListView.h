@@ -13,6 +13,7 @@ class CKorvaneDoc;
 class CKorvaneView;
 class CaptureTableModel;
 class CaptureListControl;
+class ScrollBarOverview;
 class SlicedCopy;
 
 // The capture list on screen: the row model of a document shown in a CListViewEx, with the eight
@@ -30,8 +31,14 @@ class CaptureListView final : public CListViewEx {
     [[nodiscard]] CKorvaneView& Rows() { return *rows_; }
     [[nodiscard]] const CKorvaneView& Rows() const { return *rows_; }
     [[nodiscard]] CaptureTableModel& Model() { return *model_; }
+    [[nodiscard]] ScrollBarOverview& Overview() const { return *overview_; }
 
     [[nodiscard]] QColor GetRowTextColour(int row) const override;
+    // A marked row has a background of its own.
+    [[nodiscard]] QColor GetRowBackColour(int row) const override;
+    static constexpr QRgb kMarkedBackground = 0xFFF3C4;
+    // Shows a change of the marks: in the rows and along the scroll bar.
+    void ShowMarks();
 
     // Puts the selected rows on the clipboard as text: eight TAB-separated cells, CR LF after each.
     // Many rows are copied a slice at a time between the window's events, with a progress dialog
@@ -71,6 +78,7 @@ class CaptureListView final : public CListViewEx {
     std::unique_ptr<CKorvaneView> rows_;
     CaptureTableModel* model_;     // owned by this widget
     CaptureListControl* control_;  // owned by this widget
+    ScrollBarOverview* overview_;  // owned by the scroll bar
 };
 
 }  // namespace korvane

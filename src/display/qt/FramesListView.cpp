@@ -3,10 +3,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "FrameRows.h"
 #include "FramesTableModel.h"
+#include "ScrollBarOverview.h"
 
 namespace korvane {
 
@@ -32,6 +34,8 @@ FramesListView::FramesListView(CKorvaneDoc& doc, QWidget* parent)
     model_ = new FramesTableModel(*rows_, this);
     setModel(model_);
     SetRowWindow(*model_);
+    overview_ = new ScrollBarOverview(*ListScrollBar(),
+                                      [this]() -> const RowOverview& { return rows_->Overview(); });
     SetShowSelectionAlways(true);
     const int padding = fontMetrics().horizontalAdvance("MM");
     for (int column = 0; column < FrameRows::kColumnCount; ++column) {
@@ -53,6 +57,7 @@ bool FramesListView::Refresh() {
     const bool follows = FollowsNewRows();
     const std::size_t before = rows_->RowCount();
     const bool behind = rows_->Update(live_());
+    overview_->update();  // a frame's status may change after it was shown
     model_->Sync();
     if (follows && rows_->RowCount() > before && before > 0) {
         ScrollToListEnd();

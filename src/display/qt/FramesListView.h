@@ -12,6 +12,7 @@ namespace korvane {
 
 class CKorvaneDoc;
 class FrameRows;
+class ScrollBarOverview;
 class FramesTableModel;
 
 // The frames view on screen: one row per frame of the capture with the cells of
@@ -52,7 +53,8 @@ class FramesListView final : public CListViewEx {
     [[nodiscard]] bool IsBad(int row) const;
 
     std::unique_ptr<FrameRows> rows_;
-    FramesTableModel* model_;  // owned by this widget
+    ScrollBarOverview* overview_;  // owned by the scroll bar
+    FramesTableModel* model_;      // owned by this widget
     QTimer timer_;
     std::function<std::optional<std::int64_t>()> live_ = [] {
         return std::optional<std::int64_t>();
