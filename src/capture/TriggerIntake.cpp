@@ -8,8 +8,7 @@
 namespace korvane {
 
 TriggerIntake::TriggerIntake(const CKorvaneDoc& doc, TriggerEvaluator evaluator,
-                             std::unique_ptr<FrameAnalyzer> analyzer,
-                             std::int64_t frameDelayTicks)
+                             std::unique_ptr<FrameAnalyzer> analyzer, std::int64_t frameDelayTicks)
     : doc_(doc),
       evaluator_(std::move(evaluator)),
       analyzer_(std::move(analyzer)),

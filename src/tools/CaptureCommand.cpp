@@ -34,8 +34,8 @@
 #include "RowCells.h"
 #include "SystemPortServices.h"
 #include "TickCounter.h"
-#include "WindowedRecording.h"
 #include "ToolSupport.h"
+#include "WindowedRecording.h"
 
 namespace korvane::kovtool {
 
@@ -543,8 +543,8 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
                 if (const auto problem = session.RecordingProblem()) {
                     err << says << *problem << "\n";
                     toldProblem = true;
-                } else if (const auto stopped = windowed ? windowed->Recorder().Problem()
-                                                         : std::nullopt) {
+                } else if (const auto stopped =
+                               windowed ? windowed->Recorder().Problem() : std::nullopt) {
                     err << says << "Recording to disk stopped (" << *stopped
                         << "): the windows around triggers from now on are lost.\n";
                     toldProblem = true;

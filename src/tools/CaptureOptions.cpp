@@ -185,7 +185,8 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
                 return arg + " needs a number of seconds, 0 or above";
             }
             (arg == "--stop-after" ? options.stopAfter
-                                   : arg == "--pre" ? options.pre : options.post) = *seconds;
+             : arg == "--pre"      ? options.pre
+                                   : options.post) = *seconds;
         } else if (arg == "--no-detect") {
             options.detect = false;
         } else if (arg == "--no-sync") {

@@ -28,10 +28,10 @@ TriggerIntake MakeIntake(const CaptureOptions& options, const ApplicationCore& c
     // A frame comes out once the line's silence ends it, a request once answered or given up.
     const std::int64_t delay =
         Ticks(static_cast<double>(frames.timeoutMicroseconds) / 1e6 + 0.5, doc.counterFrequency);
-    return TriggerIntake(doc, std::move(evaluator),
-                         std::make_unique<FrameAnalyzer>(frames, PlannedChannels(core),
-                                                         doc.counterFrequency),
-                         delay);
+    return TriggerIntake(
+        doc, std::move(evaluator),
+        std::make_unique<FrameAnalyzer>(frames, PlannedChannels(core), doc.counterFrequency),
+        delay);
 }
 
 TriggerActions::Plan ActionsPlan(const CaptureOptions& options, std::int64_t frequency) {
@@ -59,8 +59,7 @@ void CaptureTriggers::Step(bool ended) {
     // A record enters the capture a little after its stamp (the capture threads keep the
     // channels in time order): time counts as passed only until a tenth of a second ago, so that
     // no silence fires before bytes still on their way, unless the threads have stopped.
-    const std::int64_t now =
-        CurrentTickCounter().Now() - (ended ? 0 : doc_.counterFrequency / 10);
+    const std::int64_t now = CurrentTickCounter().Now() - (ended ? 0 : doc_.counterFrequency / 10);
     firings_.clear();
     intake_.Take(now, firings_);
     if (ended) {
