@@ -8,8 +8,12 @@ namespace korvane {
 
 WindowedRecording::WindowedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder,
                                      std::int64_t preTicks, std::int64_t postTicks,
-                                     std::uint64_t first)
-    : doc_(doc), recorder_(std::move(recorder)), windows_(preTicks, postTicks), next_(first) {}
+                                     std::uint64_t first, std::uint64_t ringRecords)
+    : doc_(doc),
+      recorder_(std::move(recorder)),
+      windows_(preTicks, postTicks),
+      next_(first),
+      ringRecords_(ringRecords) {}
 
 void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> known) {
     const RecordStore& store = doc_.allRecords.Store();
@@ -23,7 +27,7 @@ void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> kn
         store.CopyInto(next_, record_);
         TriggerWindows::Fate fate = windows_.FateOf(record_.startTicks, known);
         if (fate == TriggerWindows::Fate::Open) {
-            if (end - next_ <= kRingRecords) {
+            if (end - next_ <= ringRecords_) {
                 break;
             }
             // A ring holding its bound has no room for this record to wait in.

@@ -17,7 +17,7 @@ class CKorvaneDoc;
 // watching a line for weeks. The document holds the records of the last `pre` seconds, which a
 // trigger may still reach back to: the ring. A record whose fate is known leaves it, into the
 // recorder when a window holds it, else for good; the records that left make room in memory.
-// The ring is bounded in records too: beyond kRingRecords the oldest leave it early.
+// The ring is bounded in records too: beyond its bound the oldest leave it early.
 //
 // Fed from the thread that takes the session's records (never a capture thread); the recorder
 // writes on a thread of its own as ever.
@@ -25,9 +25,11 @@ class WindowedRecording {
   public:
     static constexpr std::uint64_t kRingRecords = 2'000'000;
 
-    // `first`: the number (in the document's store) of the first record it decides.
+    // `first`: the number (in the document's store) of the first record it decides; the ring
+    // holds `ringRecords` at most.
     WindowedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder,
-                      std::int64_t preTicks, std::int64_t postTicks, std::uint64_t first = 0);
+                      std::int64_t preTicks, std::int64_t postTicks, std::uint64_t first = 0,
+                      std::uint64_t ringRecords = kRingRecords);
     WindowedRecording(const WindowedRecording&) = delete;
     WindowedRecording& operator=(const WindowedRecording&) = delete;
     ~WindowedRecording() = default;  // the recorder leaves its file as an interrupted capture
@@ -54,6 +56,7 @@ class WindowedRecording {
     std::unique_ptr<CaptureRecorder> recorder_;
     TriggerWindows windows_;
     std::uint64_t next_;
+    std::uint64_t ringRecords_;
     std::uint64_t kept_ = 0;
     std::uint64_t dropped_ = 0;
     bool overflowed_ = false;

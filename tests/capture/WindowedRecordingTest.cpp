@@ -108,5 +108,32 @@ TEST_F(WindowedRecordingTest, OverlappingWindowsJoinIntoOneRunOfRecords) {
         (std::vector<std::string>{"r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12"}));
 }
 
+// A ring that holds its bound lets its oldest records go before --pre has passed (those a known
+// window holds are kept all the same), and says so once.
+TEST_F(WindowedRecordingTest, ARingAtItsBoundLetsItsOldestRecordsGoEarly) {
+    CaptureRecorder::Plan plan;
+    plan.target = dir / "bounded.kov";
+    WindowedRecording recording(
+        doc, std::make_unique<CaptureRecorder>(plan, lines, doc.counterFrequency), 100 * kSecond, 0,
+        0, 3);
+    recording.Trigger(2 * kSecond);  // keeps 0 to 2 s
+    for (int n = 0; n <= 9; ++n) {
+        Capture(n);
+    }
+    recording.Decide(End(), 0);  // no trigger after 0 s known: all but 0 to 2 s would wait
+    EXPECT_EQ(recording.Kept(), 3u);
+    EXPECT_EQ(recording.Dropped(), 4u);  // 3 to 6 s
+    EXPECT_EQ(InMemory(), 3u);           // 7 to 9 s
+    EXPECT_TRUE(recording.TakeOverflow());
+    EXPECT_FALSE(recording.TakeOverflow());
+    Capture(10);
+    recording.Decide(End(), 0);
+    EXPECT_EQ(InMemory(), 3u);
+    EXPECT_FALSE(recording.TakeOverflow());
+    std::string error;
+    ASSERT_TRUE(recording.Finish(End(), error)) << error;
+    EXPECT_EQ(RecordsIn(dir / "bounded.kov"), (std::vector<std::string>{"r0", "r1", "r2"}));
+}
+
 }  // namespace
 }  // namespace korvane
