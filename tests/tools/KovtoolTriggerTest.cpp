@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "FileImage.h"
@@ -124,6 +125,48 @@ TEST(KovtoolTrigger, RunsTheCommandWithTheEnvironmentAndStopsAfterTheTrigger) {
     EXPECT_TRUE(std::regex_match(env, expected)) << env;
     EXPECT_FALSE(std::filesystem::exists(touched));
     EXPECT_EQ(test::BytesOfCapture(dir / "x.kov"), line);  // without --pre, everything is kept
+}
+
+// With a protocol, a frame's status fires: a Modbus request nobody answers is "no response" once
+// its timeout has passed, and --stop-after 0 ends the capture there.
+TEST(KovtoolTrigger, AnUnansweredModbusRequestFiresOnceItsTimeoutHasPassed) {
+    test::TempDir dir;
+    test::PseudoTerminal master;
+    test::PseudoTerminal slave;
+    test::ChildProcess kovtool(kKovtool,
+                               {"capture",
+                                "--port1",
+                                "3",
+                                "--port2",
+                                "4",
+                                "--device",
+                                "3=" + master.SlavePath(),
+                                "--device",
+                                "4=" + slave.SlavePath(),
+                                "--line",
+                                "19200,8,N,1",
+                                "--no-detect",
+                                "--protocol",
+                                "modbus-rtu",
+                                "--timeout",
+                                "200",
+                                "--trigger",
+                                "status=no-response unit=17",
+                                "--stop-after",
+                                "0",
+                                "-o",
+                                (dir / "x.kov").string()},
+                               dir.path());
+    ASSERT_TRUE(kovtool.Started());
+    ASSERT_TRUE(CapturesFrom(kovtool, master)) << kovtool.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return slave.SetUpForCapture(); }, 20s));
+    const std::vector<std::uint8_t> request{0x11, 0x05, 0x00, 0xAC, 0xFF, 0x00, 0x4E, 0x8B};
+    ASSERT_TRUE(master.WriteAll(request.data(), request.size()));
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+    EXPECT_NE(kovtool.Stderr().find("kovtool capture: trigger: no response from unit 17 function "
+                                    "5 on COM3 (record 1)\n"),
+              std::string::npos)
+        << kovtool.Stderr();
 }
 
 }  // namespace
