@@ -89,8 +89,12 @@ void CaptureTriggers::Step(bool ended) {
             windows_->Trigger(firing.ticks);
         }
     }
-    for (const std::string& problem : problems) {
-        err_ << says_ << problem << "\n";
+    // A burst of firings that finds the command's runs all going says so once, not each time.
+    for (std::string& problem : problems) {
+        if (problem != lastProblem_) {
+            err_ << says_ << problem << "\n";
+            lastProblem_ = std::move(problem);
+        }
     }
     actions_.Reap();
     if (windows_ != nullptr && !ended) {

@@ -54,6 +54,7 @@ class CaptureTriggers {
     WindowedRecording* windows_ = nullptr;
     std::uint64_t fired_ = 0;
     std::vector<TriggerFiring> firings_;
+    std::string lastProblem_;  // the last told of the commands' problems
 };
 
 }  // namespace korvane::kovtool
