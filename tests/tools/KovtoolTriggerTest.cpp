@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -115,14 +114,27 @@ TEST(KovtoolTrigger, RunsTheCommandWithTheEnvironmentAndStopsAfterTheTrigger) {
         << kovtool.Stderr();
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out); }, 20s));
     const std::string env = Read(out);
-    const std::regex expected(out + "\\|\\$\\(touch " + touched +
-                              "\\)\\|KORVANE_DESCRIPTION=text \"ALARM\" on COM3\n"
-                              "KORVANE_PORT=3\n"
-                              "KORVANE_RECORD=1\n"
-                              "KORVANE_TIME=20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
-                              "\\.[0-9]{3}[+-][0-9]{4}\n"
-                              "KORVANE_TRIGGER=text=ALARM port=3\n");
-    EXPECT_TRUE(std::regex_match(env, expected)) << env;
+    // The time is now's: only its form is known, 2027-01-04T03:12:45.250+0100.
+    const std::string timeLine = "KORVANE_TIME=";
+    const std::size_t time = env.find(timeLine);
+    ASSERT_NE(time, std::string::npos) << env;
+    const std::string stamp = env.substr(time + timeLine.size(), 28);
+    const std::string form = "dddd-dd-ddTdd:dd:dd.ddd+dddd";
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const char c = i < stamp.size() ? stamp[i] : '\0';
+        const bool fits = form[i] == 'd'   ? c >= '0' && c <= '9'
+                          : form[i] == '+' ? c == '+' || c == '-'
+                                           : c == form[i];
+        EXPECT_TRUE(fits) << stamp;
+    }
+    EXPECT_EQ(env, out + "|$(touch " + touched +
+                       ")|KORVANE_DESCRIPTION=text \"ALARM\" on COM3\n"
+                       "KORVANE_PORT=3\n"
+                       "KORVANE_RECORD=1\n"
+                       "KORVANE_TIME=" +
+                       stamp +
+                       "\n"
+                       "KORVANE_TRIGGER=text=ALARM port=3\n");
     EXPECT_FALSE(std::filesystem::exists(touched));
     EXPECT_EQ(test::BytesOfCapture(dir / "x.kov"), line);  // without --pre, everything is kept
 }
