@@ -607,7 +607,13 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
             end = doc.allRecords.Store().End();
         }
         std::string problem;
-        if (!windowed->Finish(end, problem)) {
+        bool finished = false;
+        try {
+            finished = windowed->Finish(end, problem);
+        } catch (const std::bad_alloc&) {
+            problem = "out of memory";
+        }
+        if (!finished) {
             err << says << "the recording on disk failed (" << problem << ")";
             if (const auto partial = windowed->Recorder().CurrentFile(); !partial.empty()) {
                 err << "; " << partial.string()
