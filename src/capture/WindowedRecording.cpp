@@ -8,12 +8,13 @@ namespace korvane {
 
 WindowedRecording::WindowedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder,
                                      std::int64_t preTicks, std::int64_t postTicks,
-                                     std::uint64_t first, std::uint64_t ringRecords)
+                                     std::uint64_t first, std::uint64_t ringBytes)
     : doc_(doc),
       recorder_(std::move(recorder)),
       windows_(preTicks, postTicks),
       next_(first),
-      ringRecords_(ringRecords) {}
+      ringBytes_(ringBytes),
+      counted_(first) {}
 
 void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> known) {
     const RecordStore& store = doc_.allRecords.Store();
@@ -23,11 +24,14 @@ void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> kn
         first = store.First();
     }
     next_ = std::max(next_, first);  // none released before it was decided, but never read one
+    for (counted_ = std::max(counted_, next_); counted_ < end; ++counted_) {
+        held_ += kRecordCost + store.Length(counted_);
+    }
     while (next_ < end) {
         store.CopyInto(next_, record_);
         TriggerWindows::Fate fate = windows_.FateOf(record_.startTicks, known);
         if (fate == TriggerWindows::Fate::Open) {
-            if (end - next_ <= ringRecords_) {
+            if (held_ <= ringBytes_) {
                 break;
             }
             // A ring holding its bound has no room for this record to wait in.
@@ -40,6 +44,7 @@ void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> kn
         } else {
             ++dropped_;
         }
+        held_ -= kRecordCost + record_.length;
         ++next_;
     }
     // What the recorder's queue holds, and what went for good, needs no place in memory.

@@ -17,19 +17,22 @@ class CKorvaneDoc;
 // watching a line for weeks. The document holds the records of the last `pre` seconds, which a
 // trigger may still reach back to: the ring. A record whose fate is known leaves it, into the
 // recorder when a window holds it, else for good; the records that left make room in memory.
-// The ring is bounded in records too: beyond its bound the oldest leave it early.
+// The ring is bounded in memory too: beyond its bound (its records' bytes and kRecordCost for
+// each) the oldest leave it early.
 //
 // Fed from the thread that takes the session's records (never a capture thread); the recorder
 // writes on a thread of its own as ever.
 class WindowedRecording {
   public:
-    static constexpr std::uint64_t kRingRecords = 2'000'000;
+    static constexpr std::uint64_t kRingBytes = std::uint64_t{64} << 20;
+    // What a record costs in memory beside its bytes, about.
+    static constexpr std::uint64_t kRecordCost = 40;
 
     // `first`: the number (in the document's store) of the first record it decides; the ring
-    // holds `ringRecords` at most.
+    // holds about `ringBytes` at most.
     WindowedRecording(CKorvaneDoc& doc, std::unique_ptr<CaptureRecorder> recorder,
                       std::int64_t preTicks, std::int64_t postTicks, std::uint64_t first = 0,
-                      std::uint64_t ringRecords = kRingRecords);
+                      std::uint64_t ringBytes = kRingBytes);
     WindowedRecording(const WindowedRecording&) = delete;
     WindowedRecording& operator=(const WindowedRecording&) = delete;
     ~WindowedRecording() = default;  // the recorder leaves its file as an interrupted capture
@@ -48,7 +51,7 @@ class WindowedRecording {
     [[nodiscard]] std::uint64_t Dropped() const { return dropped_; }
     // The first record not decided yet.
     [[nodiscard]] std::uint64_t Next() const { return next_; }
-    // Once, after records left the ring early because it held kRingRecords.
+    // Once, after records left the ring early because it held its bound.
     [[nodiscard]] bool TakeOverflow();
 
   private:
@@ -56,7 +59,9 @@ class WindowedRecording {
     std::unique_ptr<CaptureRecorder> recorder_;
     TriggerWindows windows_;
     std::uint64_t next_;
-    std::uint64_t ringRecords_;
+    std::uint64_t ringBytes_;
+    std::uint64_t held_ = 0;     // what the ring's records cost
+    std::uint64_t counted_ = 0;  // the records before this one are counted in held_
     std::uint64_t kept_ = 0;
     std::uint64_t dropped_ = 0;
     bool overflowed_ = false;

@@ -108,7 +108,7 @@ constexpr const char* kTriggerHelp =
     "                       month of watching keeps only the minutes around the triggers.\n"
     "                       Windows that overlap join; the file (or the rotated parts) is an\n"
     "                       ordinary capture of the records kept. The last --pre seconds wait\n"
-    "                       in memory, at most 2000000 records (older ones then go early),\n"
+    "                       in memory, about 64 MiB at most (older ones then go early),\n"
     "                       and what no window reaches is dropped. Without --pre and --post\n"
     "                       every record is kept.\n"
     "\n"

@@ -101,8 +101,8 @@ void CaptureTriggers::Step(bool ended) {
         windows_->Decide(intake_.Next(), intake_.KnownUntil());
         if (windows_->TakeOverflow()) {
             err_ << says_ << "the last --pre seconds hold more than "
-                 << WindowedRecording::kRingRecords
-                 << " records: older ones leave memory before --pre has passed\n";
+                 << (WindowedRecording::kRingBytes >> 20)
+                 << " MiB of records: older ones leave memory before --pre has passed\n";
         }
     }
 }

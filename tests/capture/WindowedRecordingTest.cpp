@@ -109,13 +109,14 @@ TEST_F(WindowedRecordingTest, OverlappingWindowsJoinIntoOneRunOfRecords) {
 }
 
 // A ring that holds its bound lets its oldest records go before --pre has passed (those a known
-// window holds are kept all the same), and says so once.
+// window holds are kept all the same), and says so once. The ring here has room for three records
+// of two bytes.
 TEST_F(WindowedRecordingTest, ARingAtItsBoundLetsItsOldestRecordsGoEarly) {
     CaptureRecorder::Plan plan;
     plan.target = dir / "bounded.kov";
     WindowedRecording recording(
         doc, std::make_unique<CaptureRecorder>(plan, lines, doc.counterFrequency), 100 * kSecond, 0,
-        0, 3);
+        0, 3 * (WindowedRecording::kRecordCost + 2));
     recording.Trigger(2 * kSecond);  // keeps 0 to 2 s
     for (int n = 0; n <= 9; ++n) {
         Capture(n);
@@ -126,9 +127,10 @@ TEST_F(WindowedRecordingTest, ARingAtItsBoundLetsItsOldestRecordsGoEarly) {
     EXPECT_EQ(InMemory(), 3u);           // 7 to 9 s
     EXPECT_TRUE(recording.TakeOverflow());
     EXPECT_FALSE(recording.TakeOverflow());
-    Capture(10);
+    Capture(10);  // three bytes: 7 and 8 s make room for it
     recording.Decide(End(), 0);
-    EXPECT_EQ(InMemory(), 3u);
+    EXPECT_EQ(InMemory(), 2u);
+    EXPECT_EQ(recording.Dropped(), 6u);
     EXPECT_FALSE(recording.TakeOverflow());
     std::string error;
     ASSERT_TRUE(recording.Finish(End(), error)) << error;
