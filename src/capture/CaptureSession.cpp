@@ -422,8 +422,11 @@ void CaptureSession::ReleaseCompleted() {
     // file, those flushed to it: a failed recording is saved from what its file holds for sure
     // and memory (see FinishOutput). A rotating recording that stopped goes on from the first
     // record no completed part holds, which memory keeps for it.
-    const std::uint64_t held =
+    std::uint64_t held =
         Rotates(*outputPlan_) ? CompletedRecords() : recording_->Recorder().DurableRecords();
+    if (keepFrom_) {
+        held = std::min(held, *keepFrom_ > outputFirst_ ? *keepFrom_ - outputFirst_ : 0);
+    }
     if (held > released_) {
         released_ += doc_.ReleaseOldest(held - released_);
     }
@@ -484,6 +487,20 @@ void CaptureSession::RetryRecording() {
                   CaptureRecorder::PartName(plan.target, plan.firstPart).string() + ".";
 }
 
+std::string CaptureSession::SavedText(std::uint64_t records,
+                                      const std::vector<std::filesystem::path>& files) {
+    std::string text = std::to_string(records) + " records saved to ";
+    if (files.size() == 1) {
+        text += files.front().string();
+    } else if (!files.empty()) {
+        text += files.front().string() + " ... " + files.back().string() + " (" +
+                std::to_string(files.size()) + " files)";
+    } else {
+        text += "no file";
+    }
+    return text;
+}
+
 CaptureSession::Outcome CaptureSession::FinishOutput() {
     Outcome outcome;
     if (!recording_) {
@@ -493,18 +510,9 @@ CaptureSession::Outcome CaptureSession::FinishOutput() {
     std::string problem;
     if (recording_->Finish(problem)) {
         const auto files = CompletedFiles();
-        std::string text = std::to_string(CompletedRecords()) + " records saved to ";
-        if (files.size() == 1) {
-            text += files.front().string();
-        } else if (!files.empty()) {
-            text += files.front().string() + " ... " + files.back().string() + " (" +
-                    std::to_string(files.size()) + " files)";
-        } else {
-            text += "no file";
-        }
         outcome.saved = true;
         outcome.files = files;
-        outcome.messages.push_back(text);
+        outcome.messages.push_back(SavedText(CompletedRecords(), files));
         recording_.reset();
         return outcome;
     }

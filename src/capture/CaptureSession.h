@@ -143,12 +143,20 @@ class CaptureSession {
     // empties it.
     std::vector<ChannelReport> Poll(bool displayed);
 
+    // The records from the one numbered `number` (in the document's store) on stay in memory
+    // whatever the recording holds: somebody still reads them (the triggers).
+    void KeepFrom(std::uint64_t number) { keepFrom_ = number; }
+
     // Ends an output recording after StopChannels: completes its file, or, when the recording
     // failed, saves what no completed file holds to the file the recording was making, else to
     // the user's state directory, else to the temporary directory: from memory, and in a
     // recording into one file first the records its file held for sure (which memory let go),
     // copied from that file.
     Outcome FinishOutput();
+    // What FinishOutput says of a complete recording: "N records saved to FILE", or "... to
+    // FIRST ... LAST (K files)".
+    [[nodiscard]] static std::string SavedText(std::uint64_t records,
+                                               const std::vector<std::filesystem::path>& files);
 
   private:
     // The bytes written since the last flush after which an output into one file is flushed to
@@ -184,6 +192,7 @@ class CaptureSession {
     bool loaded_ = false;
     std::uint64_t savedRecords_ = 0;
     std::uint64_t released_ = 0;
+    std::optional<std::uint64_t> keepFrom_;
     // The output recording's plan, and the number (in the document's store) of its first record.
     std::optional<CaptureRecorder::Plan> outputPlan_;
     std::uint64_t outputFirst_ = 0;

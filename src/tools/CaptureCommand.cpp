@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "CaptureOptions.h"
 #include "CaptureRecorder.h"
 #include "CaptureSession.h"
+#include "CaptureTriggers.h"
 #include "ChannelPlan.h"
 #include "ChannelSettings.h"
 #include "DemoLink.h"
@@ -33,6 +35,7 @@
 #include "SystemPortServices.h"
 #include "TickCounter.h"
 #include "ToolSupport.h"
+#include "WindowedRecording.h"
 
 namespace korvane::kovtool {
 
@@ -84,7 +87,30 @@ constexpr const char* kHelp =
     "  --protocol NAME      with pcapng: each frame of the protocol is one packet, cut as the\n"
     "                       capture goes on (a frame goes out once a tenth of a second has\n"
     "                       passed after what ends it); --gap, --gap-chars and --timeout as for\n"
-    "                       'kovtool frames'\n"
+    "                       'kovtool frames'; with --trigger the frames its conditions read\n"
+    "  --trigger COND       fire a trigger when COND holds: it is told on standard error with\n"
+    "                       its record's number (from 1); give --trigger again for more\n"
+    "                       conditions (any of them fires). COND (quote it for the shell):\n";
+
+constexpr const char* kTriggerHelp =
+    "  --run \"PROGRAM ARGS\"  run PROGRAM at each firing, never waiting for it; its words are\n"
+    "                       split as a shell splits them, but no shell runs it (nothing is\n"
+    "                       expanded or substituted). Its environment says what happened:\n"
+    "                       KORVANE_TRIGGER (the condition as given), KORVANE_RECORD (the\n"
+    "                       record's number, from 1), KORVANE_TIME (local date and time, as\n"
+    "                       2027-01-04T03:12:45.250+0100), KORVANE_PORT (the COM number) and\n"
+    "                       KORVANE_DESCRIPTION (as \"parity error on COM2\"). Its output goes\n"
+    "                       to standard error with -o -; at most 8 runs at once\n"
+    "  --stop-after S       stop the capture S seconds after the first trigger\n"
+    "  --pre S              keep only what lies within S seconds before a trigger (default 30\n"
+    "                       when --post is given) ...\n"
+    "  --post S             ... and S seconds after it (default 30 when --pre is given): a\n"
+    "                       month of watching keeps only the minutes around the triggers.\n"
+    "                       Windows that overlap join; the file (or the rotated parts) is an\n"
+    "                       ordinary capture of the records kept. The last --pre seconds wait\n"
+    "                       in memory, about 64 MiB at most (older ones then go early),\n"
+    "                       and what no window reaches is dropped. Without --pre and --post\n"
+    "                       every record is kept.\n"
     "\n"
     "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the capture\n"
     "could only be saved elsewhere (the file is named on standard error), 2 for wrong arguments\n"
@@ -108,13 +134,7 @@ class OutputStream {
             // is Channel 1.
             PcapngExport::Setup setup;
             const Configuration current = core.CurrentConfiguration();
-            std::vector<PlannedPort> opened;
-            for (const ChannelConfig& config : current.channels) {
-                if (config.enabled) {
-                    opened.push_back({config.portNumber, config.line});
-                }
-            }
-            const auto plan = PlanChannels(opened, current.channels[0].line);
+            const auto plan = PlannedChannels(core);
             for (std::size_t channel = 0; channel < 2; ++channel) {
                 PcapngExport::Channel& into = setup.channels[channel];
                 into.port = plan[channel].number;
@@ -140,8 +160,9 @@ class OutputStream {
         // interfaces at once.
     }
     // Writes the records that arrived since the last call and, with frames, the frames that the
-    // line's silence since has ended; at the `last` call every frame. Throws CaptureFileError.
-    void WriteNew(CKorvaneDoc& doc, bool last) {
+    // line's silence since has ended; at the `last` call every frame. Records from `keepFrom` on
+    // stay in memory (the triggers have not read them). Throws CaptureFileError.
+    void WriteNew(CKorvaneDoc& doc, bool last, std::uint64_t keepFrom) {
         if (sink_.CheckReaderGone()) {
             throw CaptureFileError(CaptureFileError::Cause::WriteFailed, sink_.Written(),
                                    "the reader has gone");
@@ -195,7 +216,15 @@ class OutputStream {
         }
         // What the stream has needs no place in memory any more: a stream of days runs in
         // bounded memory.
-        (void)doc.ReleaseOldest(arrived.size());
+        std::uint64_t first = 0;
+        {
+            const std::lock_guard lock(doc.documentLock);
+            first = store.First();
+        }
+        const std::uint64_t written = std::min(arrived.end(), keepFrom);
+        if (written > first) {
+            (void)doc.ReleaseOldest(written - first);
+        }
     }
     [[nodiscard]] bool ReaderGone() const { return sink_.ReaderGone(); }
     // A write failed for another reason than a reader that went away.
@@ -285,9 +314,10 @@ class LiveRows {
 
 // Writes what arrived to the stream; false when the stream ended (said on `err`, after `says`).
 bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, const CaptureOptions& options,
-                 const std::string& says, std::ostream& err, bool last = false) {
+                 const std::string& says, std::ostream& err, std::uint64_t keepFrom,
+                 bool last = false) {
     try {
-        stream.WriteNew(doc, last);
+        stream.WriteNew(doc, last, keepFrom);
         return true;
     } catch (const CaptureFileError& error) {
         if (stream.ReaderGone()) {
@@ -307,7 +337,7 @@ bool WriteStream(OutputStream& stream, CKorvaneDoc& doc, const CaptureOptions& o
 
 int RunCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (WantsHelp(args)) {
-        out << kHelp;
+        out << kHelp << TriggerCondition::kHelp << kTriggerHelp;
         return kSuccess;
     }
     CaptureOptions options;
@@ -394,9 +424,21 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     plan.rotateBytes = options.rotateBytes;
     plan.rotateAge = options.rotateAge;
     std::optional<OutputStream> stream;
+    // With --pre or --post only the windows around triggers are recorded, by a recording of
+    // their own instead of the session's.
+    std::unique_ptr<WindowedRecording> windowed;
     try {
         if (options.Streams()) {
             stream.emplace(options, core, doc);
+        } else if (options.KeepsWindows()) {
+            const auto ticks = [&](double seconds) {
+                return static_cast<std::int64_t>(seconds *
+                                                 static_cast<double>(doc.counterFrequency));
+            };
+            windowed = std::make_unique<WindowedRecording>(
+                doc, std::make_unique<CaptureRecorder>(plan, core, doc.counterFrequency),
+                ticks(options.pre.value_or(CaptureOptions::kDefaultPre)),
+                ticks(options.post.value_or(CaptureOptions::kDefaultPost)));
         } else {
             session.StartOutput(plan);
         }
@@ -404,7 +446,8 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         err << says << "cannot write " << options.output << ": " << error.detail() << "\n";
         return kUsage;
     }
-    if (const unsigned first = stream ? 1 : session.Recorder()->FirstPartIndex(); first > 1) {
+    const CaptureRecorder* recorder = windowed ? &windowed->Recorder() : session.Recorder();
+    if (const unsigned first = stream ? 1 : recorder->FirstPartIndex(); first > 1) {
         // The last part there may be one not finished (another capture's, or an interrupted one).
         const std::filesystem::path last = recordingTarget::PartOnDisk(plan.target, first - 1);
         const bool finished = last == CaptureRecorder::PartName(plan.target, first - 1);
@@ -420,6 +463,9 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         err << says << "cannot open channel " << failure->channel + 1 << " (COM" << failure->port
             << ", " << failure->device << "): " << failure->cause << "\n";
         session.EndRecording();
+        if (windowed) {
+            windowed->Recorder().Discard();
+        }
         return kFailure;
     }
     if (demo) {
@@ -428,6 +474,9 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     if (!session.StartChannels()) {
         err << says << "cannot start capturing\n";
         session.EndRecording();
+        if (windowed) {
+            windowed->Recorder().Discard();
+        }
         return kFailure;
     }
     if (stream) {
@@ -435,8 +484,16 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
             err << says << "streaming to " << options.streamName << "\n";
         }
     } else {
-        err << says << "recording to " << session.RecordingFile().string() << "\n";
+        err << says << "recording to " << recorder->CurrentFile().string() << "\n";
     }
+    std::optional<CaptureTriggers> triggers;
+    if (!options.triggers.empty()) {
+        triggers.emplace(options, core, doc, says, err);
+        triggers->SetWindows(windowed.get());
+    }
+    const auto keepFrom = [&] {
+        return triggers ? triggers->KeepFrom() : std::numeric_limits<std::uint64_t>::max();
+    };
 
     // Standard output keeps this buffer until after the program's static objects are gone (the
     // library flushes it at exit), so it is never destroyed.
@@ -459,7 +516,16 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
                 std::chrono::duration<double>(Clock::now() - start).count() >= *options.duration) {
                 break;
             }
-            if (stream && !WriteStream(*stream, doc, options, says, err)) {
+            if (triggers) {
+                triggers->Step(false);
+                session.KeepFrom(triggers->KeepFrom());
+                if (triggers->StopDue()) {
+                    err << says << "stopping " << *options.stopAfter
+                        << " s after the first trigger\n";
+                    break;
+                }
+            }
+            if (stream && !WriteStream(*stream, doc, options, says, err, keepFrom())) {
                 streamEnded = true;
                 break;
             }
@@ -477,6 +543,11 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
                 if (const auto problem = session.RecordingProblem()) {
                     err << says << *problem << "\n";
                     toldProblem = true;
+                } else if (const auto stopped =
+                               windowed ? windowed->Recorder().Problem() : std::nullopt) {
+                    err << says << "Recording to disk stopped (" << *stopped
+                        << "): the windows around triggers from now on are lost.\n";
+                    toldProblem = true;
                 }
             }
             for (const auto& report : session.Poll(options.live || stream)) {
@@ -487,7 +558,7 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
                 err << says << *resumed << "\n";
                 toldProblem = false;  // a later stop is told again
             }
-            if (session.RecordingFull()) {
+            if (session.RecordingFull() || (windowed && windowed->Recorder().Full())) {
                 err << says << "the capture file holds as many records as one file can ("
                     << CaptureRecorder::kMaxFileRecords
                     << "); the capture ends (--rotate-size or --rotate-time go on in further "
@@ -508,6 +579,16 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     if (demo) {
         demo->Stop();
     }
+    if (triggers) {
+        try {
+            triggers->Step(true);  // every record is in: the last ones, and the frames held
+        } catch (const std::bad_alloc&) {
+            err << says << "out of memory; the last records are not looked at for triggers\n";
+            channelFailed = true;
+        }
+        err << says << triggers->Fired() << (triggers->Fired() == 1 ? " trigger" : " triggers")
+            << " fired\n";
+    }
     if (options.live) {
         (void)live.PrintNew(doc, true);
     }
@@ -515,9 +596,38 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         // The records of the last moments; a stream that failed (not a reader that went away)
         // is a failure.
         if (!streamEnded) {
-            (void)WriteStream(*stream, doc, options, says, err, true);
+            (void)WriteStream(*stream, doc, options, says, err, keepFrom(), true);
         }
         return stream->Failed() || channelFailed ? kFailure : kSuccess;
+    }
+    if (windowed) {
+        std::uint64_t end = 0;
+        {
+            const std::lock_guard lock(doc.documentLock);
+            end = doc.allRecords.Store().End();
+        }
+        std::string problem;
+        bool finished = false;
+        try {
+            finished = windowed->Finish(end, problem);
+        } catch (const std::bad_alloc&) {
+            problem = "out of memory";
+        }
+        if (!finished) {
+            err << says << "the recording on disk failed (" << problem << ")";
+            if (const auto partial = windowed->Recorder().CurrentFile(); !partial.empty()) {
+                err << "; " << partial.string()
+                    << " holds what was recorded before the failure ('kovtool recover' saves it)";
+            }
+            err << "\n";
+            return kFailure;
+        }
+        err << says
+            << CaptureSession::SavedText(windowed->Recorder().CompletedRecords(),
+                                         windowed->Recorder().CompletedFiles())
+            << " (what lies around the triggers; " << windowed->Dropped()
+            << " records outside were dropped)\n";
+        return channelFailed ? kFailure : kSuccess;
     }
     const CaptureSession::Outcome outcome = session.FinishOutput();
     for (const std::string& message : outcome.messages) {

@@ -7,6 +7,7 @@
 
 #include "ChannelSettings.h"
 #include "PortState.h"
+#include "TriggerCommand.h"
 
 namespace korvane::kovtool {
 
@@ -69,6 +70,19 @@ std::optional<double> Positive(const std::optional<std::string>& text) {
     char* end = nullptr;
     const double number = std::strtod(text->c_str(), &end);
     if (*end != '\0' || !(number > 0) || !std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// A finite number of seconds, 0 or above, up to a year.
+std::optional<double> Seconds(const std::optional<std::string>& text) {
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(text->c_str(), &end);
+    if (*end != '\0' || !(number >= 0) || number > 366.0 * 86400) {
         return std::nullopt;
     }
     return number;
@@ -143,6 +157,36 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
                 return "--format takes kov or pcapng";
             }
             options.format = *text;
+        } else if (arg == "--trigger") {
+            const auto text = value();
+            if (!text) {
+                return "--trigger needs a condition, for example error=parity";
+            }
+            std::string error;
+            auto condition = TriggerCondition::Parse(*text, error);
+            if (!condition) {
+                return "--trigger: " + error;
+            }
+            options.triggers.push_back(std::move(*condition));
+        } else if (arg == "--run") {
+            const auto text = value();
+            if (!text) {
+                return "--run needs a command, for example --run \"notify-send alarm\"";
+            }
+            std::string error;
+            auto words = TriggerCommand::Split(*text, error);
+            if (!words) {
+                return "--run: " + error;
+            }
+            options.runs.push_back(std::move(*words));
+        } else if (arg == "--stop-after" || arg == "--pre" || arg == "--post") {
+            const auto seconds = Seconds(value());
+            if (!seconds) {
+                return arg + " needs a number of seconds, 0 or above";
+            }
+            (arg == "--stop-after" ? options.stopAfter
+             : arg == "--pre"      ? options.pre
+                                   : options.post) = *seconds;
         } else if (arg == "--no-detect") {
             options.detect = false;
         } else if (arg == "--no-sync") {
@@ -172,8 +216,21 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
     if (options.format == "pcapng" && !options.Streams()) {
         return "--format pcapng writes to standard output (-o -)";
     }
-    if (frameOptions && options.format != "pcapng") {
+    if (frameOptions && options.format != "pcapng" && options.triggers.empty()) {
         return "--protocol, --master and their options go with --format pcapng";
+    }
+    const bool onFrames =
+        std::any_of(options.triggers.begin(), options.triggers.end(),
+                    [](const TriggerCondition& condition) { return condition.NeedsFrames(); });
+    if (onFrames && !frames.protocolChosen) {
+        return "--trigger with status= or response> needs --protocol";
+    }
+    if (options.triggers.empty() &&
+        (!options.runs.empty() || options.stopAfter || options.KeepsWindows())) {
+        return "--run, --stop-after, --pre and --post go with --trigger";
+    }
+    if (options.KeepsWindows() && options.Streams()) {
+        return "--pre and --post keep parts of a capture file, not of a stream (-o -)";
     }
     if (options.Streams() && options.live) {
         return "--live and -o - both write to standard output";

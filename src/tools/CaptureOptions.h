@@ -9,6 +9,7 @@
 
 #include "FrameArguments.h"
 #include "LineSettings.h"
+#include "TriggerCondition.h"
 
 namespace korvane::kovtool {
 
@@ -41,6 +42,18 @@ struct CaptureOptions {
     bool quiet = false;
     std::uint64_t rotateBytes = 0;
     std::chrono::milliseconds rotateAge{0};
+    // Triggers: any of the conditions fires; each fire runs the commands (a program and its
+    // arguments each), and the first stops the capture `stopAfter` seconds later.
+    std::vector<TriggerCondition> triggers;
+    std::vector<std::vector<std::string>> runs;
+    std::optional<double> stopAfter;
+    // Only what lies from `pre` seconds before to `post` seconds after a trigger is kept, when
+    // either is given.
+    std::optional<double> pre;
+    std::optional<double> post;
+    [[nodiscard]] bool KeepsWindows() const { return pre || post; }
+    static constexpr double kDefaultPre = 30;
+    static constexpr double kDefaultPost = 30;
 
     // Parses the arguments; an error message when they are wrong.
     [[nodiscard]] std::optional<std::string> Parse(const std::vector<std::string>& args);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
@@ -9,6 +10,17 @@
 #include "Kovtool.h"
 
 namespace korvane::kovtool {
+
+std::array<PlannedPort, 2> PlannedChannels(const ApplicationCore& core) {
+    const Configuration current = core.CurrentConfiguration();
+    std::vector<PlannedPort> opened;
+    for (const ChannelConfig& config : current.channels) {
+        if (config.enabled) {
+            opened.push_back({config.portNumber, config.line});
+        }
+    }
+    return PlanChannels(opened, current.channels[0].line);
+}
 
 bool WantsHelp(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -7,14 +8,20 @@
 #include <vector>
 
 #include "CaptureFileInfo.h"
+#include "ChannelPlan.h"
 
 namespace korvane {
+class ApplicationCore;
 class CKorvaneDoc;
 class CaptureFileError;
 class LineSettingsAccess;
 }  // namespace korvane
 
 namespace korvane::kovtool {
+
+// The two channels of a live capture as frames are cut on them: the lower COM number of the
+// enabled channels is Channel 1.
+[[nodiscard]] std::array<PlannedPort, 2> PlannedChannels(const ApplicationCore& core);
 
 // True when the arguments ask for help ("-h" or "--help").
 [[nodiscard]] bool WantsHelp(const std::vector<std::string>& args);

@@ -29,7 +29,8 @@ _kovtool() {
         stats:--timeout)
             return ;;
         capture:--port1 | capture:--port2 | capture:--line | capture:--duration | \
-        capture:--rotate-size | capture:--rotate-time | capture:--device)
+        capture:--rotate-size | capture:--rotate-time | capture:--device | capture:--trigger | \
+        capture:--run | capture:--stop-after | capture:--pre | capture:--post)
             return ;;
     esac
     case "$command" in
@@ -42,7 +43,8 @@ _kovtool() {
         capture)
             options="--port1 --port2 --device --line --no-detect --no-sync --dsr --cts
                      --duration --rotate-size --rotate-time --demo --live --no-resume --format -o
-                     --protocol --gap --gap-chars --master --timeout --help" ;;
+                     --protocol --gap --gap-chars --master --timeout --trigger --run
+                     --stop-after --pre --post --help" ;;
         recover) options="-o --help" ;;
         frames | stats) options="--protocol --gap --gap-chars --master --timeout --help" ;;
         info | convert) options="--help" ;;

@@ -555,5 +555,48 @@ TEST(KovtoolCapture, WrongArgumentsAreRefused) {
               "stop bits go with 5 data bits only, 2 stop bits with 6 to 8)\n");
 }
 
+// Trigger options that are wrong are refused before anything opens, saying what is wrong: the
+// word of a condition not understood is named.
+TEST(KovtoolCapture, WrongTriggerArgumentsSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--trigger", "parity"}, "--trigger: unknown word 'parity' in the trigger condition"},
+        {{"--trigger", "error=parity colour=red"},
+         "--trigger: unknown word 'colour=red' in the trigger condition"},
+        {{"--trigger"}, "--trigger needs a condition, for example error=parity"},
+        {{"--trigger", "status=crc"}, "--trigger with status= or response> needs --protocol"},
+        {{"--trigger", "port-lost", "--trigger", "response>200ms"},
+         "--trigger with status= or response> needs --protocol"},
+        {{"--run", "true"}, "--run, --stop-after, --pre and --post go with --trigger"},
+        {{"--pre", "5"}, "--run, --stop-after, --pre and --post go with --trigger"},
+        {{"--trigger", "port-lost", "--run", "echo 'open"},
+         "--run: a quote that does not end: 'open"},
+        {{"--trigger", "port-lost", "--run", " "}, "--run: no program to run"},
+        {{"--trigger", "port-lost", "--stop-after", "-1"},
+         "--stop-after needs a number of seconds, 0 or above"},
+        {{"--trigger", "port-lost", "--post", "soon"},
+         "--post needs a number of seconds, 0 or above"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"capture", "-o", "a.kov"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Kovtool(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("kovtool capture: ") + c.error)
+            << testing::PrintToString(args);
+    }
+    const Result stream = Kovtool({"capture", "--trigger", "port-lost", "--pre", "5", "-o", "-"});
+    EXPECT_EQ(stream.status, 2);
+    EXPECT_EQ(stream.err.substr(0, stream.err.find('\n')),
+              "kovtool capture: --pre and --post keep parts of a capture file, not of a stream "
+              "(-o -)");
+    const Result help = Kovtool({"capture", "--help"});
+    EXPECT_NE(help.out.find("    silence>5s "), std::string::npos);
+    EXPECT_NE(help.out.find("  --pre S "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvane

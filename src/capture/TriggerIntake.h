@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "AnalysedFrame.h"
+#include "CKovBloc.h"
+#include "FrameAnalyzer.h"
+#include "TriggerEvaluator.h"
+
+namespace korvane {
+
+class CKorvaneDoc;
+
+// The triggers beside the session's intake: reads the records the document received since the
+// last time (and, with an analyser, cuts them into frames) and hands them and the passing of time
+// to the evaluator. Runs on the thread that takes the session's records, never a capture thread;
+// the records it has not read must stay in the document (see Next).
+class TriggerIntake {
+  public:
+    // `analyzer` (null: no frames) cuts the frames; a frame may come out as late as the
+    // analyser's timeout after its first byte, which `frameDelayTicks` says.
+    TriggerIntake(const CKorvaneDoc& doc, TriggerEvaluator evaluator,
+                  std::unique_ptr<FrameAnalyzer> analyzer = nullptr,
+                  std::int64_t frameDelayTicks = 0);
+
+    // Reads what arrived; every record stamped until `now` has (the present less a moment, for
+    // records still on their way).
+    void Take(std::int64_t now, std::vector<TriggerFiring>& out);
+    // The capture has ended: what the analyser still holds.
+    void Finish(std::vector<TriggerFiring>& out);
+    // The first record not read yet (a number in the document's store).
+    [[nodiscard]] std::uint64_t Next() const { return next_; }
+    // Every firing of a time up to this one is out.
+    [[nodiscard]] std::int64_t KnownUntil() const;
+    [[nodiscard]] const TriggerEvaluator& Evaluator() const { return evaluator_; }
+
+  private:
+    void HandFrames(std::vector<TriggerFiring>& out);
+
+    const CKorvaneDoc& doc_;
+    TriggerEvaluator evaluator_;
+    std::unique_ptr<FrameAnalyzer> analyzer_;
+    std::int64_t frameDelay_;
+    std::uint64_t next_ = 0;
+    std::int64_t now_ = std::numeric_limits<std::int64_t>::min() / 2;
+    std::int64_t latest_ = std::numeric_limits<std::int64_t>::min() / 2;
+    std::vector<AnalysedFrame> frames_;
+    CKovBloc record_{0};
+};
+
+}  // namespace korvane

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+// Where a trigger marks the row of its record: the capture's marks (kept by the document and
+// in the capture file) implement it.
+class TriggerMarks {
+  public:
+    virtual ~TriggerMarks() = default;
+    // Marks the record numbered `record` (in the document's store).
+    virtual void Mark(std::uint64_t record) = 0;
+};
+
+}  // namespace korvane
