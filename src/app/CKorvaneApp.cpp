@@ -23,6 +23,7 @@
 #include "ConfigurationProfile.h"
 #include "DemoLink.h"
 #include "DesktopNotifier.h"
+#include "FrameProfile.h"
 #include "Profile.h"
 #include "ReadProgress.h"
 #include "RecordingDirectory.h"
@@ -86,6 +87,10 @@ CKorvaneApp::~CKorvaneApp() {
 
 void CKorvaneApp::StopChannels() {
     session_.StopChannels();
+    if (triggers_) {
+        StepTriggers(true);  // every record is in: the last ones, and the frames held
+        triggers_.reset();
+    }
     // Closed ports wait for nothing and capture nothing: every notice has ended.
     for (int channel = 0; channel < kChannelCount; ++channel) {
         EndChannelNotice(channel);
@@ -122,6 +127,7 @@ void CKorvaneApp::ReadProfile() {
     }
     rotation = config.rotation;
     memoryMegabytes = config.memoryMegabytes;
+    triggerSettings = config.triggers;
     fonts.LoadFontSettings(profile_);
 }
 
@@ -141,6 +147,64 @@ std::optional<std::string> CKorvaneApp::PageRecordsToDisk() {
         return *problem + ": every record is kept in memory";
     }
     return std::nullopt;
+}
+
+void CKorvaneApp::StartTriggers() {
+    triggers_.reset();
+    fired_ = 0;
+    stopDueTold_ = false;
+    std::string error;
+    auto conditions = WindowTriggers::Conditions(triggerSettings, error);
+    if (conditions && conditions->empty()) {
+        return;
+    }
+    if (conditions) {
+        (void)WindowTriggers::Command(triggerSettings, error);
+    }
+    if (!conditions || !error.empty()) {
+        emit StatusMessage(QString("Triggers not watched: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    triggers_ = std::make_unique<WindowTriggers>(std::move(*conditions), triggerSettings,
+                                                 frameProfile::Read(profile_), core_, doc_);
+}
+
+void CKorvaneApp::StepTriggers(bool ended) {
+    std::vector<WindowTriggers::Told> told;
+    std::vector<std::string> problems;
+    triggers_->Step(ended, told, problems);
+    for (const WindowTriggers::Told& firing : told) {
+        ++fired_;
+        const QString what = QString::fromStdString(firing.description);
+        emit StatusMessage(
+            firing.record ? QString("Trigger: %1 (record %2)").arg(what).arg(*firing.record + 1)
+                          : QString("Trigger: %1").arg(what));
+        if (triggerSettings.notify && fired_ <= kNotifiedFirings) {
+            Notify("Korvane trigger", fired_ == kNotifiedFirings
+                                          ? what + " (further triggers are not notified)"
+                                          : what);
+        }
+    }
+    if (!told.empty()) {
+        emit MarksChanged();
+    }
+    for (std::string& problem : problems) {
+        if (problem != triggerProblem_) {
+            emit StatusMessage(QString::fromStdString(problem));
+            triggerProblem_ = std::move(problem);
+        }
+    }
+    if (!ended && !stopDueTold_ && triggers_->StopDue()) {
+        stopDueTold_ = true;
+        // After this step, not within it: closing the ports steps the triggers a last time.
+        QTimer::singleShot(0, this, [this] {
+            if (AnyPortOpen()) {
+                ClosePorts();
+                emit StatusMessage(QString("Capture stopped %1 s after the first trigger")
+                                       .arg(triggerSettings.stopAfterSeconds));
+            }
+        });
+    }
 }
 
 void CKorvaneApp::TellRefusedPages() {
@@ -203,6 +267,7 @@ bool CKorvaneApp::OnOpenPorts() {
                 EndChannelNotice(channel);
             }
             StartRecording(true);
+            StartTriggers();
             (void)session_.StartChannels();
             if (!refreshTimer_.isActive()) {
                 refreshTimer_.start();
@@ -265,6 +330,9 @@ void CKorvaneApp::OnForceUpdate() {
         SetRecordingProblem(QString::fromStdString(*problem));
     }
     TellRefusedPages();
+    if (triggers_) {
+        StepTriggers(false);
+    }
     std::size_t waiting = TransientCount();
     if (waiting != 0) {
         if (view_ != nullptr) {
@@ -296,6 +364,7 @@ void CKorvaneApp::OnConfig() {
     }
     display.rotation = rotation;
     display.memoryMegabytes = memoryMegabytes;
+    display.triggers = triggerSettings;
     const Configuration before = core_.CurrentConfiguration(display);
     dialog.config = before;
     for (int c = 0; c < kChannelCount; ++c) {
@@ -315,6 +384,7 @@ void CKorvaneApp::OnConfig() {
     core_.Apply(dialog.config);
     // Taken by the next recording of a live capture; one under way goes on as it started.
     rotation = dialog.config.rotation;
+    triggerSettings = dialog.config.triggers;  // watched from the next Open Ports on
     if (dialog.config.memoryMegabytes != memoryMegabytes) {
         memoryMegabytes = dialog.config.memoryMegabytes;
         if (const auto problem = PageRecordsToDisk()) {

@@ -16,6 +16,7 @@
 #include "CaptureSession.h"
 #include "FontSettings.h"
 #include "SystemPortServices.h"
+#include "WindowTriggers.h"
 
 namespace korvane {
 
@@ -93,6 +94,11 @@ class CKorvaneApp final : public QObject {
     // Where captures not saved yet are recorded while they exist.
     std::filesystem::path recordingDirectory;
     std::uint32_t memoryMegabytes = Configuration{}.memoryMegabytes;
+    // Taken by the next Open Ports.
+    TriggerSettings triggerSettings;
+    // Notifications a capture's triggers send at most; the firings after them are told in the
+    // status line only.
+    static constexpr std::uint64_t kNotifiedFirings = 20;
     // How a live capture is recorded in files of its own (Config; read with the profile).
     RotationSettings rotation;
     // Where those files go when the rotation names no folder: Korvane in the user's documents.
@@ -170,8 +176,16 @@ class CKorvaneApp final : public QObject {
     // What a channel's notice says now, for a status line: trouble (a port lost, a capture
     // stopped) or news (a port back); empty once what it said has ended.
     void ChannelNotice(int channel, const QString& text, bool trouble);
+    // A trigger marked a row.
+    void MarksChanged();
 
   private:
+    // Watches the capture just started when there are triggers; says why in the status line
+    // when they cannot be watched.
+    void StartTriggers();
+    // Reads what the capture received for the triggers and does what their firings ask;
+    // `ended`: the capture has stopped.
+    void StepTriggers(bool ended);
     // Says once each time the page file could not take more of the capture (a full disk).
     void TellRefusedPages();
     // The document is now the file at `path`: its name, first of the recent files.
@@ -219,7 +233,11 @@ class CKorvaneApp final : public QObject {
     CKorvaneView* view_ = nullptr;
     QTimer refreshTimer_;
     QString backlogTold_;  // what the refresh said last of the records waiting
-    std::uint64_t pagesRefusedTold_ = 0;  // blocks the page file could not take, as told
+    std::uint64_t pagesRefusedTold_ = 0;
+    std::unique_ptr<WindowTriggers> triggers_;  // while a capture with triggers runs
+    std::uint64_t fired_ = 0;                   // of the capture's triggers
+    std::string triggerProblem_;                // the last told of the commands' problems
+    bool stopDueTold_ = false;                  // blocks the page file could not take, as told
     QString documentPath_;
     bool interactive_ = true;
     ReadProgress* loading_ = nullptr;  // the reading under way, if any

@@ -164,6 +164,10 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     connect(&app_, &CKorvaneApp::StatusMessage, this,
             [this](const QString& text) { ShowMessage(text); });
     connect(&app_, &CKorvaneApp::StatesChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(&app_, &CKorvaneApp::MarksChanged, this, [this] {
+        list_->ShowMarks();
+        ShowModified();
+    });
     connect(&app_, &CKorvaneApp::ChannelNotice, this,
             [this](int channel, const QString& text, bool trouble) {
                 ShowNotice(notices_[channel], text, trouble);

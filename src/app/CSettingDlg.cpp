@@ -24,6 +24,7 @@
 #include "DemoLink.h"
 #include "PortState.h"
 #include "SerialDeviceList.h"
+#include "WindowTriggers.h"
 
 namespace korvane {
 
@@ -212,7 +213,41 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
     note->setWordWrap(true);
     filesGrid->addWidget(note, 3, 0, 1, 6);
     grid->addWidget(files, kRows, 0, 1, 5);
-    grid->setRowStretch(kRows + 1, 1);
+    auto* triggers = new QGroupBox("Triggers of a live capture");
+    auto* triggersGrid = new QGridLayout(triggers);
+    auto* whenLabel = new QLabel("&When");
+    triggersEdit = new QLineEdit;
+    triggersEdit->setPlaceholderText("error=parity; silence>5s; status=no-response unit=17");
+    triggersEdit->setToolTip(
+        "Conditions separated by ;, each marks the row it fires on: text=\"ERR\", hex=\"01 83\", "
+        "error=parity (framing, overrun, break, any), port-lost, silence>5s, and on frames cut as "
+        "the frames view cuts them status=crc (exception, no-response, unexpected, gap, any) or "
+        "response>200ms; with port=N, unit=N, function=N");
+    whenLabel->setBuddy(triggersEdit);
+    triggersGrid->addWidget(whenLabel, 0, 0);
+    triggersGrid->addWidget(triggersEdit, 0, 1, 1, 4);
+    notifyBox = new QCheckBox("Desktop &notification");
+    triggersGrid->addWidget(notifyBox, 1, 0, 1, 2);
+    auto* runLabel = new QLabel("R&un");
+    runEdit = new QLineEdit;
+    runEdit->setPlaceholderText("a program and its arguments (no shell)");
+    runEdit->setToolTip(
+        "Run for each trigger, with KORVANE_TRIGGER, KORVANE_RECORD, KORVANE_TIME, KORVANE_PORT "
+        "and KORVANE_DESCRIPTION in its environment");
+    runLabel->setBuddy(runEdit);
+    triggersGrid->addWidget(runLabel, 2, 0);
+    triggersGrid->addWidget(runEdit, 2, 1, 1, 4);
+    auto* stopLabel = new QLabel("Stop the capture");
+    stopAfterEdit = new QSpinBox;
+    stopAfterEdit->setRange(0, 1'000'000);
+    stopAfterEdit->setSuffix(" s after the first trigger");
+    stopAfterEdit->setSpecialValueText("never");
+    stopLabel->setBuddy(stopAfterEdit);
+    triggersGrid->addWidget(stopLabel, 1, 2);
+    triggersGrid->addWidget(stopAfterEdit, 1, 3);
+    triggersGrid->setColumnStretch(4, 1);
+    grid->addWidget(triggers, kRows + 1, 0, 1, 5);
+    grid->setRowStretch(kRows + 2, 1);
     setLayout(grid);
     setTabOrder(buttons, channels[0].enable);
     for (QCheckBox* box : {rotateSizeBox, rotateTimeBox, keepBox}) {
@@ -242,6 +277,10 @@ void CSettingDlg::LoadControls() {
     ShowRotation(keepBox, keepEdit, rotation.keep, kDefaultKeep);
     folderEdit->setText(QString::fromStdString(rotation.folder));
     memoryEdit->setValue(static_cast<int>(config.memoryMegabytes));
+    triggersEdit->setText(QString::fromStdString(config.triggers.conditions));
+    notifyBox->setChecked(config.triggers.notify);
+    runEdit->setText(QString::fromStdString(config.triggers.command));
+    stopAfterEdit->setValue(static_cast<int>(config.triggers.stopAfterSeconds));
     folderEdit->setPlaceholderText(defaultFolder);
     folderEdit->setToolTip(defaultFolder.isEmpty() ? QString()
                                                    : QString("Left empty: %1").arg(defaultFolder));
@@ -452,6 +491,23 @@ void CSettingDlg::accept() {
         folderEdit->setFocus();
         return;
     }
+    TriggerSettings triggers;
+    triggers.conditions = triggersEdit->text().trimmed().toStdString();
+    triggers.notify = notifyBox->isChecked();
+    triggers.command = runEdit->text().trimmed().toStdString();
+    triggers.stopAfterSeconds = static_cast<std::uint32_t>(stopAfterEdit->value());
+    std::string problem;
+    if (!WindowTriggers::Conditions(triggers, problem)) {
+        ShowMessage(QString("Triggers: %1.").arg(QString::fromStdString(problem)));
+        triggersEdit->setFocus();
+        return;
+    }
+    if (!WindowTriggers::Command(triggers, problem)) {
+        ShowMessage(QString("Run: %1.").arg(QString::fromStdString(problem)));
+        runEdit->setFocus();
+        return;
+    }
+    config.triggers = triggers;
     config.rotation.megabytes = Rotation(rotateSizeBox, rotateSizeEdit);
     config.rotation.minutes = Rotation(rotateTimeBox, rotateTimeEdit);
     config.rotation.keep = Rotation(keepBox, keepEdit);

@@ -77,6 +77,11 @@ class CSettingDlg final : public QDialog {
     QLineEdit* folderEdit = nullptr;
     QPushButton* folderButton = nullptr;
     QSpinBox* memoryEdit = nullptr;  // MB of records held, 0 for all
+    // The triggers of a live capture.
+    QLineEdit* triggersEdit = nullptr;  // conditions separated by ";"
+    QCheckBox* notifyBox = nullptr;
+    QLineEdit* runEdit = nullptr;       // a program and its arguments
+    QSpinBox* stopAfterEdit = nullptr;  // seconds after the first trigger, 0 for never
 
     int exec() override;
     void accept() override;

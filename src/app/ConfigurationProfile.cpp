@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kSettings = "Settings";
 constexpr const char* kDevices = "Devices";
 constexpr const char* kRecording = "Recording";
+constexpr const char* kTriggers = "Triggers";
 constexpr int kHighestPort = 255;
 
 std::string PortEntry(int channel) {
@@ -54,6 +55,12 @@ void ConfigurationProfile::Read(const Profile& profile, Configuration& config, D
             static_cast<std::uint32_t>(std::max(0, profile.ReadInt(kRecording, entry.name, 0)));
     }
     config.rotation.folder = profile.ReadString(kRecording, "Folder", "");
+    TriggerSettings& triggers = config.triggers;
+    triggers.conditions = profile.ReadString(kTriggers, "Conditions", "");
+    triggers.notify = profile.ReadInt(kTriggers, "Notify", 1) != 0;
+    triggers.command = profile.ReadString(kTriggers, "Run", "");
+    triggers.stopAfterSeconds =
+        static_cast<std::uint32_t>(std::max(0, profile.ReadInt(kTriggers, "StopAfter", 0)));
     config.memoryMegabytes = static_cast<std::uint32_t>(
         std::max(0, profile.ReadInt(kRecording, "MemoryMB",
                                     static_cast<int>(Configuration{}.memoryMegabytes))));
@@ -69,6 +76,12 @@ void ConfigurationProfile::Write(Profile& profile, const Configuration& before,
             profile.WriteInt(kRecording, entry.name,
                              static_cast<int>(after.rotation.*entry.member));
         }
+    }
+    if (after.triggers != before.triggers) {
+        profile.WriteString(kTriggers, "Conditions", after.triggers.conditions);
+        profile.WriteInt(kTriggers, "Notify", after.triggers.notify ? 1 : 0);
+        profile.WriteString(kTriggers, "Run", after.triggers.command);
+        profile.WriteInt(kTriggers, "StopAfter", static_cast<int>(after.triggers.stopAfterSeconds));
     }
     if (after.memoryMegabytes != before.memoryMegabytes) {
         profile.WriteInt(kRecording, "MemoryMB", static_cast<int>(after.memoryMegabytes));

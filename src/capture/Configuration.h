@@ -29,6 +29,18 @@ struct ChannelConfig {
     return config;
 }
 
+// The window's triggers: conditions on what a live capture receives, and what a firing does
+// besides marking its record's row.
+struct TriggerSettings {
+    // The conditions as typed, separated by ";" (kovtool capture --trigger's syntax).
+    std::string conditions;
+    bool notify = true;   // a desktop notification
+    std::string command;  // a program and its arguments, run without a shell; empty: none
+    std::uint32_t stopAfterSeconds = 0;  // stop capturing this long after the first; 0: never
+
+    friend bool operator==(const TriggerSettings&, const TriggerSettings&) = default;
+};
+
 // The whole configuration of a capture, as the Config dialog edits it and kovtool's options give
 // it: both channels and what they share.
 struct Configuration {
@@ -45,6 +57,7 @@ struct Configuration {
     // The window's memory for a capture's records and rows, in MB: about this much is held, the
     // rest paged to a file of the state folder; 0 keeps everything in memory.
     std::uint32_t memoryMegabytes = 256;
+    TriggerSettings triggers;
 
     friend bool operator==(const Configuration&, const Configuration&) = default;
 };

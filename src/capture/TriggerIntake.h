@@ -26,6 +26,10 @@ class TriggerIntake {
                   std::unique_ptr<FrameAnalyzer> analyzer = nullptr,
                   std::int64_t frameDelayTicks = 0);
 
+    // The records before the one numbered `next` (in the document's store) are not read: they
+    // came before the watch began.
+    void StartAt(std::uint64_t next) { next_ = next; }
+
     // Reads what arrived; every record stamped until `now` has (the present less a moment, for
     // records still on their way).
     void Take(std::int64_t now, std::vector<TriggerFiring>& out);
