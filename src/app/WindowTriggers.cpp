@@ -98,7 +98,9 @@ WindowTriggers::WindowTriggers(std::vector<TriggerCondition> conditions,
                                const ApplicationCore& core, CKorvaneDoc& doc)
     : doc_(doc),
       intake_(MakeIntake(std::move(conditions), frames, core, doc)),
-      actions_(ActionsPlan(settings, doc.counterFrequency)) {
+      actions_(ActionsPlan(settings, doc.counterFrequency)),
+      marks_(doc) {
+    actions_.SetMarks(&marks_);
     const std::lock_guard lock(doc.documentLock);
     intake_.StartAt(doc.allRecords.Store().End());
 }
@@ -119,9 +121,6 @@ void WindowTriggers::Step(bool ended, std::vector<Told>& told, std::vector<std::
         wallClock = doc_.wallClock;
     }
     for (const TriggerFiring& firing : firings_) {
-        if (firing.record) {
-            doc_.Mark(*firing.record, firing.description);
-        }
         const TriggerCondition& condition = intake_.Evaluator().Conditions()[firing.condition];
         actions_.Fire(firing, condition.text, wallClock, doc_.counterFrequency, problems);
         told.push_back({firing.description, firing.record});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Configuration.h"
+#include "DocumentMarks.h"
 #include "FrameOptions.h"
 #include "TriggerActions.h"
 #include "TriggerCondition.h"
@@ -50,6 +51,7 @@ class WindowTriggers {
     CKorvaneDoc& doc_;
     TriggerIntake intake_;
     TriggerActions actions_;
+    DocumentMarks marks_;  // each firing marks its record
     std::vector<TriggerFiring> firings_;
 };
 

@@ -38,7 +38,7 @@ void TriggerActions::Fire(const TriggerFiring& firing, const std::string& condit
                           const std::optional<WallClock>& wallClock, std::int64_t frequency,
                           std::vector<std::string>& problems) {
     if (marks_ != nullptr && firing.record) {
-        marks_->Mark(*firing.record);
+        marks_->Mark(*firing.record, firing.description);
     }
     if (stopAfter_ && !stopAt_) {
         stopAt_ = firing.ticks + *stopAfter_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvane {
 
@@ -9,8 +10,9 @@ namespace korvane {
 class TriggerMarks {
   public:
     virtual ~TriggerMarks() = default;
-    // Marks the record numbered `record` (in the document's store).
-    virtual void Mark(std::uint64_t record) = 0;
+    // Marks the record numbered `record` (in the document's store) with why ("parity error on
+    // COM2").
+    virtual void Mark(std::uint64_t record, const std::string& why) = 0;
 };
 
 }  // namespace korvane

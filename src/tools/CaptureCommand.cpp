@@ -26,6 +26,7 @@
 #include "ChannelSettings.h"
 #include "DemoLink.h"
 #include "DescriptorSink.h"
+#include "DocumentMarks.h"
 #include "FileSaving.h"
 #include "InterruptWatch.h"
 #include "Kovtool.h"
@@ -487,9 +488,15 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
         err << says << "recording to " << recorder->CurrentFile().string() << "\n";
     }
     std::optional<CaptureTriggers> triggers;
+    DocumentMarks marks(doc);
     if (!options.triggers.empty()) {
         triggers.emplace(options, core, doc, says, err);
         triggers->SetWindows(windowed.get());
+        // Each firing marks its record in the capture file; a file of windows around the
+        // triggers numbers its records otherwise, and is left without marks.
+        if (!windowed) {
+            triggers->SetMarks(&marks);
+        }
     }
     const auto keepFrom = [&] {
         return triggers ? triggers->KeepFrom() : std::numeric_limits<std::uint64_t>::max();

@@ -12,8 +12,12 @@ namespace {
 
 class RecordingMarks final : public TriggerMarks {
   public:
-    void Mark(std::uint64_t record) override { marked.push_back(record); }
+    void Mark(std::uint64_t record, const std::string& why) override {
+        marked.push_back(record);
+        whys.push_back(why);
+    }
     std::vector<std::uint64_t> marked;
+    std::vector<std::string> whys;
 };
 
 // Each firing marks its record's row where marks are kept (a silence before any record has no
@@ -35,6 +39,8 @@ TEST(TriggerActions, MarksTheRecordAndStopsAfterTheFirstTrigger) {
     actions.Fire({0, 7, 300, 1, "parity error on COM1"}, "error=parity", std::nullopt, 1000,
                  problems);
     EXPECT_EQ(marks.marked, (std::vector<std::uint64_t>{42, 7}));
+    EXPECT_EQ(marks.whys,
+              (std::vector<std::string>{"parity error on COM2", "parity error on COM1"}));
     EXPECT_EQ(actions.StopAt(), std::optional<std::int64_t>(105));
     EXPECT_TRUE(problems.empty());
 

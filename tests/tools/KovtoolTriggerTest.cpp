@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -137,6 +138,15 @@ TEST(KovtoolTrigger, RunsTheCommandWithTheEnvironmentAndStopsAfterTheTrigger) {
                        "KORVANE_TRIGGER=text=ALARM port=3\n");
     EXPECT_FALSE(std::filesystem::exists(touched));
     EXPECT_EQ(test::BytesOfCapture(dir / "x.kov"), line);  // without --pre, everything is kept
+    // The firing marked its record in the file, with what happened.
+    std::mutex lock;
+    CKorvaneDoc saved(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(dir / "x.kov", saved, lines);
+    const std::string* why = saved.marks.TextOf(0);
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(*why, "text \"ALARM\" on COM3");
+    EXPECT_EQ(saved.marks.size(), 1u);
 }
 
 // With a protocol, a frame's status fires: a Modbus request nobody answers is "no response" once
