@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "CommBits.h"
 #include "CommandsFixture.h"
 #include "LineSettings.h"
+#include "QSettingsProfile.h"
 
 namespace korvane {
 namespace {
@@ -62,6 +64,20 @@ TEST_F(Triggers, ConfigKeepsTheTriggersAndRefusesAWrongCondition) {
     next.ReadProfile();
     EXPECT_EQ(next.triggerSettings, (TriggerSettings{"error=parity; text=\"ERR\" port=2", false,
                                                      "/usr/bin/logger -t korvane", 30}));
+}
+
+// What a user types as conditions (quotes, semicolons) is read back from the real profile as typed.
+TEST(TriggerProfile, ConditionsWithQuotesAndSemicolonsComeBackFromTheProfileFile) {
+    test::TempDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(folder.path().string()));
+    const std::string typed = "text=\"ERR; 1\" port=2; hex=\"01 83\"; silence>5s";
+    {
+        QSettingsProfile profile;
+        profile.WriteString("Triggers", "Conditions", typed);
+    }
+    const QSettingsProfile again;
+    EXPECT_EQ(again.ReadString("Triggers", "Conditions", ""), typed);
 }
 
 // A text on COM2 fires: its record's row is marked with what happened, the status line says so,
