@@ -48,6 +48,8 @@ class WindowedRecording {
     [[nodiscard]] CaptureRecorder& Recorder() { return *recorder_; }
     [[nodiscard]] const CaptureRecorder& Recorder() const { return *recorder_; }
     [[nodiscard]] std::uint64_t Kept() const { return kept_; }
+    // What the ring holds at most (its records' bytes and kRecordCost for each).
+    [[nodiscard]] std::uint64_t RingBytes() const { return ringBytes_; }
     [[nodiscard]] std::uint64_t Dropped() const { return dropped_; }
     // The first record not decided yet.
     [[nodiscard]] std::uint64_t Next() const { return next_; }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "ApplicationCore.h"
+#include "BlockPager.h"
 #include "CKorvaneDoc.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
@@ -41,6 +42,11 @@
 namespace korvane::kovtool {
 
 namespace {
+
+// A ring of --pre seconds in pages of a file: the file's pages held in memory at once, and what
+// the ring may hold (of the disk) at most.
+constexpr std::size_t kRingPagesResident = std::size_t{16} << 20;
+constexpr std::uint64_t kPagedRingBytes = std::uint64_t{64} << 30;
 
 constexpr const char* kHelp =
     "Usage: kovtool capture [OPTIONS] -o FILE.kov\n"
@@ -109,8 +115,9 @@ constexpr const char* kTriggerHelp =
     "                       month of watching keeps only the minutes around the triggers.\n"
     "                       Windows that overlap join; the file (or the rotated parts) is an\n"
     "                       ordinary capture of the records kept. The last --pre seconds wait\n"
-    "                       in memory, about 64 MiB at most (older ones then go early),\n"
-    "                       and what no window reaches is dropped. Without --pre and --post\n"
+    "                       in a ring in pages of a file beside the output (in memory, about\n"
+    "                       64 MiB at most, where there can be no such file), and what no\n"
+    "                       window reaches is dropped. Without --pre and --post\n"
     "                       every record is kept.\n"
     "\n"
     "Exit status: 0 when the capture was saved, 1 when a port cannot be opened or the capture\n"
@@ -436,10 +443,21 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
                 return static_cast<std::int64_t>(seconds *
                                                  static_cast<double>(doc.counterFrequency));
             };
+            // The ring of the last --pre seconds is kept in pages of a file beside the output, so
+            // that it holds those seconds at any rate in bounded memory; where no such file can
+            // be made, it holds what memory allows.
+            const std::filesystem::path folder =
+                std::filesystem::absolute(options.output).parent_path();
+            const bool paged = !BlockPager::Start(folder, kRingPagesResident).has_value();
+            if (!paged) {
+                err << says << "the last --pre seconds are held in memory, up to "
+                    << (WindowedRecording::kRingBytes >> 20) << " MiB\n";
+            }
             windowed = std::make_unique<WindowedRecording>(
                 doc, std::make_unique<CaptureRecorder>(plan, core, doc.counterFrequency),
                 ticks(options.pre.value_or(CaptureOptions::kDefaultPre)),
-                ticks(options.post.value_or(CaptureOptions::kDefaultPost)));
+                ticks(options.post.value_or(CaptureOptions::kDefaultPost)), 0,
+                paged ? kPagedRingBytes : WindowedRecording::kRingBytes);
         } else {
             session.StartOutput(plan);
         }

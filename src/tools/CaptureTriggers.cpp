@@ -101,7 +101,7 @@ void CaptureTriggers::Step(bool ended) {
         windows_->Decide(intake_.Next(), intake_.KnownUntil());
         if (windows_->TakeOverflow()) {
             err_ << says_ << "the last --pre seconds hold more than "
-                 << (WindowedRecording::kRingBytes >> 20)
+                 << (windows_->RingBytes() >> 20)
                  << " MiB of records: older ones leave memory before --pre has passed\n";
         }
     }

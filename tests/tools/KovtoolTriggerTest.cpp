@@ -84,6 +84,41 @@ TEST(KovtoolTrigger, PreAndPostKeepOnlyTheRecordsAroundTheTrigger) {
     EXPECT_EQ(records, 2u);
 }
 
+// The last --pre seconds are a ring in pages of a file beside the output: a flood of 80 MiB
+// before the trigger, more than memory would be given for it, is kept whole.
+TEST(KovtoolTrigger, TheRingOfPreSecondsHoldsAFloodWhole) {
+    test::TempDir dir;
+    test::PseudoTerminal pty;
+    test::ChildProcess kovtool(
+        kKovtool,
+        {"capture", "--port1", "3", "--port2", "0", "--device", "3=" + pty.SlavePath(), "--line",
+         "115200,8,N,1", "--no-detect", "--trigger", "hex=\"FF FF\"", "--pre", "600", "--post", "0",
+         "-o", (dir / "flood.kov").string()},
+        dir.path());
+    ASSERT_TRUE(kovtool.Started());
+    ASSERT_TRUE(CapturesFrom(kovtool, pty)) << kovtool.Stderr();
+    // Byte i is i % 251, which is never FF: only the trigger's two bytes are.
+    constexpr std::size_t kFlood = std::size_t{80} << 20;
+    std::vector<std::uint8_t> flood(1 << 20);
+    for (std::size_t sent = 0; sent < kFlood; sent += flood.size()) {
+        for (std::size_t i = 0; i < flood.size(); ++i) {
+            flood[i] = static_cast<std::uint8_t>((sent + i) % 251);
+        }
+        ASSERT_TRUE(pty.WriteAll(flood.data(), flood.size()));
+    }
+    const std::uint8_t trigger[] = {0xFF, 0xFF};
+    ASSERT_TRUE(pty.WriteAll(trigger, sizeof trigger));
+    ASSERT_TRUE(WaitFor(
+        [&] { return kovtool.Stderr().find("trigger: bytes FF FF") != std::string::npos; }, 60s))
+        << kovtool.Stderr();
+    kovtool.Signal(SIGINT);
+    EXPECT_EQ(test::DescribeStatus(kovtool.Wait(60s)), "exit 0") << kovtool.Stderr();
+    EXPECT_EQ(kovtool.Stderr().find("older ones leave"), std::string::npos) << kovtool.Stderr();
+    const test::PatternCheck check = test::CheckPatternCapture(dir / "flood.kov");
+    EXPECT_EQ(check.pattern, kFlood);
+    EXPECT_EQ(check.bytes, kFlood + 2);
+}
+
 // A trigger runs the user's program with what happened in its environment, never through a
 // shell (a word a shell would run stays a word), and stops the capture as asked.
 TEST(KovtoolTrigger, RunsTheCommandWithTheEnvironmentAndStopsAfterTheTrigger) {
