@@ -116,4 +116,24 @@ std::string FrameStatistics::Table(std::int64_t frequency) {
     return text;
 }
 
+std::string FrameStatistics::PercentileTable(std::int64_t frequency) {
+    std::string text;
+    for (auto& [key, counts] : byFunction_) {
+        if (counts.responseTimes.Empty()) {
+            continue;
+        }
+        if (text.empty()) {
+            text = "Unit\tFunction\tTimes\tResponse p50 ms\tp95 ms\tp99 ms\tmax ms\n";
+        }
+        const Percentiles ranks = counts.responseTimes.NearestRanks();
+        Cells(text, {std::to_string(key.first),
+                     ModbusMessage::FunctionName(static_cast<std::uint8_t>(key.second)),
+                     std::to_string(counts.responseTimes.Count()),
+                     Milliseconds(ranks.p50, frequency), Milliseconds(ranks.p95, frequency),
+                     Milliseconds(ranks.p99, frequency), Milliseconds(ranks.most, frequency)});
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace korvane
