@@ -60,10 +60,8 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
             ++counts.unexpected;
         }
     }
-    // A time is counted with its request, so that the statistics of frames shown without their
-    // requests tell no times of requests they do not count.
-    if (message.role == FrameRole::Request && row.responseTicks) {
-        counts.responseTimes.Add(*row.responseTicks);
+    if (const std::optional<std::int64_t> time = CountedResponseTime(row)) {
+        counts.responseTimes.Add(*time);
     }
     if ((row.status & frameStatus::kCheckBad) != 0) {
         ++counts.crcErrors;
