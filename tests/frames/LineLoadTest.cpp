@@ -1,7 +1,9 @@
 // The load of each channel's line second by second, counted by hand at 9600 bit/s.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "LineLoad.h"
@@ -99,6 +101,39 @@ TEST(LineLoad, AFullLineAtANanosecondCounter) {
     EXPECT_EQ(seconds.at(11).busyTicks, kNanoseconds);
     EXPECT_EQ(seconds.at(12).busyTicks, 999'998'080);  // 2880 x 1041666 less two seconds
     EXPECT_EQ(seconds.at(12).frames, 0u);
+}
+
+// Stamps at either end of the counter count in their own seconds, without overflow.
+TEST(LineLoad, StampsAtTheEndsOfTheCounter) {
+    constexpr std::int64_t kNanoseconds = 1'000'000'000;
+    LineLoad load(0, kNanoseconds, {k8N1, k8N1});
+    load.Add(Frame(0, INT64_MAX, 1));  // 9223372036.854775807 s
+    load.Add(Frame(0, INT64_MIN, 1));  // -9223372036.854775808 s
+    const auto& seconds = load.Seconds(0);
+    ASSERT_EQ(seconds.size(), 2u);
+    EXPECT_EQ(seconds.at(9'223'372'036).busyTicks, 1'041'666);
+    EXPECT_EQ(seconds.at(-9'223'372'037).busyTicks, 1'041'666);
+}
+
+// A copy counts on its own: what is added to it leaves the original as it was, and the other way
+// round.
+TEST(LineLoad, ACopyCountsOnItsOwn) {
+    LineLoad load(0, kFrequency, {k8N1, k8N1});
+    load.Add(Frame(0, 0, 10));
+    LineLoad copy = load;
+    copy.Add(Frame(0, 100, 10));
+    load.Add(Frame(0, 200, 20));
+    EXPECT_EQ(load.Seconds(0).at(0).frames, 2u);
+    EXPECT_EQ(load.Seconds(0).at(0).busyTicks, 30'000);
+    EXPECT_EQ(copy.Seconds(0).at(0).frames, 2u);
+    EXPECT_EQ(copy.Seconds(0).at(0).busyTicks, 20'000);
+    LineLoad moved = std::move(copy);
+    moved.Add(Frame(0, 300, 1));
+    EXPECT_EQ(moved.Seconds(0).at(0).frames, 3u);
+    copy = load;  // a moved-from load takes a copy again
+    copy.Add(Frame(0, 400, 1));
+    EXPECT_EQ(copy.Seconds(0).at(0).frames, 3u);
+    EXPECT_EQ(load.Seconds(0).at(0).frames, 2u);
 }
 
 }  // namespace
