@@ -8,7 +8,7 @@
 namespace korvane {
 
 // Counts of values in bins that follow each other, on a linear scale (bins of one width) or a
-// logarithmic one (bins of one ratio, their edges a power of ten apart a whole number of bins).
+// logarithmic one (bins of one ratio).
 // A bin holds the values from its low edge up to but not including its high edge; the values
 // below the first bin (on the logarithmic scale, zero and below too) and at or above the last
 // one are counted apart. A value that is not a number is counted nowhere.
@@ -25,11 +25,11 @@ class Histogram {
     [[nodiscard]] static std::optional<Histogram> Given(Scale scale, double low, double high,
                                                         std::size_t bins);
     // Bins chosen for values from `least` to `most`, about `about` of them (1 to kMostBins),
-    // that hold both: on the linear scale of a width of 1, 2 or 5 times a power of ten, from a
-    // multiple of it; on the logarithmic scale 1, 2, 5, 10 or 20 a decade (the most that keep
-    // to `about`), from a power of ten. For the logarithmic scale `least` is the least value
-    // above zero. None where the values give no range (not finite, most below least, or on the
-    // logarithmic scale least not above zero).
+    // that hold both: on the linear scale of a width of 1, 2 or 5 times a power of ten, their
+    // edges multiples of it; on the logarithmic scale n = 1, 2, 5, 10 or 20 a decade (the most
+    // that keep to `about` over the decades the values touch), their edges 10^(i / n). For the
+    // logarithmic scale `least` is the least value above zero. None where the values give no
+    // range (not finite, most below least, or on the logarithmic scale least not above zero).
     [[nodiscard]] static std::optional<Histogram> For(Scale scale, double least, double most,
                                                       std::size_t about = 50);
 
