@@ -38,6 +38,17 @@ struct AnalysedFrame {
     std::optional<std::int64_t> responseTicks;
 };
 
+// The response time a frame counts, where it counts one: a Modbus request that was answered (a
+// time is counted with its request, so that frames shown without their requests tell no times of
+// requests they do not count).
+[[nodiscard]] inline std::optional<std::int64_t> CountedResponseTime(const AnalysedFrame& row) {
+    if (!row.modbus || (row.status & frameStatus::kIncomplete) != 0 ||
+        row.modbus->role != FrameRole::Request) {
+        return std::nullopt;
+    }
+    return row.responseTicks;
+}
+
 // Moves every frame of `from` to the end of `to`, leaving `from` empty. Where `to` is empty the
 // two change places: the frames change hands without a move each.
 inline void HandOver(std::vector<AnalysedFrame>& from, std::vector<AnalysedFrame>& to) {

@@ -60,10 +60,8 @@ void FrameStatistics::Add(const AnalysedFrame& row) {
             ++counts.unexpected;
         }
     }
-    // A time is counted with its request, so that the statistics of frames shown without their
-    // requests tell no times of requests they do not count.
-    if (message.role == FrameRole::Request && row.responseTicks) {
-        counts.responseTimes.Add(*row.responseTicks);
+    if (const std::optional<std::int64_t> time = CountedResponseTime(row)) {
+        counts.responseTimes.Add(*time);
     }
     if ((row.status & frameStatus::kCheckBad) != 0) {
         ++counts.crcErrors;
@@ -111,6 +109,26 @@ std::string FrameStatistics::Table(std::int64_t frequency) {
         }
         Cells(text, {"COM" + std::to_string(number), std::to_string(port.bytes),
                      std::to_string(port.frames), rates, std::to_string(port.badChecks)});
+        text += '\n';
+    }
+    return text;
+}
+
+std::string FrameStatistics::PercentileTable(std::int64_t frequency) {
+    std::string text;
+    for (auto& [key, counts] : byFunction_) {
+        if (counts.responseTimes.Empty()) {
+            continue;
+        }
+        if (text.empty()) {
+            text = "Unit\tFunction\tTimes\tResponse p50 ms\tp95 ms\tp99 ms\tmax ms\n";
+        }
+        const Percentiles ranks = counts.responseTimes.NearestRanks();
+        Cells(text, {std::to_string(key.first),
+                     ModbusMessage::FunctionName(static_cast<std::uint8_t>(key.second)),
+                     std::to_string(counts.responseTimes.Count()),
+                     Milliseconds(ranks.p50, frequency), Milliseconds(ranks.p95, frequency),
+                     Milliseconds(ranks.p99, frequency), Milliseconds(ranks.most, frequency)});
         text += '\n';
     }
     return text;

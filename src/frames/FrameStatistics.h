@@ -45,6 +45,11 @@ class FrameStatistics {
     // frames span); `frequency` is the capture's counter frequency. Finding the medians reorders
     // each function's response times where they lie.
     [[nodiscard]] std::string Table(std::int64_t frequency);
+    // The response times' percentiles, one line per Modbus unit and function that has times
+    // (tab-separated: the unit, the function, how many times, then the 50th, 95th and 99th
+    // percentiles by nearest rank and the most, in milliseconds), under a heading; empty where
+    // no function has times. Reorders the times as Table does.
+    [[nodiscard]] std::string PercentileTable(std::int64_t frequency);
 
   private:
     std::map<std::pair<int, int>, Transactions> byFunction_;

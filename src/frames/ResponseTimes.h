@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "Percentiles.h"
+
 namespace korvane {
 
 // The response times of one unit and function, in counter ticks. In blocks rather than one
@@ -20,6 +22,12 @@ class ResponseTimes {
     // Reorders the times where they lie: their order means nothing, and a copy of half a million
     // times costs more than the count itself. There must be a time at least.
     [[nodiscard]] Summary Summarise();
+    // The 50th, 95th and 99th percentiles by nearest rank and the most; reorders the times as
+    // Summarise does. There must be a time at least.
+    [[nodiscard]] Percentiles NearestRanks() {
+        return NearestRankPercentiles(times_.begin(), times_.end());
+    }
+    [[nodiscard]] std::size_t Count() const { return times_.size(); }
 
   private:
     std::deque<std::int64_t> times_;

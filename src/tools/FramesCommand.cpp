@@ -34,7 +34,9 @@ constexpr const char* kStatsHelp =
     "Prints the capture's statistics: per Modbus unit and function the requests, responses,\n"
     "exceptions, CRC errors, requests with no response and responses to no request, with the\n"
     "response times' minimum, median and maximum in milliseconds; then per port the bytes and\n"
-    "frames, in all and per second.\n"
+    "frames, in all and per second; then, after an empty line, per unit and function with\n"
+    "response times their count and their 50th, 95th and 99th percentiles (nearest rank: the\n"
+    "time at rank ceil(p x count / 100) from the least) and maximum in milliseconds.\n"
     "\n";
 
 constexpr const char* kExitHelp =
@@ -134,6 +136,9 @@ int RunStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
         });
     if (status == kSuccess) {
         out << statistics.Table(frequency);
+        if (const std::string ranks = statistics.PercentileTable(frequency); !ranks.empty()) {
+            out << '\n' << ranks;
+        }
     }
     return status;
 }

@@ -273,5 +273,86 @@ TEST(ResponseTimes, LeastMedianAndMostOfTimesOfEverySizeAndSign) {
     }
 }
 
+// Percentiles by nearest rank, counted by hand: the p-th of n times is the ceil(p * n / 100)-th
+// smallest, so that the 50th of an even count is the lower middle time.
+TEST(ResponseTimes, PercentilesByNearestRankOfOddAndEvenCounts) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> times;
+        Percentiles expected;
+    };
+    std::vector<std::int64_t> hundred;  // 100, 99 .. 1
+    std::vector<std::int64_t> twoHundred;
+    for (std::int64_t t = 100; t >= 1; --t) {
+        hundred.push_back(t);
+    }
+    for (std::int64_t t = 1; t <= 200; ++t) {
+        twoHundred.push_back(t * 10);
+    }
+    const std::vector<Case> cases = {
+        {"one", {7}, {7, 7, 7, 7}},
+        {"two: the lower is the 50th", {9, 3}, {3, 9, 9, 9}},
+        {"three", {5, 1, 9}, {5, 9, 9, 9}},
+        {"four: ranks 2, 4, 4", {40, 10, 30, 20}, {20, 40, 40, 40}},
+        {"five: ranks 3, 5, 5", {5, 1, 4, 2, 3}, {3, 5, 5, 5}},
+        {"twenty: ranks 10, 19, 20",
+         {20, 1, 19, 2, 18, 3, 17, 4, 16, 5, 15, 6, 14, 7, 13, 8, 12, 9, 11, 10},
+         {10, 19, 20, 20}},
+        {"a hundred: ranks 50, 95, 99", hundred, {50, 95, 99, 100}},
+        {"two hundred: ranks 100, 190, 198", twoHundred, {1000, 1900, 1980, 2000}},
+        {"repeated times", {4, 4, 4, 1, 4, 4}, {4, 4, 4, 4}},
+        {"an answer begun before its request ended", {-5, -1, 3}, {-1, 3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResponseTimes times;
+        for (const std::int64_t time : c.times) {
+            times.Add(time);
+        }
+        const Percentiles ranks = times.NearestRanks();
+        EXPECT_EQ(ranks.p50, c.expected.p50);
+        EXPECT_EQ(ranks.p95, c.expected.p95);
+        EXPECT_EQ(ranks.p99, c.expected.p99);
+        EXPECT_EQ(ranks.most, c.expected.most);
+        EXPECT_EQ(times.Count(), c.times.size());
+    }
+}
+
+// The percentile table lists the functions that have times, in milliseconds, and is empty
+// where none has; asking again gives the same table.
+TEST(FrameStatistics, PercentileTableOfTheFunctionsWithTimes) {
+    FrameStatistics statistics;
+    const auto answered = [&](const char* request, std::initializer_list<std::int64_t> times) {
+        for (const std::int64_t time : times) {
+            AnalysedFrame asked = Row(request, FrameRole::Request, 0, 1);
+            asked.responseTicks = time;
+            statistics.Add(asked);
+        }
+    };
+    EXPECT_EQ(statistics.PercentileTable(1000), "");
+    AnalysedFrame unanswered = Row("03 03 00 00 00 02 C5 E9", FrameRole::Request, 4, 5);
+    unanswered.status |= frameStatus::kNoResponse;
+    statistics.Add(unanswered);
+    EXPECT_EQ(statistics.PercentileTable(1000), "");
+
+    answered("01 03 00 00 00 02 C4 0B", {4, 1, 9});
+    // An even count: the 50th percentile is the lower middle time, the median halfway.
+    answered("02 03 00 00 00 02 C4 38", {2, 8, 4, 6, 1500, 3});
+    const std::string table = statistics.PercentileTable(1000);  // ticks of a millisecond
+    EXPECT_EQ(table,
+              "Unit\tFunction\tTimes\tResponse p50 ms\tp95 ms\tp99 ms\tmax ms\n"
+              "1\tRead Holding Registers\t3\t4.000\t9.000\t9.000\t9.000\n"
+              "2\tRead Holding Registers\t6\t4.000\t1500.000\t1500.000\t1500.000\n");
+    EXPECT_EQ(statistics.PercentileTable(1000), table);
+    // The table before it still says what it said.
+    const std::string counts = statistics.Table(1000);
+    EXPECT_EQ(counts.substr(0, counts.find("\n\n")),
+              "Unit\tFunction\tRequests\tResponses\tExceptions\tCRC errors\tNo response\t"
+              "Unexpected\tResponse min ms\tmedian ms\tmax ms\n"
+              "1\tRead Holding Registers\t3\t0\t0\t0\t0\t0\t1.000\t4.000\t9.000\n"
+              "2\tRead Holding Registers\t6\t0\t0\t0\t0\t0\t2.000\t5.000\t1500.000\n"
+              "3\tRead Holding Registers\t1\t0\t0\t0\t1\t0\t\t\t");
+}
+
 }  // namespace
 }  // namespace korvane

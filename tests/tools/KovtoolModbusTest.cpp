@@ -370,7 +370,19 @@ TEST(KovtoolModbus, MbpollPollingALibmodbusSlaveThroughATap) {
             auto cells = Split(line, '\t');
             const bool heading = cells.empty() || cells[0] == "Unit" || cells[0] == "Port";
             const bool port = !cells.empty() && cells[0].rfind("COM", 0) == 0;
-            if (!heading && !port && cells.size() >= 11) {
+            if (!heading && !port && cells.size() == 7) {
+                SCOPED_TRACE(line);
+                // The percentiles: p50 <= p95 <= p99 <= max, each a plausible time
+                double before = 0.0;
+                for (std::size_t cell = 3; cell < 7; ++cell) {
+                    const double time = std::strtod(cells[cell].c_str(), nullptr);
+                    EXPECT_GT(time, 0.0);
+                    EXPECT_LE(before, time);
+                    EXPECT_LT(time, 500.0);
+                    before = time;
+                }
+                cells.resize(3);
+            } else if (!heading && !port && cells.size() >= 11) {
                 SCOPED_TRACE(line);
                 // min <= median <= max, each a plausible time
                 const double min = std::strtod(cells[8].c_str(), nullptr);
@@ -404,6 +416,12 @@ TEST(KovtoolModbus, MbpollPollingALibmodbusSlaveThroughATap) {
                               "Port\tBytes\tFrames\tBytes/s\tFrames/s\tBad checks",
                               "COM1\t56\t7",
                               "COM2\t47\t6",
+                              "",
+                              "Unit\tFunction\tTimes\tResponse p50 ms\tp95 ms\tp99 ms\tmax ms",
+                              "1\tRead Coils\t1",
+                              "1\tRead Holding Registers\t3",
+                              "1\tRead Input Registers\t1",
+                              "1\tWrite Single Register\t1",
                           }));
     }
 }
