@@ -38,11 +38,19 @@ void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> kn
             fate = TriggerWindows::Fate::Drop;
             overflowed_ = true;
         }
+        const auto mark = marks_.find(next_);
         if (fate == TriggerWindows::Fate::Keep) {
+            if (mark != marks_.end()) {
+                // The recorder numbers the records it was given from 0.
+                recorder_->Mark(kept_, mark->second);
+            }
             recorder_->Append(record_);
             ++kept_;
         } else {
             ++dropped_;
+        }
+        if (mark != marks_.end()) {
+            marks_.erase(mark);
         }
         held_ -= kRecordCost + record_.length;
         ++next_;
@@ -55,6 +63,12 @@ void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> kn
     }
     if (next_ > held) {
         (void)doc_.ReleaseOldest(next_ - held);
+    }
+}
+
+void WindowedRecording::Mark(std::uint64_t record, const std::string& why) {
+    if (record >= next_) {  // a record decided already is in the file or gone
+        marks_[record] = why;
     }
 }
 

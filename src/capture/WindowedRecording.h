@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "CKovBloc.h"
 #include "CaptureRecorder.h"
+#include "TriggerMarks.h"
 #include "TriggerWindows.h"
 
 namespace korvane {
@@ -22,7 +24,7 @@ class CKorvaneDoc;
 //
 // Fed from the thread that takes the session's records (never a capture thread); the recorder
 // writes on a thread of its own as ever.
-class WindowedRecording {
+class WindowedRecording final : public TriggerMarks {
   public:
     static constexpr std::uint64_t kRingBytes = std::uint64_t{64} << 20;
     // What a record costs in memory beside its bytes, about.
@@ -35,9 +37,12 @@ class WindowedRecording {
                       std::uint64_t ringBytes = kRingBytes);
     WindowedRecording(const WindowedRecording&) = delete;
     WindowedRecording& operator=(const WindowedRecording&) = delete;
-    ~WindowedRecording() = default;  // the recorder leaves its file as an interrupted capture
+    ~WindowedRecording() override =
+        default;  // the recorder leaves its file as an interrupted capture
 
     void Trigger(std::int64_t ticks) { windows_.Add(ticks); }
+    // Marks the record numbered `record` (in the document's store) in the file, if it is kept.
+    void Mark(std::uint64_t record, const std::string& why) override;
     // Decides the records before `end` (store numbers) whose fate is known once every trigger up
     // to `known` is (nullopt: every trigger there will ever be).
     void Decide(std::uint64_t end, std::optional<std::int64_t> known);
@@ -69,6 +74,7 @@ class WindowedRecording {
     bool overflowed_ = false;
     bool overflowTold_ = false;
     CKovBloc record_{0};
+    std::map<std::uint64_t, std::string> marks_;  // of records not decided yet, by number
 };
 
 }  // namespace korvane

@@ -510,9 +510,10 @@ int RunCaptureWith(CaptureOptions options, const std::string& program, std::ostr
     if (!options.triggers.empty()) {
         triggers.emplace(options, core, doc, says, err);
         triggers->SetWindows(windowed.get());
-        // Each firing marks its record in the capture file; a file of windows around the
-        // triggers numbers its records otherwise, and is left without marks.
-        if (!windowed) {
+        // Each firing marks its record in the capture file (of windows: where it is kept).
+        if (windowed) {
+            triggers->SetMarks(windowed.get());
+        } else {
             triggers->SetMarks(&marks);
         }
     }

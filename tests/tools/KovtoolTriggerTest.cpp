@@ -82,6 +82,15 @@ TEST(KovtoolTrigger, PreAndPostKeepOnlyTheRecordsAroundTheTrigger) {
     std::size_t records = 0;
     EXPECT_EQ(test::BytesOfCapture(dir / "cut.kov", &records), "ERR\r\nafter\r\n");
     EXPECT_EQ(records, 2u);
+    // The trigger's record is marked where the file keeps it: its first record.
+    std::mutex lock;
+    CKorvaneDoc saved(lock);
+    StoredLineSettings lines;
+    CaptureFile::Open(dir / "cut.kov", saved, lines);
+    EXPECT_EQ(saved.marks.size(), 1u);
+    const std::string* why = saved.marks.TextOf(0);
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(*why, "text \"ERR\" on COM3");
 }
 
 // The last --pre seconds are a ring in pages of a file beside the output: a flood of 80 MiB
