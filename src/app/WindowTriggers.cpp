@@ -77,7 +77,13 @@ std::optional<std::vector<TriggerCondition>> WindowTriggers::Conditions(
         }
         auto condition = TriggerCondition::Parse(text, error);
         if (!condition) {
-            error = "\"" + std::string(text) + "\": " + error;
+            // Put together step by step: GCC 12 at -O3 takes a one-line sum here for an
+            // overlapping copy.
+            std::string named = "\"";
+            named.append(text);
+            named.append("\": ");
+            named.append(error);
+            error = std::move(named);
             return std::nullopt;
         }
         conditions.push_back(std::move(*condition));
