@@ -34,7 +34,10 @@ std::size_t TimelineLane::Add(std::int64_t start, std::uint64_t item, std::uint3
 }
 
 void TimelineLane::AddStatus(std::size_t index, std::uint32_t status) {
-    TimelineBox& box = boxes_.at(index);
+    if (index >= boxes_.size()) {
+        return;
+    }
+    TimelineBox& box = boxes_[index];
     const BoxCategory before = CategoryOfStatus(box.status);
     box.status |= status;
     const BoxCategory after = CategoryOfStatus(box.status);
@@ -53,16 +56,19 @@ void TimelineLane::AddStatus(std::size_t index, std::uint32_t status) {
 }
 
 void TimelineLane::Join(std::size_t index, int partnerLane, std::size_t partnerIndex) {
-    if (partnerIndex >= std::size_t{0xFFFF'FFFF}) {
+    if (index >= boxes_.size() || partnerIndex >= std::size_t{0xFFFF'FFFF}) {
         return;  // beyond what a box keeps: left unjoined
     }
-    TimelineBox& box = boxes_.at(index);
+    TimelineBox& box = boxes_[index];
     box.partner = static_cast<std::uint32_t>(partnerIndex + 1);
     box.partnerLane = static_cast<std::uint8_t>(partnerLane);
 }
 
 std::optional<BoxRef> TimelineLane::Partner(std::size_t index) const {
-    const TimelineBox& box = boxes_.at(index);
+    if (index >= boxes_.size()) {
+        return std::nullopt;
+    }
+    const TimelineBox& box = boxes_[index];
     if (box.partner == 0) {
         return std::nullopt;
     }
@@ -78,17 +84,12 @@ std::size_t TimelineLane::FirstStartingAtOrAfter(std::int64_t ticks) const {
     }
     const std::size_t from = (blockIndex - 1) * kBlock;
     const std::size_t to = std::min(boxes_.size(), blockIndex * kBlock);
-    const auto found =
-        std::partition_point(boxes_.begin() + static_cast<std::ptrdiff_t>(from),
-                             boxes_.begin() + static_cast<std::ptrdiff_t>(to),
-                             [ticks](const TimelineBox& box) { return box.start < ticks; });
-    return static_cast<std::size_t>(found - boxes_.begin());
+    return PartitionPoint(from, to, [ticks](const TimelineBox& box) { return box.start < ticks; });
 }
 
 std::size_t TimelineLane::FirstItemAtOrAfter(std::uint64_t item) const {
-    const auto found = std::partition_point(
-        boxes_.begin(), boxes_.end(), [item](const TimelineBox& box) { return box.item < item; });
-    return static_cast<std::size_t>(found - boxes_.begin());
+    return PartitionPoint(0, boxes_.size(),
+                          [item](const TimelineBox& box) { return box.item < item; });
 }
 
 BoxTotals TimelineLane::TotalsBefore(std::size_t index) const {

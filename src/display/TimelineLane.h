@@ -7,6 +7,7 @@
 
 #include "BoxCategory.h"
 #include "BoxTotals.h"
+#include "LargeBlockArray.h"
 #include "TimelineBox.h"
 
 namespace korvane {
@@ -56,8 +57,25 @@ class TimelineLane {
                                                    std::int64_t slackTicks = 0) const;
 
   private:
+    // The first index in [from, to) whose box does not satisfy `before` (boxes in order).
+    template <typename Before>
+    [[nodiscard]] std::size_t PartitionPoint(std::size_t from, std::size_t to,
+                                             Before&& before) const {
+        while (from < to) {
+            const std::size_t middle = from + (to - from) / 2;
+            if (before(boxes_[middle])) {
+                from = middle + 1;
+            } else {
+                to = middle;
+            }
+        }
+        return from;
+    }
+
     std::int64_t characterTicks_;
-    std::vector<TimelineBox> boxes_;
+    // In large blocks: growing never copies the boxes (no pause of a live view), nor needs them
+    // all in one run of memory.
+    LargeBlockArray<TimelineBox> boxes_;
     std::vector<std::int64_t> blockStarts_;  // the start of box kBlock x k
     std::vector<BoxTotals> blockTotals_;     // the totals of the boxes before kBlock x k
     BoxTotals totals_;                       // of every box
