@@ -161,7 +161,10 @@ void Timeline::LaneColumnsOf(int lane, std::int64_t t0, std::int64_t t1, int col
     if (from > 0 && boxes.End(boxes.Box(from - 1)) > t0) {
         Show(lane, from - 1, withBytes, out);
     }
-    std::optional<BoxTotals> fromTotals;  // the totals before `from`, when known
+    // The totals before `from`, when the column before was summed too (GCC 12 at -O3 takes an
+    // optional of them for one read uninitialised).
+    BoxTotals fromTotals;
+    bool fromKnown = false;
     for (int column = 0; column < columns; ++column) {
         const std::int64_t columnEnd = ColumnStart(t0, span, columns, column + 1);
         const std::size_t to = NextFrom(
@@ -169,16 +172,17 @@ void Timeline::LaneColumnsOf(int lane, std::int64_t t0, std::int64_t t1, int col
             [&] { return boxes.FirstStartingAtOrAfter(columnEnd); });
         const std::size_t count = to - from;
         if (count > kBoxesPerColumn) {
-            const BoxTotals before = fromTotals ? *fromTotals : boxes.TotalsBefore(from);
+            const BoxTotals before = fromKnown ? fromTotals : boxes.TotalsBefore(from);
             const BoxTotals after = boxes.TotalsBefore(to);
             out.summaries.push_back({column, BoxTotals::Between(before, after), from,
                                      boxes.Box(from).start, boxes.End(boxes.Box(to - 1))});
             fromTotals = after;
+            fromKnown = true;
         } else {
             for (std::size_t i = from; i < to; ++i) {
                 Show(lane, i, withBytes, out);
             }
-            fromTotals.reset();
+            fromKnown = false;
         }
         from = to;
     }
