@@ -17,6 +17,7 @@
 #include "CaptureFile.h"
 #include "CaptureFileStream.h"
 #include "ChannelPlan.h"
+#include "FrameAnalyzer.h"
 #include "ModbusCapture.h"
 #include "StoredLineSettings.h"
 #include "Timeline.h"
@@ -107,6 +108,36 @@ int main() {
     const long resident = bench::ResidentBytes() - residentBefore;
     const std::size_t boxes = timeline->Lane(0).Size() + timeline->Lane(1).Size();
 
+    // Frames: the analyzer alone, then with the timeline taking its frames (one run each).
+    const auto analyse = [&](Timeline* frames) {
+        CaptureFileStream stream(file);
+        FrameAnalyzer analyzer(FrameOptions{}, plan, stream.CounterFrequency());
+        std::vector<AnalysedFrame> out;
+        CKovBloc record(0);
+        std::uint64_t number = 0;
+        const auto take = [&] {
+            if (frames != nullptr) {
+                for (const AnalysedFrame& frame : out) {
+                    frames->AddFrame(frame);
+                }
+            }
+            out.clear();
+        };
+        while (stream.NextInto(record)) {
+            analyzer.Add(number++, record, out);
+            take();
+        }
+        analyzer.Finish(out);
+        take();
+    };
+    const double analysed = bench::BestSeconds(1, [&] { analyse(nullptr); });
+    std::size_t frameBoxes = 0;
+    const double framed = bench::BestSeconds(1, [&] {
+        Timeline frames(plan, timeline->Frequency(), Timeline::Boxes::Frames);
+        analyse(&frames);
+        frameBoxes = frames.Lane(0).Size() + frames.Lane(1).Size();
+    });
+
     // The baseline: every box once, as a view that drew each would at least.
     std::int64_t sum = 0;
     const double walk = bench::BestSeconds(3, [&] {
@@ -127,6 +158,9 @@ int main() {
         "records %.1f ms (goal <= 50 ms), %.0f MB (%.0f bytes a box)\n",
         build, build / read, kStep, longestStep * 1e3, static_cast<double>(resident) / 1e6,
         static_cast<double>(resident) / static_cast<double>(boxes));
+    std::printf("  its frames analysed (baseline) %7.3f s\n", analysed);
+    std::printf("  their timeline with them      %7.3f s  %5.2fx the analysis (%zu boxes)\n",
+                framed, framed / analysed, frameBoxes);
     std::printf("  walking every box once (baseline) %7.2f ms%s\n", walk * 1e3,
                 sum == 0 ? " (empty)" : "");
 
