@@ -12,7 +12,7 @@ namespace korvane {
 struct BoxTotals {
     std::array<std::uint64_t, kBoxCategoryCount> counts{};
     std::uint64_t bytes = 0;
-    std::int64_t lineTicks = 0;
+    std::uint64_t lineTicks = 0;
 
     [[nodiscard]] std::uint64_t Count() const {
         std::uint64_t count = 0;
@@ -27,7 +27,7 @@ struct BoxTotals {
     void Add(BoxCategory category, std::uint32_t byteCount, std::int64_t ticks) {
         ++counts[static_cast<std::size_t>(category)];
         bytes += byteCount;
-        lineTicks += ticks;
+        lineTicks += static_cast<std::uint64_t>(ticks);
     }
     // What `later` has beyond `earlier` (totals of a longer run less those of its beginning).
     [[nodiscard]] static BoxTotals Between(const BoxTotals& earlier, const BoxTotals& later) {

@@ -12,11 +12,13 @@ namespace {
 
 constexpr std::uint32_t kModemEvents = event::kCts | event::kDsr | event::kRlsd | event::kRing;
 
-// The first tick of pixel column `column` of `columns` over [t0, t0 + span).
-std::int64_t ColumnStart(std::int64_t t0, std::int64_t span, int columns, int column) {
-    const std::int64_t whole = span / columns;
-    const std::int64_t rest = span % columns;
-    return t0 + whole * column + rest * column / columns;
+// The first tick of pixel column `column` of `columns` over [t0, t0 + span), `span` up to the
+// whole counter's.
+std::int64_t ColumnStart(std::int64_t t0, std::uint64_t span, int columns, int column) {
+    const auto count = static_cast<std::uint64_t>(columns);
+    const auto at = static_cast<std::uint64_t>(column);
+    const std::uint64_t offset = span / count * at + span % count * at / count;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(t0) + offset);
 }
 
 // The first index from `from` on where `before` no longer holds, for runs that are mostly
@@ -152,7 +154,7 @@ void Timeline::Columns(std::int64_t t0, std::int64_t t1, int columns, TimelineCo
 void Timeline::LaneColumnsOf(int lane, std::int64_t t0, std::int64_t t1, int columns,
                              LaneColumns& out) const {
     const TimelineLane& boxes = lanes_[lane];
-    const std::int64_t span = t1 - t0;
+    const std::uint64_t span = static_cast<std::uint64_t>(t1) - static_cast<std::uint64_t>(t0);
     // Each byte has room for its value when a character's time spans that many pixels.
     const bool withBytes =
         byteSource_ && static_cast<double>(boxes.CharacterTicks()) * columns >=

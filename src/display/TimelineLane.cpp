@@ -1,8 +1,28 @@
 #include "TimelineLane.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace korvane {
+
+namespace {
+
+constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+
+// How far `later` is after `earlier`, at most kMost.
+std::int64_t Distance(std::int64_t later, std::int64_t earlier) {
+    const std::uint64_t distance =
+        static_cast<std::uint64_t>(later) - static_cast<std::uint64_t>(earlier);
+    return distance > static_cast<std::uint64_t>(kMost) ? kMost
+                                                        : static_cast<std::int64_t>(distance);
+}
+
+}  // namespace
+
+TimelineLane::TimelineLane(std::int64_t characterTicks)
+    // A character of more than 2^31 ticks (2 s at a nanosecond counter) is no line's: the
+    // bound keeps the longest frame's time within the counter.
+    : characterTicks_(std::clamp<std::int64_t>(characterTicks, 0, std::int64_t{1} << 31)) {}
 
 std::size_t TimelineLane::Add(std::int64_t start, std::uint64_t item, std::uint32_t byteCount,
                               std::uint32_t status) {
@@ -108,7 +128,8 @@ BoxTotals TimelineLane::TotalsBefore(std::size_t index) const {
 
 std::optional<std::size_t> TimelineLane::BoxAt(std::int64_t ticks, std::int64_t slackTicks) const {
     // Boxes of a serial line seldom overlap; where stamps make them, the later one is on top.
-    const std::size_t after = FirstStartingAtOrAfter(ticks + 1);  // boxes before start <= ticks
+    // The boxes before `after` begin at or before `ticks`.
+    const std::size_t after = ticks == kMost ? boxes_.size() : FirstStartingAtOrAfter(ticks + 1);
     std::optional<std::size_t> nearest;
     std::int64_t nearestDistance = 0;
     const auto consider = [&](std::size_t index) {
@@ -116,9 +137,10 @@ std::optional<std::size_t> TimelineLane::BoxAt(std::int64_t ticks, std::int64_t 
         const std::int64_t end = End(box);
         std::int64_t distance = 0;
         if (ticks < box.start) {
-            distance = box.start - ticks;
+            distance = Distance(box.start, ticks);
         } else if (ticks >= end) {
-            distance = ticks - end + 1;  // the end itself is the first tick past the box
+            // The end itself is the first tick past the box.
+            distance = std::min(kMost - 1, Distance(ticks, end)) + 1;
         }
         if (distance <= slackTicks && (!nearest || distance < nearestDistance)) {
             nearest = index;

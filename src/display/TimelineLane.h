@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -21,7 +22,7 @@ class TimelineLane {
     static constexpr std::size_t kBlock = 64;
 
     // `characterTicks`: how long one character takes on this lane's line.
-    explicit TimelineLane(std::int64_t characterTicks) : characterTicks_(characterTicks) {}
+    explicit TimelineLane(std::int64_t characterTicks);
 
     // A box after those already there; one that begins before the latest start is put at that
     // start, so that the boxes stay in order. Throws std::bad_alloc, the lane unchanged.
@@ -37,8 +38,12 @@ class TimelineLane {
     [[nodiscard]] std::int64_t LineTicks(const TimelineBox& box) const {
         return static_cast<std::int64_t>(box.byteCount) * characterTicks_;
     }
+    // Its end, at the counter's last tick at the latest.
     [[nodiscard]] std::int64_t End(const TimelineBox& box) const {
-        return box.start + LineTicks(box);
+        const std::int64_t ticks = LineTicks(box);
+        return box.start > std::numeric_limits<std::int64_t>::max() - ticks
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : box.start + ticks;
     }
     [[nodiscard]] BoxCategory Category(std::size_t index) const {
         return CategoryOfStatus(boxes_[index].status);

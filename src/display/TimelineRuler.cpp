@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace korvane {
 
@@ -11,13 +12,28 @@ namespace {
 
 constexpr std::int64_t kSecond = 1'000'000'000;  // in nanoseconds
 
-// `ticks` (of `frequency` a second) in nanoseconds, without overflow for a counter up to 9 GHz.
-std::int64_t Nanoseconds(std::int64_t ticks, std::int64_t frequency) {
-    return ticks / frequency * kSecond + ticks % frequency * kSecond / frequency;
+// The fastest counter a ruler is drawn for: the remainders below stay within 64 bits.
+constexpr std::int64_t kFastestCounter = 9'000'000'000;
+
+// `ticks` (of `frequency` a second) in nanoseconds; none beyond what 64 bits hold.
+std::optional<std::int64_t> Nanoseconds(std::int64_t ticks, std::int64_t frequency) {
+    std::int64_t whole = 0;
+    std::int64_t nanoseconds = 0;
+    if (__builtin_mul_overflow(ticks / frequency, kSecond, &whole) ||
+        __builtin_add_overflow(whole, ticks % frequency * kSecond / frequency, &nanoseconds)) {
+        return std::nullopt;
+    }
+    return nanoseconds;
 }
 
-std::int64_t Ticks(std::int64_t nanoseconds, std::int64_t frequency) {
-    return nanoseconds / kSecond * frequency + nanoseconds % kSecond * frequency / kSecond;
+std::optional<std::int64_t> Ticks(std::int64_t nanoseconds, std::int64_t frequency) {
+    std::int64_t whole = 0;
+    std::int64_t ticks = 0;
+    if (__builtin_mul_overflow(nanoseconds / kSecond, frequency, &whole) ||
+        __builtin_add_overflow(whole, nanoseconds % kSecond * frequency / kSecond, &ticks)) {
+        return std::nullopt;
+    }
+    return ticks;
 }
 
 // The steps above 10 s that a clock's face reads.
@@ -53,32 +69,80 @@ std::pair<std::int64_t, int> StepOf(std::int64_t least, bool clock) {
     }
 }
 
-// `value` rounded down to a multiple of `step`, also below 0.
-std::int64_t FloorTo(std::int64_t value, std::int64_t step) {
+// `value` rounded down to a multiple of `step`, also below 0; none below what 64 bits hold.
+std::optional<std::int64_t> FloorTo(std::int64_t value, std::int64_t step) {
     std::int64_t floor = value / step * step;
-    if (floor > value) {
-        floor -= step;
+    if (floor > value && __builtin_sub_overflow(floor, step, &floor)) {
+        return std::nullopt;
     }
     return floor;
+}
+
+// The difference of two times, none beyond what 64 bits hold.
+std::optional<std::int64_t> Less(std::int64_t from, std::int64_t taken) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(from, taken, &difference)) {
+        return std::nullopt;
+    }
+    return difference;
 }
 
 std::string SecondsLabel(std::int64_t nanoseconds, int decimals) {
     char text[48];
     const bool negative = nanoseconds < 0;
-    const std::int64_t magnitude = negative ? -nanoseconds : nanoseconds;
-    std::int64_t fraction = magnitude % kSecond;
+    // Unsigned: the least nanoseconds have no opposite in 64 bits.
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(nanoseconds)
+                                             : static_cast<std::uint64_t>(nanoseconds);
+    std::uint64_t fraction = magnitude % kSecond;
     for (int i = decimals; i < 9; ++i) {
         fraction /= 10;
     }
     if (decimals > 0) {
-        std::snprintf(text, sizeof text, "%s%lld.%0*lld s", negative ? "-" : "",
-                      static_cast<long long>(magnitude / kSecond), decimals,
-                      static_cast<long long>(fraction));
+        std::snprintf(text, sizeof text, "%s%llu.%0*llu s", negative ? "-" : "",
+                      static_cast<unsigned long long>(magnitude / kSecond), decimals,
+                      static_cast<unsigned long long>(fraction));
     } else {
-        std::snprintf(text, sizeof text, "%s%lld s", negative ? "-" : "",
-                      static_cast<long long>(magnitude / kSecond));
+        std::snprintf(text, sizeof text, "%s%llu s", negative ? "-" : "",
+                      static_cast<unsigned long long>(magnitude / kSecond));
     }
     return text;
+}
+
+// The label of the tick `at` nanoseconds from the base: seconds, or with a wall clock the local
+// time of day (`at` counts from local midnight of 1970-01-01), with the date where it is not
+// `lastDate` (which it becomes). None for a time the calendar cannot write.
+std::optional<std::string> Label(std::int64_t at, std::int64_t step, int decimals, bool clock,
+                                 std::string& lastDate) {
+    if (!clock) {
+        return SecondsLabel(at, decimals);
+    }
+    const std::optional<std::int64_t> second = FloorTo(at, kSecond);
+    if (!second) {
+        return std::nullopt;
+    }
+    const auto whole = static_cast<std::time_t>(*second / kSecond);
+    std::tm day{};
+    if (::gmtime_r(&whole, &day) == nullptr) {
+        return std::nullopt;
+    }
+    char date[64];
+    char time[64];
+    if (std::strftime(date, sizeof date, "%Y-%m-%d", &day) == 0 ||
+        std::strftime(time, sizeof time, "%H:%M:%S", &day) == 0) {
+        return std::nullopt;
+    }
+    if (step >= 86400 * kSecond) {
+        lastDate = date;
+        return lastDate;
+    }
+    std::string label = date != lastDate ? std::string(date) + " " : std::string();
+    lastDate = date;
+    label += time;
+    if (decimals > 0) {
+        label += SecondsLabel(at - *second, decimals).substr(1);
+        label.resize(label.size() - 2);  // without " s"
+    }
+    return label;
 }
 
 }  // namespace
@@ -87,12 +151,17 @@ std::vector<RulerTick> RulerTicks(std::int64_t t0, std::int64_t t1, int width,
                                   std::int64_t frequency, std::int64_t origin,
                                   const std::optional<WallClock>& wallClock, int spacing) {
     std::vector<RulerTick> ruler;
-    if (t1 <= t0 || width <= 0 || frequency <= 0 || spacing <= 0) {
+    if (t1 <= t0 || width <= 0 || frequency <= 0 || frequency > kFastestCounter || spacing <= 0) {
         return ruler;
     }
-    const std::int64_t span = Nanoseconds(t1 - t0, frequency);
+    const std::optional<std::int64_t> difference = Less(t1, t0);
+    const std::optional<std::int64_t> span =
+        difference ? Nanoseconds(*difference, frequency) : std::nullopt;
+    if (!span) {
+        return ruler;
+    }
     // The shortest step that leaves `spacing` pixels: span x spacing / width, rounded up.
-    const double least = static_cast<double>(span) * spacing / width;
+    const double least = static_cast<double>(*span) * spacing / width;
     if (least > 1e17) {
         return ruler;
     }
@@ -101,55 +170,54 @@ std::vector<RulerTick> RulerTicks(std::int64_t t0, std::int64_t t1, int width,
 
     // Times are counted from `base`: the origin, or midnight of 1970-01-01 in local time.
     std::int64_t base = origin;
-    std::int64_t zoneOffset = 0;  // local time less UTC, in nanoseconds
     if (wallClock) {
         const std::optional<std::int64_t> atT0 = wallClock->UnixNanosecondsAt(t0, frequency);
-        if (!atT0) {
+        const std::optional<std::int64_t> second = atT0 ? FloorTo(*atT0, kSecond) : std::nullopt;
+        if (!second) {
             return ruler;
         }
-        const auto whole = static_cast<std::time_t>(FloorTo(*atT0, kSecond) / kSecond);
+        const auto whole = static_cast<std::time_t>(*second / kSecond);
         std::tm local{};
+        std::int64_t zoneOffset = 0;  // local time less UTC, in nanoseconds
         if (::localtime_r(&whole, &local) != nullptr) {
             zoneOffset = static_cast<std::int64_t>(local.tm_gmtoff) * kSecond;
         }
-        base = wallClock->ticks - Ticks(wallClock->unixNanoseconds + zoneOffset, frequency);
+        std::int64_t localStart = 0;
+        if (__builtin_add_overflow(wallClock->unixNanoseconds, zoneOffset, &localStart)) {
+            return ruler;
+        }
+        const std::optional<std::int64_t> startTicks = Ticks(localStart, frequency);
+        const std::optional<std::int64_t> wallBase =
+            startTicks ? Less(wallClock->ticks, *startTicks) : std::nullopt;
+        if (!wallBase) {
+            return ruler;
+        }
+        base = *wallBase;
     }
-    const std::int64_t from = Nanoseconds(t0 - base, frequency);
-    const std::int64_t to = Nanoseconds(t1 - base, frequency);
+    const std::optional<std::int64_t> fromTicks = Less(t0, base);
+    const std::optional<std::int64_t> toTicks = Less(t1, base);
+    const std::optional<std::int64_t> from =
+        fromTicks ? Nanoseconds(*fromTicks, frequency) : std::nullopt;
+    const std::optional<std::int64_t> to =
+        toTicks ? Nanoseconds(*toTicks, frequency) : std::nullopt;
+    const std::optional<std::int64_t> first = from ? FloorTo(*from, step) : std::nullopt;
+    if (!first || !to) {
+        return ruler;
+    }
     std::string lastDate;
-    for (std::int64_t at = FloorTo(from, step); at < to; at += step) {
-        if (at < from) {
-            continue;
-        }
-        RulerTick& tick = ruler.emplace_back();
-        tick.ticks = base + Ticks(at, frequency);
-        if (!wallClock) {
-            tick.label = SecondsLabel(at, decimals);
-            continue;
-        }
-        // The local time of day: `at` counts from local midnight of 1970-01-01.
-        const auto whole = static_cast<std::time_t>(FloorTo(at, kSecond) / kSecond);
-        std::tm day{};
-        if (::gmtime_r(&whole, &day) == nullptr) {
-            ruler.pop_back();
-            continue;
-        }
-        char date[16];
-        char time[16];
-        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
-        std::strftime(time, sizeof time, "%H:%M:%S", &day);
-        std::string label = date != lastDate ? std::string(date) + " " : std::string();
-        lastDate = date;
-        if (step >= 86400 * kSecond) {
-            label = date;
-        } else {
-            label += time;
-            if (decimals > 0) {
-                label += SecondsLabel(at - FloorTo(at, kSecond), decimals).substr(1);
-                label.resize(label.size() - 2);  // without " s"
+    for (std::int64_t at = *first; at < *to;) {
+        const std::optional<std::int64_t> offset = Ticks(at, frequency);
+        std::int64_t ticks = 0;
+        if (at >= *from && offset && !__builtin_add_overflow(base, *offset, &ticks)) {
+            std::optional<std::string> label =
+                Label(at, step, decimals, wallClock.has_value(), lastDate);
+            if (label) {
+                ruler.push_back({ticks, std::move(*label)});
             }
         }
-        tick.label = std::move(label);
+        if (__builtin_add_overflow(at, step, &at)) {
+            break;
+        }
     }
     return ruler;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,28 @@ TEST(TimelineRulerTest, NothingToRuleGivesNoTicks) {
     EXPECT_TRUE(RulerTicks(5, 5, 100, kGigahertz, 0, std::nullopt).empty());
     EXPECT_TRUE(RulerTicks(0, kGigahertz, 0, kGigahertz, 0, std::nullopt).empty());
     EXPECT_TRUE(RulerTicks(0, kGigahertz, 100, 0, 0, std::nullopt).empty());
+}
+
+// A view scrolled to the counter's ends, or a wall clock of a damaged file: nothing overflows.
+TEST(TimelineRulerTest, TimesAtTheEndsOfTheCounterRuleWithoutOverflow) {
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    EXPECT_TRUE(RulerTicks(kLeast, kMost, 1000, kGigahertz, 0, std::nullopt).empty());
+    const std::vector<RulerTick> end =
+        RulerTicks(kMost - 1000, kMost, 500, kGigahertz, kLeast, std::nullopt);
+    EXPECT_TRUE(end.empty());  // further from the origin than seconds are counted
+    const std::vector<RulerTick> late =
+        RulerTicks(kMost - 1000, kMost, 500, kGigahertz, kMost - 1000, std::nullopt);
+    EXPECT_EQ(Labels(late), (std::vector<std::string>{"0.0000000 s", "0.0000002 s", "0.0000004 s",
+                                                      "0.0000006 s", "0.0000008 s"}));
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    for (const WallClock& clock :
+         {WallClock{kMost - 10, 0}, WallClock{kLeast, 0}, WallClock{0, kLeast}}) {
+        (void)RulerTicks(0, kGigahertz, 400, kGigahertz, 0, clock);
+        (void)RulerTicks(kLeast, kMost, 400, kGigahertz, 0, clock);
+        (void)RulerTicks(kMost - kGigahertz, kMost, 400, kGigahertz, 0, clock);
+    }
 }
 
 }  // namespace

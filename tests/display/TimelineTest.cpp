@@ -3,6 +3,7 @@
 // columns draws at several zooms, and what lies at a time.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -303,7 +304,7 @@ TEST_F(TimelineColumnsTest, AColumnOfManyBoxesIsSummedAndOneOfFewShowsThem) {
             EXPECT_EQ(summary.totals.Count(BoxCategory::LineError), expected.lineErrors);
             EXPECT_EQ(summary.totals.Count(), expected.sound + expected.lineErrors);
             EXPECT_EQ(summary.totals.bytes, expected.bytes);
-            EXPECT_EQ(summary.totals.lineTicks, static_cast<std::int64_t>(expected.bytes) * 1000);
+            EXPECT_EQ(summary.totals.lineTicks, expected.bytes * 1000);
             EXPECT_EQ(summary.first, expected.first);
             EXPECT_EQ(summary.firstStart, expected.firstStart);
             EXPECT_EQ(summary.lastEnd, expected.lastEnd);
@@ -384,6 +385,36 @@ TEST_F(TimelineColumnsTest, TheBoxAtATimeHoldsFromItsStartUpToItsEnd) {
         }
     }
     EXPECT_EQ(timeline.BoxAt(1, 20'000), (BoxRef{1, 0}));
+}
+
+// Times from a damaged file or a view scrolled far out: nothing overflows.
+TEST_F(TimelineColumnsTest, TimesAtTheEndsOfTheCounterFindNothingAndDrawNothingWrong) {
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t ticks;
+        std::int64_t slack;
+        std::optional<std::uint64_t> item;
+    };
+    const Case cases[] = {
+        {kLeast, 0, std::nullopt},
+        {kMost, 0, std::nullopt},
+        {kLeast, kMost, 0},
+        {kMost, kMost, 8},
+    };
+    for (const Case& c : cases) {
+        const std::optional<BoxRef> box = timeline.BoxAt(0, c.ticks, c.slack);
+        ASSERT_EQ(box.has_value(), c.item.has_value()) << c.ticks;
+        if (box) {
+            EXPECT_EQ(timeline.Box(*box).item, *c.item) << c.ticks;
+        }
+    }
+    // Every box of Channel 1 begins in the middle one of three columns over the whole counter.
+    const TimelineColumns all = timeline.Columns(kLeast, kMost, 3);
+    ASSERT_EQ(all.lanes[0].summaries.size(), 1u);
+    EXPECT_EQ(all.lanes[0].summaries[0].column, 1);
+    EXPECT_EQ(all.lanes[0].summaries[0].totals.Count(), 9u);
+    EXPECT_TRUE(timeline.Columns(kMost - 10, kMost, 1000).lanes[0].boxes.empty());
 }
 
 // 200 boxes of a byte each, one a millisecond, every tenth with a line error: the totals of a
