@@ -3,10 +3,15 @@
 // columns draws at several zooms, and what lies at a time.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CommBits.h"
 #include "FrameAnalyzer.h"
@@ -459,6 +464,62 @@ TEST(TimelineTest, ColumnsOfManyBoxesAddUpAcrossTheKeptTotals) {
                 << c.t0 << " " << i;
         }
     }
+}
+
+// Memory running out while a capture grows: the timeline keeps what it has, says so and takes
+// no more; a child process whose address space is limited to what it has and 64 MiB more.
+TEST(TimelineTest, MemoryRunningOutKeepsTheBoxesSoFarAndIsNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+#endif
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long size = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmSize:", 0) == 0) {
+                size = std::stol(line.substr(7)) * 1024;
+            }
+        }
+        rlimit limit{};
+        if (size == 0 || ::getrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(2);
+        }
+        const rlim_t most = limit.rlim_max;
+        limit.rlim_cur = static_cast<rlim_t>(size + (64L << 20));
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(2);
+        }
+        Timeline timeline = RecordsTimeline(kLine, kMicroseconds);
+        const auto record = Bytes(1, 0, 1);
+        std::uint64_t number = 0;
+        // 64 MiB hold two million boxes; ten times as many are never needed.
+        for (; number < 20'000'000 && !timeline.OutOfMemory(); ++number) {
+            record->startTicks = static_cast<std::int64_t>(number) * 1000;
+            timeline.AddRecord(number, *record);
+        }
+        const std::size_t kept = timeline.Lane(0).Size();
+        record->startTicks += 1000;
+        timeline.AddRecord(number, *record);
+        limit.rlim_cur = most;
+        if (!timeline.OutOfMemory() || kept == 0 || timeline.Lane(0).Size() != kept ||
+            ::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(3);
+        }
+        // Every box kept is summed, the last one found where it is.
+        const TimelineColumns all = timeline.Columns(0, static_cast<std::int64_t>(kept) * 1000, 1);
+        const bool summed =
+            all.lanes[0].summaries.size() == 1 && all.lanes[0].summaries[0].totals.Count() == kept;
+        const std::optional<BoxRef> last =
+            timeline.BoxAt(0, static_cast<std::int64_t>(kept - 1) * 1000);
+        ::_exit(summed && last && last->index == kept - 1 ? 0 : 4);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace
