@@ -167,7 +167,7 @@ void Timeline::LaneColumnsOf(int lane, std::int64_t t0, std::int64_t t1, int col
     // optional of them for one read uninitialised).
     BoxTotals fromTotals;
     bool fromKnown = false;
-    for (int column = 0; column < columns; ++column) {
+    for (int column = 0; column < columns && from < boxes.Size(); ++column) {
         const std::int64_t columnEnd = ColumnStart(t0, span, columns, column + 1);
         const std::size_t to = NextFrom(
             from, boxes.Size(), [&](std::size_t i) { return boxes.Box(i).start < columnEnd; },
