@@ -152,16 +152,16 @@ int main() {
     std::printf(
         "timeline of %zu Modbus RTU records (%zu boxes, %.0f MB file), the best of 2 runs\n",
         records, boxes, static_cast<double>(std::filesystem::file_size(file)) / 1e6);
-    std::printf("  reading the file (baseline)   %7.3f s\n", read);
+    std::printf("  reading the file (baseline)       %7.3f s\n", read);
     std::printf(
-        "  building the timeline         %7.3f s  %5.2fx the read, its longest step of %zu "
+        "  building the timeline              %7.3f s  %5.2fx the read, its longest step of %zu "
         "records %.1f ms (goal <= 50 ms), %.0f MB (%.0f bytes a box)\n",
         build, build / read, kStep, longestStep * 1e3, static_cast<double>(resident) / 1e6,
         static_cast<double>(resident) / static_cast<double>(boxes));
-    std::printf("  its frames analysed (baseline) %7.3f s\n", analysed);
-    std::printf("  their timeline with them      %7.3f s  %5.2fx the analysis (%zu boxes)\n",
+    std::printf("  its frames analysed (baseline)     %7.3f s\n", analysed);
+    std::printf("  their timeline with them           %7.3f s  %5.2fx the analysis (%zu boxes)\n",
                 framed, framed / analysed, frameBoxes);
-    std::printf("  walking every box once (baseline) %7.2f ms%s\n", walk * 1e3,
+    std::printf("  walking every box once (baseline)  %7.3f ms%s\n", walk * 1e3,
                 sum == 0 ? " (empty)" : "");
 
     const auto extent = timeline->Extent();
