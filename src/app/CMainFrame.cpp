@@ -190,6 +190,12 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
 CMainFrame::~CMainFrame() {
     app_.SetView(nullptr);
     app_.askSavePath = [] { return QString(); };
+    // The views go with the widgets after this frame is gone: what they say then reaches nobody.
+    for (QObject* view : {static_cast<QObject*>(list_), static_cast<QObject*>(frames_)}) {
+        if (view != nullptr) {
+            disconnect(view, nullptr, this, nullptr);
+        }
+    }
 }
 
 QPrinter& CMainFrame::Printer() {

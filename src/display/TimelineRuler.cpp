@@ -1,5 +1,6 @@
 #include "TimelineRuler.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -88,7 +89,8 @@ std::optional<std::int64_t> Less(std::int64_t from, std::int64_t taken) {
 }
 
 std::string SecondsLabel(std::int64_t nanoseconds, int decimals) {
-    char text[48];
+    decimals = std::clamp(decimals, 0, 9);  // nanoseconds have nine
+    char text[64];
     const bool negative = nanoseconds < 0;
     // Unsigned: the least nanoseconds have no opposite in 64 bits.
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(nanoseconds)

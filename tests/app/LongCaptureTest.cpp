@@ -30,6 +30,12 @@
 namespace korvane {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr int kRecords = 400'000;
 constexpr int kNextMark = 32812;
 
@@ -93,8 +99,10 @@ TEST_F(LongCapture, ACaptureBeyondTheBudgetIsScrolledFoundAndSavedWhole) {
     QApplication::processEvents();
     ASSERT_EQ(rows.RowCount(), static_cast<std::size_t>(kRecords));
     // Held whole, 400,000 records and rows cost about 17 MB; paged, the process's own memory
-    // hardly grows.
-    EXPECT_LT(AnonymousBytes() - before, 6L * 1024 * 1024);
+    // hardly grows. (A sanitizer's own memory grows with every record made and freed.)
+    if (!kSanitized) {
+        EXPECT_LT(AnonymousBytes() - before, 6L * 1024 * 1024);
+    }
     EXPECT_GT(BlockPager::Current()->PagedBytes(), 16u * 1024 * 1024);
 
     frame.List().ListScrollBar()->setValue(123'456);  // the bar dragged far from the window
