@@ -5,8 +5,8 @@
 
 #include "ApplicationCore.h"
 #include "CKorvaneDoc.h"
-#include "ChannelPlan.h"
 #include "FrameAnalyzer.h"
+#include "PlannedChannels.h"
 #include "TickCounter.h"
 #include "TriggerCommand.h"
 
@@ -16,18 +16,6 @@ namespace {
 
 std::int64_t Ticks(double seconds, std::int64_t frequency) {
     return static_cast<std::int64_t>(seconds * static_cast<double>(frequency));
-}
-
-// The channels as the frames view plans them: those enabled, by their COM numbers.
-std::array<PlannedPort, 2> Channels(const ApplicationCore& core) {
-    const Configuration current = core.CurrentConfiguration();
-    std::vector<PlannedPort> opened;
-    for (const ChannelConfig& config : current.channels) {
-        if (config.enabled) {
-            opened.push_back({config.portNumber, config.line});
-        }
-    }
-    return PlanChannels(opened, current.channels[0].line);
 }
 
 TriggerIntake MakeIntake(std::vector<TriggerCondition> conditions, const FrameOptions& frames,
@@ -41,7 +29,8 @@ TriggerIntake MakeIntake(std::vector<TriggerCondition> conditions, const FrameOp
         Ticks(static_cast<double>(frames.timeoutMicroseconds) / 1e6 + 0.5, doc.counterFrequency);
     return TriggerIntake(
         doc, std::move(evaluator),
-        std::make_unique<FrameAnalyzer>(frames, Channels(core), doc.counterFrequency), delay);
+        std::make_unique<FrameAnalyzer>(frames, PlannedChannels(core), doc.counterFrequency),
+        delay);
 }
 
 TriggerActions::Plan ActionsPlan(const TriggerSettings& settings, std::int64_t frequency) {

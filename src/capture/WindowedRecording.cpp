@@ -1,6 +1,8 @@
 #include "WindowedRecording.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "CKorvaneDoc.h"
 
@@ -37,6 +39,10 @@ void WindowedRecording::Decide(std::uint64_t end, std::optional<std::int64_t> kn
             // A ring holding its bound has no room for this record to wait in.
             fate = TriggerWindows::Fate::Drop;
             overflowed_ = true;
+        }
+        if (fate == TriggerWindows::Fate::Keep && recorder_->QueuedBytes() >= kQueueRoom &&
+            !recorder_->Problem()) {
+            break;  // the ring holds it until the recorder's queue has room again
         }
         const auto mark = marks_.find(next_);
         if (fate == TriggerWindows::Fate::Keep) {
@@ -81,7 +87,10 @@ bool WindowedRecording::TakeOverflow() {
 }
 
 bool WindowedRecording::Finish(std::uint64_t end, std::string& error) {
-    Decide(end, std::nullopt);
+    // Every record is decided; those kept go as fast as the recorder's queue takes them.
+    for (Decide(end, std::nullopt); next_ < end; Decide(end, std::nullopt)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return recorder_->Finish(error);
 }
 

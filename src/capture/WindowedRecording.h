@@ -27,6 +27,9 @@ class CKorvaneDoc;
 class WindowedRecording final : public TriggerMarks {
   public:
     static constexpr std::uint64_t kRingBytes = std::uint64_t{64} << 20;
+    // Records kept wait in the ring while the recorder's queue holds this much, so that a window
+    // that opens on a full ring never floods the queue.
+    static constexpr std::size_t kQueueRoom = std::size_t{16} << 20;
     // What a record costs in memory beside its bytes, about.
     static constexpr std::uint64_t kRecordCost = 40;
 

@@ -138,6 +138,11 @@ void CaptureRecorder::Append(const CKovBloc& record) {
     }
 }
 
+std::size_t CaptureRecorder::QueuedBytes() const {
+    const std::lock_guard lock(queueLock_);
+    return queued_.size();
+}
+
 void CaptureRecorder::Mark(std::uint64_t number, const std::string& text) {
     const std::lock_guard lock(queueLock_);
     try {

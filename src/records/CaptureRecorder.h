@@ -97,6 +97,8 @@ class CaptureRecorder final : public RecordJournal {
 
     // Why the recording is no longer safe; nothing while it is.
     [[nodiscard]] std::optional<std::string> Problem() const;
+    // The bytes queued for the writing thread and not taken by it yet.
+    [[nodiscard]] std::size_t QueuedBytes() const;
     // A recording into one file (not a journal) whose file holds as many records as a file can:
     // it takes no more, and Finish completes the file with them.
     [[nodiscard]] bool Full() const { return full_.load(); }

@@ -11,17 +11,6 @@
 
 namespace korvane::kovtool {
 
-std::array<PlannedPort, 2> PlannedChannels(const ApplicationCore& core) {
-    const Configuration current = core.CurrentConfiguration();
-    std::vector<PlannedPort> opened;
-    for (const ChannelConfig& config : current.channels) {
-        if (config.enabled) {
-            opened.push_back({config.portNumber, config.line});
-        }
-    }
-    return PlanChannels(opened, current.channels[0].line);
-}
-
 bool WantsHelp(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(),
                        [](const std::string& arg) { return arg == "-h" || arg == "--help"; });

@@ -9,6 +9,7 @@
 
 #include "CaptureFileInfo.h"
 #include "ChannelPlan.h"
+#include "PlannedChannels.h"
 
 namespace korvane {
 class ApplicationCore;
@@ -18,10 +19,6 @@ class LineSettingsAccess;
 }  // namespace korvane
 
 namespace korvane::kovtool {
-
-// The two channels of a live capture as frames are cut on them: the lower COM number of the
-// enabled channels is Channel 1.
-[[nodiscard]] std::array<PlannedPort, 2> PlannedChannels(const ApplicationCore& core);
 
 // True when the arguments ask for help ("-h" or "--help").
 [[nodiscard]] bool WantsHelp(const std::vector<std::string>& args);
