@@ -18,6 +18,7 @@
 #include "CSettingDlg.h"
 #include "CaptureFile.h"
 #include "CaptureFileError.h"
+#include "CaptureRecorder.h"
 #include "CaptureRecovery.h"
 #include "ChannelSettings.h"
 #include "ConfigurationProfile.h"
@@ -735,6 +736,7 @@ bool CKorvaneApp::RecoverCapture(const QString& path, bool removeAfterwards) {
     if (removeAfterwards && session_.IsRecording()) {
         std::error_code error;
         std::filesystem::remove(path.toStdString(), error);
+        std::filesystem::remove(CaptureRecorder::MarksBeside(path.toStdString()), error);
     }
     emit DocumentChanged();
     emit StatesChanged();
@@ -756,6 +758,7 @@ void CKorvaneApp::OfferRecovery() {
         std::error_code error;
         if (records == 0) {
             std::filesystem::remove(path, error);  // nothing in it worth keeping
+            std::filesystem::remove(CaptureRecorder::MarksBeside(path), error);
             continue;
         }
         const QString file = QString::fromStdString(path.string());
@@ -770,6 +773,7 @@ void CKorvaneApp::OfferRecovery() {
             (void)RecoverCapture(file, true);
         } else {
             std::filesystem::remove(path, error);
+            std::filesystem::remove(CaptureRecorder::MarksBeside(path), error);
         }
         return;  // one per start: the window holds one capture
     }

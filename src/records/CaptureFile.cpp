@@ -20,6 +20,7 @@
 #include "CaptureFileReader.h"
 #include "CaptureFileStream.h"
 #include "CaptureFileWriter.h"
+#include "CaptureRecovery.h"
 #include "FileHandle.h"
 #include "FileSaving.h"
 #include "MarksBlock.h"
@@ -76,7 +77,15 @@ CaptureFileInfo CaptureFile::Load(const std::filesystem::path& path, CKorvaneDoc
     }
     // The file is read as a stream: memory holds the records, never the file.
     ByteReader in(file.get(), size);
-    return CaptureFileReader::Read(in, staging, fileLines, interrupted, progress);
+    CaptureFileInfo info = CaptureFileReader::Read(in, staging, fileLines, interrupted, progress);
+    if (info.interrupted) {
+        // What the recording kept beside it of its marks, for the records read.
+        CaptureMarks marks = CaptureRecovery::MarksKeptBeside(path, info.recordCount);
+        for (const auto& [number, text] : marks) {
+            staging.marks.Set(staging.allRecords.Store().First() + number, text);
+        }
+    }
+    return info;
 }
 
 void CaptureFile::Adopt(const CaptureFileInfo& info, CKorvaneDoc& staging,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 
 #include "ByteCounter.h"
@@ -96,6 +97,7 @@ void CaptureRecorder::TakeBacklog(RecordSnapshot backlog) {
         }
         firstNumber_ = backlog.first;
         marks_ = std::move(backlog.marks);
+        marksChanged_ = true;
         if (backlog.size() == 0 || failed_.load(std::memory_order_relaxed) || stopping_) {
             return;
         }
@@ -147,6 +149,7 @@ void CaptureRecorder::Mark(std::uint64_t number, const std::string& text) {
     const std::lock_guard lock(queueLock_);
     try {
         marks_.Set(number, text);
+        marksChanged_ = true;
     } catch (const std::bad_alloc&) {
         // The mark stays the document's alone; the records are what the recording keeps safe.
     }
@@ -154,7 +157,47 @@ void CaptureRecorder::Mark(std::uint64_t number, const std::string& text) {
 
 void CaptureRecorder::Unmark(std::uint64_t number) {
     const std::lock_guard lock(queueLock_);
-    (void)marks_.Remove(number);
+    marksChanged_ = marks_.Remove(number) || marksChanged_;
+}
+
+std::filesystem::path CaptureRecorder::MarksBeside(const std::filesystem::path& partial) {
+    return std::filesystem::path(partial.string() + ".marks");
+}
+
+void CaptureRecorder::KeepMarksBeside() {
+    std::vector<std::uint8_t> block;
+    {
+        const std::lock_guard lock(queueLock_);
+        if (!marksChanged_ || partial_.empty()) {
+            return;
+        }
+        marksChanged_ = false;
+        VectorWriter out(block);
+        const std::uint64_t first = firstNumber_ + completedRecords_.load();
+        marksBlock::Write(out, marks_, first, std::numeric_limits<std::uint64_t>::max() - first);
+    }
+    // Best effort: the records are what the recording keeps safe; a mark lost with a crash is
+    // only a mark.
+    const std::filesystem::path beside = MarksBeside(partial_);
+    if (block.empty()) {
+        (void)::unlink(beside.c_str());
+        return;
+    }
+    const std::string writing = beside.string() + ".new";
+    const int fd = ::open(writing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    bool written = true;
+    try {
+        fileSaving::WriteAll(fd, block.data(), block.size());
+    } catch (const CaptureFileError&) {
+        written = false;
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(writing.c_str(), beside.c_str()) != 0) {
+        (void)::unlink(writing.c_str());
+    }
 }
 
 void CaptureRecorder::WriteBacklog(RecordSnapshot backlog) {
@@ -253,6 +296,7 @@ void CaptureRecorder::Run() {
                 }
                 WriteBatch(bytes, sizes);
                 FlushBuffer();
+                KeepMarksBeside();  // after the records they refer to
                 const auto now = Clock::now();
                 if (unsynced_) {
                     // The disk starts on what was just written, so that neither the next sync
@@ -400,6 +444,7 @@ void CaptureRecorder::CompletePart() {
                                captureFile::kCountOffset + 2);
     }
     std::filesystem::path name = PartTarget();
+    const std::filesystem::path beside = MarksBeside(partial_);
     try {
         if (Rotating()) {
             name = CommitPart();
@@ -412,9 +457,14 @@ void CaptureRecorder::CompletePart() {
         throw CaptureFileError(Cause::WriteFailed, 0,
                                "cannot complete " + name.string() + ": " + error.detail());
     }
+    (void)::unlink(beside.c_str());  // the completed file keeps its marks itself
     completedRecords_ += partRecords_;
     durableRecords_ = completedRecords_.load();
     partRecords_ = 0;
+    {
+        const std::lock_guard lock(queueLock_);
+        marksChanged_ = true;  // the next part's, beside it
+    }
     const std::lock_guard lock(fileLock_);
     completedFiles_.push_back(name);
     completedIndex_ = partIndex_;
@@ -480,6 +530,7 @@ void CaptureRecorder::Discard() {
     const std::lock_guard lock(fileLock_);
     if (!partial_.empty()) {
         ::unlink(partial_.c_str());
+        (void)::unlink(MarksBeside(partial_).c_str());
         partial_.clear();
     }
 }

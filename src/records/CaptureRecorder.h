@@ -94,6 +94,10 @@ class CaptureRecorder final : public RecordJournal {
     // the document's alone, and a recovered journal has none.
     void Mark(std::uint64_t number, const std::string& text) override;
     void Unmark(std::uint64_t number) override;
+    // Where the marks of the file being recorded are kept meanwhile, for a recovery after a
+    // crash: a marks block in a file beside it, written by the writing thread after the records
+    // it follows, gone once the file is completed or discarded.
+    [[nodiscard]] static std::filesystem::path MarksBeside(const std::filesystem::path& partial);
 
     // Why the recording is no longer safe; nothing while it is.
     [[nodiscard]] std::optional<std::string> Problem() const;
@@ -142,6 +146,8 @@ class CaptureRecorder final : public RecordJournal {
   private:
     void Run();
     void Stop();
+    // Keeps the marks of the file being recorded beside it when they changed (writing thread).
+    void KeepMarksBeside();
     // Writes the backlog, a slice at a time; false once a stop asks to abandon it.
     void WriteBacklog(RecordSnapshot backlog);
     void WriteBatch(const std::vector<std::uint8_t>& bytes,
@@ -170,6 +176,7 @@ class CaptureRecorder final : public RecordJournal {
     // The document's number of the first record recorded, and the marks by those numbers.
     std::uint64_t firstNumber_ = 0;  // guarded by queueLock_
     CaptureMarks marks_;             // guarded by queueLock_
+    bool marksChanged_ = false;      // since they were last kept beside the file; queueLock_
     std::vector<std::uint32_t> queuedSizes_;
     std::optional<RecordSnapshot> backlog_;  // guarded by queueLock_
     bool stopping_ = false;

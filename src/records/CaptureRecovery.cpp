@@ -1,5 +1,8 @@
 #include "CaptureRecovery.h"
 
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -7,7 +10,9 @@
 #include "CaptureFileError.h"
 #include "CaptureFileFormat.h"
 #include "CaptureFileInfo.h"
+#include "CaptureRecorder.h"
 #include "FileSaving.h"
+#include "MarksBlock.h"
 #include "RecordStreamReader.h"
 #include "SaveTarget.h"
 #include "VectorWriter.h"
@@ -30,11 +35,43 @@ CaptureRecovery::CaptureRecovery(const std::filesystem::path& partial) : file_(p
         } catch (const CaptureFileError& error) {
             droppedBytes_ = bytes.size() - validLength_;
             droppedReason_ = error.Describe();
-            return;
+            break;
         }
         validLength_ = in.Offset();
         ++completeRecords_;
     }
+    marks_ = MarksKeptBeside(partial, completeRecords_);
+}
+
+CaptureMarks CaptureRecovery::MarksKeptBeside(const std::filesystem::path& partial,
+                                              std::uint64_t records) {
+    std::ifstream file(CaptureRecorder::MarksBeside(partial), std::ios::binary);
+    if (!file) {
+        return {};  // the recording kept no marks
+    }
+    const std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+    // Marks of records the crash cut off are not the recovered capture's.
+    CaptureMarks kept;
+    try {
+        ByteReader in(block);
+        CaptureMarks read;
+        if (block.size() < marksBlock::kMagicSize || !marksBlock::IsMagic(block.data())) {
+            return {};
+        }
+        in.Skip(marksBlock::kMagicSize);
+        if (marksBlock::ReadAfterMagic(in, std::numeric_limits<std::uint32_t>::max(), 0, read)) {
+            return {};  // damaged: the records are recovered without them
+        }
+        for (const auto& [number, text] : read) {
+            if (number < records) {
+                kept.Set(number, text);
+            }
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return kept;
 }
 
 void CaptureRecovery::WriteTo(const std::filesystem::path& path) const {
@@ -79,6 +116,12 @@ void CaptureRecovery::WriteInto(int fd) const {
     if (completeRecords_ != 0) {
         fileSaving::WriteAll(fd, bytes + header_.recordsOffset,
                              validLength_ - header_.recordsOffset);
+        std::vector<std::uint8_t> marks;
+        VectorWriter block(marks);
+        marksBlock::Write(block, marks_, 0, completeRecords_);
+        if (!marks.empty()) {
+            fileSaving::WriteAll(fd, marks.data(), marks.size());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CaptureFileHeader.h"
+#include "CaptureMarks.h"
 #include "MappedFile.h"
 
 namespace korvane {
@@ -26,14 +27,23 @@ class CaptureRecovery {
     [[nodiscard]] std::uint64_t DroppedBytes() const { return droppedBytes_; }
     [[nodiscard]] const std::string& DroppedReason() const { return droppedReason_; }
 
-    // Writes every complete record, with the header and its count put in place, as a capture
-    // file at `target` (under another name beside it, renamed once complete). Throws
-    // CaptureFileError (WriteFailed).
+    // The marks the recording kept beside the file for its complete records (none when it kept
+    // none, or they are damaged).
+    [[nodiscard]] const CaptureMarks& Marks() const { return marks_; }
+
+    // Writes every complete record, with the header and its count put in place, and their marks
+    // as a capture file at `target` (under another name beside it, renamed once complete).
+    // Throws CaptureFileError (WriteFailed).
     void WriteTo(const std::filesystem::path& target) const;
     // Writes as WriteTo, but never replaces a file: under `preferred` when no file has that
     // name, else under the first free one of its name with "-2", "-3"... before the extension.
     // Returns the name written.
     [[nodiscard]] std::filesystem::path WriteToNew(const std::filesystem::path& preferred) const;
+
+    // The marks a recording kept beside `partial` (CaptureRecorder::MarksBeside) of its first
+    // `records` records; none when it kept none or they are damaged.
+    [[nodiscard]] static CaptureMarks MarksKeptBeside(const std::filesystem::path& partial,
+                                                      std::uint64_t records);
 
   private:
     void WriteInto(int fd) const;
@@ -44,6 +54,7 @@ class CaptureRecovery {
     std::uint64_t validLength_ = 0;
     std::uint64_t droppedBytes_ = 0;
     std::string droppedReason_;
+    CaptureMarks marks_;
 };
 
 }  // namespace korvane

@@ -284,6 +284,63 @@ TEST_F(CaptureRecorderTest, EachPartKeepsTheMarksOfItsRecords) {
     }
 }
 
+// A recording that is killed keeps its marks beside its file for the recovery: the recovered
+// capture has the marks of its complete records (one on a record the kill cut off is not); a
+// completed or discarded recording leaves nothing beside it.
+TEST_F(CaptureRecorderTest, MarksOfAKilledRecordingAreRecoveredWithItsRecords) {
+    std::filesystem::path partial;
+    {
+        CaptureRecorder recorder(PlanFor("marked.kov"), lines, doc.counterFrequency);
+        partial = recorder.CurrentFile();
+        (void)doc.AttachJournal(&recorder);
+        Capture(1, "one", 1);
+        Capture(2, "two", 2);
+        Capture(1, "three", 3);
+        doc.Mark(1, "parity error on COM2");
+        doc.Mark(2, "cut off");
+        doc.Mark(0);
+        ASSERT_TRUE(WaitForSize(partial, 32 + (14 + 44) + (2 + 44) + (2 + 46)));
+        ASSERT_TRUE(WaitForSize(CaptureRecorder::MarksBeside(partial), 1));
+        (void)doc.AttachJournal(nullptr);
+        recorder.Leave();  // as a kill
+    }
+    auto bytes = test::ReadFile(partial);
+    bytes.resize(bytes.size() - 5);  // the kill tore "three"
+    test::WriteFile(partial, bytes);
+    using Marks = std::vector<std::pair<std::uint64_t, std::string>>;
+    const Marks expected = {{0, ""}, {1, "parity error on COM2"}};
+    // Recovered into a file (kovtool recover), or opened as it is (the window's recovery).
+    const CaptureRecovery recovery(partial);
+    ASSERT_EQ(recovery.CompleteRecords(), 2u);
+    recovery.WriteTo(dir / "recovered.kov");
+    std::mutex lock;
+    CKorvaneDoc recovered(lock);
+    StoredLineSettings recoveredLines;
+    const auto info = CaptureFile::Open(dir / "recovered.kov", recovered, recoveredLines);
+    EXPECT_EQ(info.marksProblem, "");
+    EXPECT_EQ(Marks(recovered.marks.begin(), recovered.marks.end()), expected);
+    CKorvaneDoc opened(lock);
+    (void)CaptureFile::Open(partial, opened, recoveredLines, CaptureFile::Interrupted::Recover);
+    EXPECT_EQ(Marks(opened.marks.begin(), opened.marks.end()), expected);
+
+    for (const bool complete : {true, false}) {
+        CaptureRecorder recorder(PlanFor(complete ? "done.kov" : "dropped.kov"), lines,
+                                 doc.counterFrequency);
+        const std::filesystem::path file = recorder.CurrentFile();
+        (void)doc.AttachJournal(&recorder);
+        doc.Mark(0, "kept");
+        ASSERT_TRUE(WaitForSize(CaptureRecorder::MarksBeside(file), 1)) << complete;
+        (void)doc.AttachJournal(nullptr);
+        std::string error;
+        if (complete) {
+            ASSERT_TRUE(recorder.Finish(error)) << error;
+        } else {
+            recorder.Discard();
+        }
+        EXPECT_FALSE(std::filesystem::exists(CaptureRecorder::MarksBeside(file))) << complete;
+    }
+}
+
 TEST_F(CaptureRecorderTest, RotationByAgeCompletesFilesOnTime) {
     auto plan = PlanFor("timed.kov");
     plan.rotateAge = 100ms;
