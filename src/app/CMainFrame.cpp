@@ -941,7 +941,7 @@ void CMainFrame::OnStatistics() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     text->setFont(fixed);
     const QString table =
-        QString::fromStdString(AlignColumns(rows.Statistics().Table(rows.Frequency())));
+        QString::fromStdString(AlignColumns(rows.Statistics().Report(rows.Frequency())));
     text->setPlainText(table);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(text);

@@ -134,4 +134,13 @@ std::string FrameStatistics::PercentileTable(std::int64_t frequency) {
     return text;
 }
 
+std::string FrameStatistics::Report(std::int64_t frequency) {
+    std::string report = Table(frequency);
+    if (const std::string ranks = PercentileTable(frequency); !ranks.empty()) {
+        report += '\n';
+        report += ranks;
+    }
+    return report;
+}
+
 }  // namespace korvane

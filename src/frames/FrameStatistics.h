@@ -50,6 +50,9 @@ class FrameStatistics {
     // percentiles by nearest rank and the most, in milliseconds), under a heading; empty where
     // no function has times. Reorders the times as Table does.
     [[nodiscard]] std::string PercentileTable(std::int64_t frequency);
+    // What a user reads of the frames: the table, then, after an empty line, the percentiles
+    // where any function has response times (kovtool stats and the window's Statistics).
+    [[nodiscard]] std::string Report(std::int64_t frequency);
 
   private:
     std::map<std::pair<int, int>, Transactions> byFunction_;

@@ -135,10 +135,7 @@ int RunStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
             frequency = f;
         });
     if (status == kSuccess) {
-        out << statistics.Table(frequency);
-        if (const std::string ranks = statistics.PercentileTable(frequency); !ranks.empty()) {
-            out << '\n' << ranks;
-        }
+        out << statistics.Report(frequency);
     }
     return status;
 }

@@ -6,12 +6,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "AppTestSupport.h"
 #include "CFramesDlg.h"
@@ -41,6 +44,7 @@ constexpr int kFindPrevious = 32792;
 constexpr int kPrint = 57607;
 constexpr int kPrintPreview = 57609;
 constexpr int kFollowNewRows = 32810;
+constexpr int kStatistics = 32800;
 
 // 10000 bit/s, 8N1: a character takes exactly 1 ms.
 const LineSettings kLine{10000, 8, 0, 0};
@@ -337,6 +341,31 @@ TEST(FramesDialog, ShowsTheOptionsAndReadsThemBack) {
     dialog.gap->setText("none");  // not a number: the protocol's own gap
     dialog.accept();
     EXPECT_FALSE(dialog.options.gapMicroseconds || dialog.options.gapCharacters);
+}
+
+// View > Statistics shows the table kovtool stats prints, the response times' percentiles
+// under it.
+TEST_F(FramesViewTest, StatisticsShowTheResponseTimesPercentiles) {
+    CaptureExchange();
+    frame.show();
+    frame.Action(kFramesMode)->trigger();
+    while (frame.Frames().Refresh()) {
+    }
+    QString shown;
+    QTimer::singleShot(0, &frame, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+                shown = dialog->findChild<QPlainTextEdit*>()->toPlainText();
+                dialog->reject();
+            }
+        }
+    });
+    frame.Action(kStatistics)->trigger();
+    // The percentiles follow the table, for the one function that was answered.
+    const qsizetype heading = shown.indexOf("Response p50 ms");
+    ASSERT_GT(heading, 0) << shown.toStdString();
+    const QString ranks = shown.mid(heading);
+    EXPECT_EQ(ranks.count("Read Holding Registers"), 1) << shown.toStdString();
 }
 
 // More frames than the model's window: the window follows the newest frame, a frame gone to far
