@@ -18,21 +18,6 @@ std::int64_t Ticks(double seconds, std::int64_t frequency) {
     return static_cast<std::int64_t>(seconds * static_cast<double>(frequency));
 }
 
-TriggerIntake MakeIntake(std::vector<TriggerCondition> conditions, const FrameOptions& frames,
-                         const ApplicationCore& core, const CKorvaneDoc& doc) {
-    TriggerEvaluator evaluator(std::move(conditions), doc.counterFrequency);
-    if (!evaluator.NeedsFrames()) {
-        return TriggerIntake(doc, std::move(evaluator));
-    }
-    // A frame comes out once the line's silence ends it, a request once answered or given up.
-    const std::int64_t delay =
-        Ticks(static_cast<double>(frames.timeoutMicroseconds) / 1e6 + 0.5, doc.counterFrequency);
-    return TriggerIntake(
-        doc, std::move(evaluator),
-        std::make_unique<FrameAnalyzer>(frames, PlannedChannels(core), doc.counterFrequency),
-        delay);
-}
-
 TriggerActions::Plan ActionsPlan(const TriggerSettings& settings, std::int64_t frequency) {
     TriggerActions::Plan plan;
     std::string ignored;  // checked when the settings were taken
@@ -92,7 +77,7 @@ WindowTriggers::WindowTriggers(std::vector<TriggerCondition> conditions,
                                const TriggerSettings& settings, const FrameOptions& frames,
                                const ApplicationCore& core, CKorvaneDoc& doc)
     : doc_(doc),
-      intake_(MakeIntake(std::move(conditions), frames, core, doc)),
+      intake_(TriggerIntake::For(std::move(conditions), frames, PlannedChannels(core), doc)),
       actions_(ActionsPlan(settings, doc.counterFrequency)),
       marks_(doc) {
     actions_.SetMarks(&marks_);
@@ -101,15 +86,8 @@ WindowTriggers::WindowTriggers(std::vector<TriggerCondition> conditions,
 }
 
 void WindowTriggers::Step(bool ended, std::vector<Told>& told, std::vector<std::string>& problems) {
-    // Records enter the capture a little after their stamps (the capture threads keep the
-    // channels in time order): time counts as passed only until a tenth of a second ago, so that
-    // no silence fires before bytes still on their way, unless the capture has stopped.
-    const std::int64_t now = CurrentTickCounter().Now() - (ended ? 0 : doc_.counterFrequency / 10);
     firings_.clear();
-    intake_.Take(now, firings_);
-    if (ended) {
-        intake_.Finish(firings_);
-    }
+    intake_.TakeUntilNow(ended, firings_);
     std::optional<WallClock> wallClock;
     {
         const std::lock_guard lock(doc_.documentLock);

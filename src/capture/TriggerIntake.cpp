@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "CKorvaneDoc.h"
+#include "TickCounter.h"
 
 namespace korvane {
 
@@ -13,6 +14,32 @@ TriggerIntake::TriggerIntake(const CKorvaneDoc& doc, TriggerEvaluator evaluator,
       evaluator_(std::move(evaluator)),
       analyzer_(std::move(analyzer)),
       frameDelay_(analyzer_ ? frameDelayTicks : 0) {}
+
+TriggerIntake TriggerIntake::For(std::vector<TriggerCondition> conditions,
+                                 const FrameOptions& frames,
+                                 const std::array<PlannedPort, 2>& channels,
+                                 const CKorvaneDoc& doc) {
+    TriggerEvaluator evaluator(std::move(conditions), doc.counterFrequency);
+    if (!evaluator.NeedsFrames()) {
+        return TriggerIntake(doc, std::move(evaluator));
+    }
+    const auto delay =
+        static_cast<std::int64_t>((static_cast<double>(frames.timeoutMicroseconds) / 1e6 + 0.5) *
+                                  static_cast<double>(doc.counterFrequency));
+    return TriggerIntake(doc, std::move(evaluator),
+                         std::make_unique<FrameAnalyzer>(frames, channels, doc.counterFrequency),
+                         delay);
+}
+
+void TriggerIntake::TakeUntilNow(bool ended, std::vector<TriggerFiring>& out) {
+    // A record enters the capture a little after its stamp (the capture threads keep the
+    // channels in time order): time counts as passed only until a tenth of a second ago, so that
+    // no silence fires before bytes still on their way, unless the threads have stopped.
+    Take(CurrentTickCounter().Now() - (ended ? 0 : doc_.counterFrequency / 10), out);
+    if (ended) {
+        Finish(out);
+    }
+}
 
 void TriggerIntake::Take(std::int64_t now, std::vector<TriggerFiring>& out) {
     const RecordStore& store = doc_.allRecords.Store();

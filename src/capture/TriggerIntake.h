@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -7,7 +8,9 @@
 
 #include "AnalysedFrame.h"
 #include "CKovBloc.h"
+#include "ChannelPlan.h"
 #include "FrameAnalyzer.h"
+#include "FrameOptions.h"
 #include "TriggerEvaluator.h"
 
 namespace korvane {
@@ -25,6 +28,18 @@ class TriggerIntake {
     TriggerIntake(const CKorvaneDoc& doc, TriggerEvaluator evaluator,
                   std::unique_ptr<FrameAnalyzer> analyzer = nullptr,
                   std::int64_t frameDelayTicks = 0);
+
+    // The intake of `conditions` on `doc`: with frames cut by `frames` on `channels` when a
+    // condition is on frames (a frame comes out once the line's silence ends it, a request once
+    // answered or given up).
+    [[nodiscard]] static TriggerIntake For(std::vector<TriggerCondition> conditions,
+                                           const FrameOptions& frames,
+                                           const std::array<PlannedPort, 2>& channels,
+                                           const CKorvaneDoc& doc);
+
+    // Reads what arrived until now; `ended`: the capture threads have stopped, so that every
+    // record is in and the frames still held come out.
+    void TakeUntilNow(bool ended, std::vector<TriggerFiring>& out);
 
     // The records before the one numbered `next` (in the document's store) are not read: they
     // came before the watch began.

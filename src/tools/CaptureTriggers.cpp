@@ -18,22 +18,6 @@ std::int64_t Ticks(double seconds, std::int64_t frequency) {
     return static_cast<std::int64_t>(seconds * static_cast<double>(frequency));
 }
 
-TriggerIntake MakeIntake(const CaptureOptions& options, const ApplicationCore& core,
-                         const CKorvaneDoc& doc) {
-    TriggerEvaluator evaluator(options.triggers, doc.counterFrequency);
-    if (!evaluator.NeedsFrames()) {
-        return TriggerIntake(doc, std::move(evaluator));
-    }
-    const FrameOptions& frames = options.frames.options;
-    // A frame comes out once the line's silence ends it, a request once answered or given up.
-    const std::int64_t delay =
-        Ticks(static_cast<double>(frames.timeoutMicroseconds) / 1e6 + 0.5, doc.counterFrequency);
-    return TriggerIntake(
-        doc, std::move(evaluator),
-        std::make_unique<FrameAnalyzer>(frames, PlannedChannels(core), doc.counterFrequency),
-        delay);
-}
-
 TriggerActions::Plan ActionsPlan(const CaptureOptions& options, std::int64_t frequency) {
     TriggerActions::Plan plan;
     plan.commands = options.runs;
@@ -52,19 +36,13 @@ CaptureTriggers::CaptureTriggers(const CaptureOptions& options, const Applicatio
       doc_(doc),
       says_(std::move(says)),
       err_(err),
-      intake_(MakeIntake(options, core, doc)),
+      intake_(
+          TriggerIntake::For(options.triggers, options.frames.options, PlannedChannels(core), doc)),
       actions_(ActionsPlan(options, doc.counterFrequency)) {}
 
 void CaptureTriggers::Step(bool ended) {
-    // A record enters the capture a little after its stamp (the capture threads keep the
-    // channels in time order): time counts as passed only until a tenth of a second ago, so that
-    // no silence fires before bytes still on their way, unless the threads have stopped.
-    const std::int64_t now = CurrentTickCounter().Now() - (ended ? 0 : doc_.counterFrequency / 10);
     firings_.clear();
-    intake_.Take(now, firings_);
-    if (ended) {
-        intake_.Finish(firings_);
-    }
+    intake_.TakeUntilNow(ended, firings_);
     std::optional<WallClock> wallClock;
     {
         const std::lock_guard lock(doc_.documentLock);
