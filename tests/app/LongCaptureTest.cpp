@@ -25,16 +25,13 @@
 #include "FindBar.h"
 #include "RecordedSoFar.h"
 #include "RowCells.h"
+#include "Sanitized.h"
 #include "TestRecords.h"
 
 namespace korvane {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 constexpr int kRecords = 400'000;
 constexpr int kNextMark = 32812;

@@ -18,6 +18,7 @@
 #include "CaptureFile.h"
 #include "CaptureSession.h"
 #include "RecordedSoFar.h"
+#include "Sanitized.h"
 #include "SimulatedChannels.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
@@ -589,9 +590,9 @@ TEST_F(CaptureSessionTest, AChannelThatCannotStoreARecordStopsAndTheRestGoesOn) 
 // that could not be stored, still on its way into the capture, once made them throw). Run in a
 // child process whose address space is limited to what it has and 64 MiB more.
 TEST_F(CaptureSessionTest, MemoryRunningOutWhileCapturingIsNeverAnAbort) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "memory limits do not apply to a sanitized build";
-#endif
+    if (test::kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         long size = 0;

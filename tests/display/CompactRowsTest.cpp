@@ -13,6 +13,7 @@
 #include "CopiedRows.h"
 #include "RecordingListControl.h"
 #include "RowBuilder.h"
+#include "Sanitized.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -36,11 +37,7 @@ constexpr std::uint32_t kChar = event::kRxChar;
 
 // A sanitizer keeps freed memory aside and backs records with the heap: its figures say nothing
 // of the rows' own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 // A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
 std::optional<std::size_t> StatusBytes(const std::string& name) {

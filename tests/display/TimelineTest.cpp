@@ -15,6 +15,7 @@
 
 #include "CommBits.h"
 #include "FrameAnalyzer.h"
+#include "Sanitized.h"
 #include "TestRecords.h"
 #include "Timeline.h"
 
@@ -469,9 +470,9 @@ TEST(TimelineTest, ColumnsOfManyBoxesAddUpAcrossTheKeptTotals) {
 // Memory running out while a capture grows: the timeline keeps what it has, says so and takes
 // no more; a child process whose address space is limited to what it has and 64 MiB more.
 TEST(TimelineTest, MemoryRunningOutKeepsTheBoxesSoFarAndIsNeverAnAbort) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "memory limits do not apply to a sanitized build";
-#endif
+    if (test::kSanitized) {
+        GTEST_SKIP() << "memory limits do not apply to a sanitized build";
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         long size = 0;

@@ -22,6 +22,7 @@
 #include "FileImage.h"
 #include "PseudoTerminal.h"
 #include "RecordedSoFar.h"
+#include "Sanitized.h"
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
 #include "ThreadState.h"
@@ -34,11 +35,7 @@ using namespace std::chrono_literals;
 const std::string kKovtool = KOVTOOL_PROGRAM;
 
 // A sanitizer's shadow memory does not fit under the memory limits that some tests set.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 using test::WaitFor;
 

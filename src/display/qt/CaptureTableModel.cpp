@@ -17,10 +17,6 @@ int CaptureTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ShownOf(announced_);
 }
 
-int CaptureTableModel::ShownOf(std::size_t count) const {
-    return count <= offset_ ? 0 : static_cast<int>(std::min(count - offset_, windowRows_));
-}
-
 int CaptureTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(kDisplayColumns.size());
 }

@@ -39,9 +39,6 @@ class CaptureTableModel final : public QAbstractTableModel, public RowWindowMode
     void AnnounceChanged(std::size_t first, std::size_t last);
 
   private:
-    // The model rows a list of `count` rows puts in the window.
-    [[nodiscard]] int ShownOf(std::size_t count) const;
-
     const CKorvaneView* rows_ = nullptr;
     std::size_t announced_ = 0;
     std::size_t offset_ = 0;

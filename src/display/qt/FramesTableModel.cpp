@@ -16,10 +16,6 @@ int FramesTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ShownOf(announced_);
 }
 
-int FramesTableModel::ShownOf(std::size_t count) const {
-    return count <= offset_ ? 0 : static_cast<int>(std::min(count - offset_, windowRows_));
-}
-
 int FramesTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : FrameRows::kColumnCount;
 }

@@ -33,9 +33,6 @@ class FramesTableModel final : public QAbstractTableModel, public RowWindowModel
     void SetWindowRows(std::size_t rows);
 
   private:
-    // The model rows a list of `count` rows puts in the window.
-    [[nodiscard]] int ShownOf(std::size_t count) const;
-
     const FrameRows& rows_;
     std::size_t announced_ = 0;
     std::size_t offset_ = 0;

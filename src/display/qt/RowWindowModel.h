@@ -35,6 +35,15 @@ class RowWindowModel {
         const std::size_t around = row > WindowRows() / 2 ? row - WindowRows() / 2 : 0;
         return around < last ? around : last;
     }
+
+  protected:
+    // The model rows a list of `count` rows puts in the window.
+    [[nodiscard]] int ShownOf(std::size_t count) const {
+        const std::size_t offset = WindowOffset();
+        return count <= offset ? 0
+                               : static_cast<int>(count - offset < WindowRows() ? count - offset
+                                                                                : WindowRows());
+    }
 };
 
 }  // namespace korvane
