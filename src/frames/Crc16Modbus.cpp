@@ -2,19 +2,23 @@
 
 #include <array>
 
+#include "CheckCatalogue.h"
+
 namespace korvane {
 
 namespace {
 
+constexpr const CheckParameters& kModbus = checkCatalogue::kCrc16Modbus;
+static_assert(kModbus.width == 16 && kModbus.reflectIn && kModbus.reflectOut &&
+                  kModbus.finalXor == 0,
+              "the steps below take a reflected 16-bit CRC without a final XOR");
+
+// The catalogue's table of CRC-16/MODBUS, in 16 bits.
 constexpr std::array<std::uint16_t, 256> MakeTable() {
+    const std::array<std::uint32_t, 256> wide = CrcTable(kModbus);
     std::array<std::uint16_t, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        std::uint16_t crc = static_cast<std::uint16_t>(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                                 : static_cast<std::uint16_t>(crc >> 1);
-        }
-        table[byte] = crc;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        table[byte] = static_cast<std::uint16_t>(wide[byte]);
     }
     return table;
 }
@@ -40,7 +44,7 @@ constexpr Table kTable3 = After(kTable2);
 }  // namespace
 
 std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t crc = 0xFFFF;
+    std::uint32_t crc = Reflected(kModbus.initial, 16);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         crc ^= static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);

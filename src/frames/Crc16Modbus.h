@@ -5,7 +5,7 @@
 
 namespace korvane {
 
-// CRC-16/MODBUS: initial value 0xFFFF, reflected polynomial 0xA001; sent low byte first.
+// CRC-16/MODBUS (the catalogue's, four bytes a step); sent low byte first.
 [[nodiscard]] std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t count);
 
 // Whether the last two of `count` bytes are the CRC of the ones before (count >= 4).

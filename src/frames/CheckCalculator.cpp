@@ -1,0 +1,63 @@
+#include "CheckCalculator.h"
+
+namespace korvane {
+
+CheckCalculator::CheckCalculator(const CheckParameters& parameters) : parameters_(parameters) {
+    if (parameters_.kind == CheckParameters::Kind::Crc) {
+        table_ = CrcTable(parameters_);
+    }
+}
+
+std::uint32_t CheckCalculator::Compute(std::span<const std::uint8_t> bytes) const {
+    const CheckParameters& p = parameters_;
+    switch (p.kind) {
+        case CheckParameters::Kind::Sum8:
+        case CheckParameters::Kind::Lrc: {
+            std::uint32_t sum = 0;
+            for (const std::uint8_t byte : bytes) {
+                sum += byte;
+            }
+            return (p.kind == CheckParameters::Kind::Lrc ? 0x100 - (sum & 0xFF) : sum) & 0xFF;
+        }
+        case CheckParameters::Kind::Xor8: {
+            std::uint32_t sum = 0;
+            for (const std::uint8_t byte : bytes) {
+                sum ^= byte;
+            }
+            return sum;
+        }
+        case CheckParameters::Kind::Crc:
+            break;
+    }
+    const std::uint32_t mask = p.Mask();
+    std::uint32_t crc = 0;
+    if (p.reflectIn) {
+        crc = Reflected(p.initial & mask, p.width);
+        for (const std::uint8_t byte : bytes) {
+            crc = (crc >> 8) ^ table_[(crc ^ byte) & 0xFF];
+        }
+    } else {
+        crc = p.initial & mask;
+        const int shift = p.width - 8;
+        for (const std::uint8_t byte : bytes) {
+            crc = ((crc << 8) ^ table_[((crc >> shift) ^ byte) & 0xFF]) & mask;
+        }
+    }
+    if (p.reflectIn != p.reflectOut) {
+        crc = Reflected(crc, p.width);
+    }
+    return (crc ^ p.finalXor) & mask;
+}
+
+bool CheckCalculator::HoldsLowFirst(std::span<const std::uint8_t> bytes,
+                                    const std::uint8_t* check) const {
+    const std::uint32_t value = Compute(bytes);
+    for (int i = 0; i < parameters_.Bytes(); ++i) {
+        if (check[i] != ((value >> (8 * i)) & 0xFF)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace korvane

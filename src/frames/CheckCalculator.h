@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "CheckParameters.h"
+
+namespace korvane {
+
+// Computes the check value of bytes by its parameters: a CRC a byte at a time by its table, or a
+// byte sum.
+class CheckCalculator {
+  public:
+    explicit CheckCalculator(const CheckParameters& parameters);
+
+    [[nodiscard]] std::uint32_t Compute(std::span<const std::uint8_t> bytes) const;
+    // Whether the `Bytes()` bytes at `check` are the check of `bytes`, sent low byte first.
+    [[nodiscard]] bool HoldsLowFirst(std::span<const std::uint8_t> bytes,
+                                     const std::uint8_t* check) const;
+    [[nodiscard]] const CheckParameters& Parameters() const { return parameters_; }
+
+  private:
+    CheckParameters parameters_;
+    std::array<std::uint32_t, 256> table_{};
+};
+
+}  // namespace korvane
