@@ -14,6 +14,8 @@ namespace {
 
 const std::pair<FrameOptions::Protocol, const char*> kProtocols[] = {
     {FrameOptions::Protocol::ModbusRtu, "Modbus RTU"},
+    {FrameOptions::Protocol::ModbusAscii, "Modbus ASCII"},
+    {FrameOptions::Protocol::Dnp3, "DNP3"},
     {FrameOptions::Protocol::Nmea, "NMEA 0183"},
     {FrameOptions::Protocol::Lines, "Text lines"},
     {FrameOptions::Protocol::Silence, "Silence only"},

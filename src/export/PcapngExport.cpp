@@ -4,6 +4,7 @@
 
 #include "CKovBloc.h"
 #include "FrameAnalyzer.h"
+#include "ModbusAsciiText.h"
 #include "PrintableText.h"
 #include "RtacSerial.h"
 
@@ -200,10 +201,16 @@ void PcapngExport::WriteFrames() {
         WriteWaiting(frame.firstTicks);
         const std::size_t interface = InterfaceOf(frame.port, frame.channel);
         const bool fromMaster = frame.channel == setup_.masterChannel;
+        // Wireshark reads Modbus RTU, not ASCII: a whole ASCII frame goes as the RTU frame that
+        // says the same, its CRC holding where the LRC held; bytes that make no frame go as
+        // they came.
+        const bool rtu = setup_.frames->protocol == FrameOptions::Protocol::ModbusAscii &&
+                         ModbusAsciiText::RtuEquivalent(frame.bytes, rtu_);
         Write(
             interface, frame.firstTicks,
             fromMaster ? rtacSerial::eventType::kDataTxStart : rtacSerial::eventType::kDataRxStart,
-            LinesAt(interface, frame.firstRecord), frame.bytes.data(), frame.bytes.size());
+            LinesAt(interface, frame.firstRecord), rtu ? rtu_.data() : frame.bytes.data(),
+            rtu ? rtu_.size() : frame.bytes.size());
     }
     frames_.clear();
 }

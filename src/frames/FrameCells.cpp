@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "ModbusAsciiText.h"
 #include "ModbusFunctions.h"
 #include "NmeaFramer.h"
 #include "PrintableText.h"
@@ -117,6 +118,13 @@ void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Pro
         case FrameOptions::Protocol::Lines:
             AppendPrintable(row.frame.bytes, out);
             return;
+        case FrameOptions::Protocol::ModbusAscii:
+            if (row.modbus && (row.status & frameStatus::kIncomplete) == 0 &&
+                ModbusAsciiText::AppendSummary(*row.modbus, row.frame.bytes, out)) {
+                return;
+            }
+            break;
+        case FrameOptions::Protocol::Dnp3:
         case FrameOptions::Protocol::Silence:
             break;
     }
@@ -201,6 +209,10 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
             std::snprintf(crc, sizeof crc, "CRC bad (expected %02X %02X)",
                           row.modbus->crcExpected & 0xFF, row.modbus->crcExpected >> 8);
             add(crc);
+        } else if (protocol == FrameOptions::Protocol::ModbusAscii && row.modbus) {
+            char lrc[32];
+            std::snprintf(lrc, sizeof lrc, "LRC bad (expected %02X)", row.modbus->crcExpected);
+            add(lrc);
         } else {
             add("checksum bad");
         }

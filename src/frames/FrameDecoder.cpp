@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ModbusAsciiText.h"
+
 namespace korvane {
 
 FrameDecoder::FrameDecoder(const FrameOptions& options, std::int64_t frequency,
@@ -10,12 +12,13 @@ FrameDecoder::FrameDecoder(const FrameOptions& options, std::int64_t frequency,
       transactions_(options.timeoutMicroseconds * frequency / 1'000'000, handing) {}
 
 std::vector<AnalysedFrame>& FrameDecoder::Incoming() {
-    return protocol_ == FrameOptions::Protocol::ModbusRtu ? transactions_.Incoming() : incoming_;
+    return FrameOptions::CarriesModbus(protocol_) ? transactions_.Incoming() : incoming_;
 }
 
 void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
     std::vector<AnalysedFrame>& incoming = Incoming();
-    const bool modbus = protocol_ == FrameOptions::Protocol::ModbusRtu;
+    const bool modbus = FrameOptions::CarriesModbus(protocol_);
+    const bool ascii = protocol_ == FrameOptions::Protocol::ModbusAscii;
     for (auto row = incoming.begin() + static_cast<std::ptrdiff_t>(read_); row != incoming.end();
          ++row) {
         if (row->frame.checkFailed) {
@@ -34,7 +37,11 @@ void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
             if (row->frame.pauseTicks != 0) {
                 row->status |= frameStatus::kPauseInside;
             }
-            ModbusMessage::Read(row->frame, row->modbus.emplace());
+            if (ascii) {
+                (void)ModbusAsciiText::Read(row->frame, row->modbus.emplace());
+            } else {
+                ModbusMessage::Read(row->frame, row->modbus.emplace());
+            }
             if (row->modbus->exception) {
                 row->status |= frameStatus::kException;
             }

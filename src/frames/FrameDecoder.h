@@ -10,8 +10,8 @@
 namespace korvane {
 
 // Reads the frames a splitter cut, in the order their first bytes arrived: each frame's status
-// from its framing, and for Modbus RTU the message it carries and the pairing of requests with
-// responses. Frames go out once what follows cannot change them.
+// from its framing, and for Modbus RTU and ASCII the message it carries and the pairing of requests
+// with responses. Frames go out once what follows cannot change them.
 class FrameDecoder {
   public:
     FrameDecoder(const FrameOptions& options, std::int64_t frequency,
@@ -33,7 +33,7 @@ class FrameDecoder {
 
   private:
     FrameOptions::Protocol protocol_;
-    ModbusTransactions transactions_;      // holds the incoming frames for Modbus RTU
+    ModbusTransactions transactions_;      // holds the incoming frames for Modbus
     std::vector<AnalysedFrame> incoming_;  // for the other protocols
     std::size_t read_ = 0;                 // incoming frames read; those after are new
 };

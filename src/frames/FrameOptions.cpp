@@ -3,8 +3,8 @@
 namespace korvane {
 
 std::optional<FrameOptions::Protocol> FrameOptions::ProtocolNamed(const std::string& name) {
-    for (const Protocol protocol :
-         {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines, Protocol::Silence}) {
+    for (const Protocol protocol : {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines,
+                                    Protocol::Silence, Protocol::ModbusAscii, Protocol::Dnp3}) {
         if (name == NameOf(protocol)) {
             return protocol;
         }
@@ -22,6 +22,10 @@ const char* FrameOptions::NameOf(Protocol protocol) {
             return "lines";
         case Protocol::Silence:
             return "silence";
+        case Protocol::ModbusAscii:
+            return "modbus-ascii";
+        case Protocol::Dnp3:
+            return "dnp3";
     }
     return "";
 }

@@ -8,7 +8,7 @@ namespace korvane {
 
 // How a capture is cut into frames and read.
 struct FrameOptions {
-    enum class Protocol { ModbusRtu, Nmea, Lines, Silence };
+    enum class Protocol { ModbusRtu, Nmea, Lines, Silence, ModbusAscii, Dnp3 };
     Protocol protocol = Protocol::ModbusRtu;
     // The silence that ends a frame of the silence-only protocol (and, when given, of Modbus RTU
     // instead of its 3.5 character times): in microseconds or in character times.
@@ -21,9 +21,13 @@ struct FrameOptions {
     // A request with no response within this time is "no response".
     std::int64_t timeoutMicroseconds = 1'000'000;
 
-    // "modbus-rtu", "nmea", "lines", "silence"; nullopt for another name.
+    // "modbus-rtu", "nmea", "lines", "silence", "modbus-ascii", "dnp3"; nullopt for another name.
     [[nodiscard]] static std::optional<Protocol> ProtocolNamed(const std::string& name);
     [[nodiscard]] static const char* NameOf(Protocol protocol);
+    // Whether frames of the protocol carry Modbus messages, read and paired as Modbus RTU's.
+    [[nodiscard]] static bool CarriesModbus(Protocol protocol) {
+        return protocol == Protocol::ModbusRtu || protocol == Protocol::ModbusAscii;
+    }
 };
 
 }  // namespace korvane

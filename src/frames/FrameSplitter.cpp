@@ -4,6 +4,7 @@
 
 #include "CharacterTime.h"
 #include "LineFramer.h"
+#include "ModbusAsciiFramer.h"
 #include "ModbusRtuFramer.h"
 #include "NmeaFramer.h"
 #include "SilenceFramer.h"
@@ -16,6 +17,8 @@ constexpr std::uint32_t kMostBytesPerRecord = 255;
 // A USB adapter holds what it received until its latency timer runs out (16 ms by default): a
 // frame it delivers in two batches has a pause this long inside.
 constexpr std::int64_t kBatchPauseMicroseconds = 40'000;
+// Modbus ASCII allows a second between the characters of a frame.
+constexpr std::int64_t kModbusAsciiPauseMicroseconds = 1'000'000;
 // Frames that may wait for the other port's (a second of a busy line holds a few thousand).
 constexpr std::size_t kMostWaiting = 16384;
 
@@ -45,6 +48,13 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettin
             return std::make_unique<NmeaFramer>();
         case FrameOptions::Protocol::Lines:
             return std::make_unique<LineFramer>();
+        case FrameOptions::Protocol::ModbusAscii: {
+            ModbusAsciiFramer::Timing timing;
+            timing.silenceTicks = kModbusAsciiPauseMicroseconds * frequency / 1'000'000;
+            timing.responseTimeoutTicks = options.timeoutMicroseconds * frequency / 1'000'000;
+            return std::make_unique<ModbusAsciiFramer>(timing, carries);
+        }
+        case FrameOptions::Protocol::Dnp3:
         case FrameOptions::Protocol::Silence:
             break;
     }

@@ -36,7 +36,7 @@ std::string ModbusMessage::ExceptionName(std::uint8_t code) {
 
 ModbusMessage ModbusMessage::Read(std::span<const std::uint8_t> bytes, FrameRole role) {
     ModbusMessage message;
-    ReadFields(bytes, role, message);
+    ReadFields(bytes, BodyOf(bytes), role, message);
     message.CheckCrc(bytes);
     return message;
 }
@@ -50,7 +50,7 @@ void ModbusMessage::CheckCrc(std::span<const std::uint8_t> bytes) {
 }
 
 void ModbusMessage::Read(const Frame& frame, ModbusMessage& message) {
-    ReadFields(frame.bytes, frame.role, message);
+    ReadFields(frame.bytes, BodyOf(frame.bytes), frame.role, message);
     const std::size_t n = frame.bytes.size();
     if (frame.checkFailed || frame.incomplete || n < 4) {
         message.CheckCrc(frame.bytes);
@@ -61,7 +61,13 @@ void ModbusMessage::Read(const Frame& frame, ModbusMessage& message) {
     message.crcGood = true;
 }
 
-void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, FrameRole role,
+void ModbusMessage::ReadBody(std::span<const std::uint8_t> body, FrameRole role,
+                             ModbusMessage& message) {
+    ReadFields(body, body, role, message);
+}
+
+void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes,
+                               std::span<const std::uint8_t> body, FrameRole role,
                                ModbusMessage& message) {
     message.role = role;
     if (bytes.size() >= 1) {
@@ -78,7 +84,7 @@ void ModbusMessage::ReadFields(std::span<const std::uint8_t> bytes, FrameRole ro
         return;
     }
     if (const ModbusFunction* described = FindModbusFunction(message.function)) {
-        described->read(BodyOf(bytes), message);
+        described->read(body, message);
     }
 }
 
@@ -89,6 +95,11 @@ std::string ModbusMessage::Summary(std::span<const std::uint8_t> bytes) const {
 }
 
 void ModbusMessage::AppendSummary(std::span<const std::uint8_t> bytes, std::string& out) const {
+    AppendSummaryOfBody(BodyOf(bytes), out);
+}
+
+void ModbusMessage::AppendSummaryOfBody(std::span<const std::uint8_t> body,
+                                        std::string& out) const {
     if (exception) {
         out += "unit ";
         AppendNumber(out, unit);
@@ -100,7 +111,7 @@ void ModbusMessage::AppendSummary(std::span<const std::uint8_t> bytes, std::stri
         out += FunctionName(function);
         out += ')';
     } else if (const ModbusFunction* described = FindModbusFunction(function)) {
-        described->describe(*this, BodyOf(bytes), out);
+        described->describe(*this, body, out);
     } else {
         out += FunctionName(function);
         out += " unit ";

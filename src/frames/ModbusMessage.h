@@ -44,12 +44,19 @@ struct ModbusMessage {
     [[nodiscard]] std::string Summary(std::span<const std::uint8_t> bytes) const;
     // The same, appended to `out`.
     void AppendSummary(std::span<const std::uint8_t> bytes, std::string& out) const;
+    // The same of the frame's `body`, the bytes before its check (CRC or LRC).
+    void AppendSummaryOfBody(std::span<const std::uint8_t> body, std::string& out) const;
+
+    // Reads a frame's body (the bytes before its check) into `message` (a new one): the unit,
+    // the function and what it carries; the check is left to the caller.
+    static void ReadBody(std::span<const std::uint8_t> body, FrameRole role,
+                         ModbusMessage& message);
 
   private:
-    // Reads everything but the CRC into `message` (a new one): the unit, the function and what
-    // it carries.
-    static void ReadFields(std::span<const std::uint8_t> bytes, FrameRole role,
-                           ModbusMessage& message);
+    // Reads the unit, the function and the exception code from the frame's `bytes` and what the
+    // function carries from its `body`.
+    static void ReadFields(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> body,
+                           FrameRole role, ModbusMessage& message);
     // Checks the CRC.
     void CheckCrc(std::span<const std::uint8_t> bytes);
 };

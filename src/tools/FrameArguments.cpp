@@ -8,7 +8,9 @@ namespace korvane::kovtool {
 
 const char* const FrameArguments::kHelp =
     "  --protocol NAME   how frames are cut: modbus-rtu (the default: by function code and\n"
-    "                    CRC, 3.5 character times of silence as a hint), nmea (NMEA 0183\n"
+    "                    CRC, 3.5 character times of silence as a hint), modbus-ascii (':'\n"
+    "                    hex pairs, LRC, CR LF; read and paired as modbus-rtu), dnp3 (DNP3\n"
+    "                    link frames: 05 64, header and block CRCs), nmea (NMEA 0183\n"
     "                    sentences, checksums checked), lines (text lines ended by CR, LF or\n"
     "                    CR LF) or silence (any binary protocol: a frame ends at a gap)\n"
     "  --gap MS          the silence that ends a frame, in milliseconds (silence; for\n"
@@ -68,7 +70,7 @@ bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_
         const auto name = value();
         const auto protocol = name ? FrameOptions::ProtocolNamed(*name) : std::nullopt;
         if (!protocol) {
-            problem = "--protocol takes modbus-rtu, nmea, lines or silence";
+            problem = "--protocol takes modbus-rtu, modbus-ascii, dnp3, nmea, lines or silence";
         } else {
             options.protocol = *protocol;
             protocolChosen = true;

@@ -18,8 +18,8 @@ namespace korvane::kovtool {
 namespace {
 
 constexpr const char* kFramesHelp =
-    "Usage: kovtool frames [--protocol modbus-rtu|nmea|lines|silence] [--gap MS | --gap-chars N]\n"
-    "                      [--master 1|2] [--timeout MS] FILE.kov\n"
+    "Usage: kovtool frames [--protocol modbus-rtu|modbus-ascii|dnp3|nmea|lines|silence]\n"
+    "                      [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's frames, one line per frame in the order their first bytes arrived,\n"
     "with the cells Port, Time (seconds since the capture's first record), Silence (before\n"
@@ -28,8 +28,8 @@ constexpr const char* kFramesHelp =
     "\n";
 
 constexpr const char* kStatsHelp =
-    "Usage: kovtool stats [--protocol modbus-rtu|nmea|lines|silence] [--gap MS | --gap-chars N]\n"
-    "                     [--master 1|2] [--timeout MS] FILE.kov\n"
+    "Usage: kovtool stats [--protocol modbus-rtu|modbus-ascii|dnp3|nmea|lines|silence]\n"
+    "                     [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's statistics: per Modbus unit and function the requests, responses,\n"
     "exceptions, CRC errors, requests with no response and responses to no request, with the\n"

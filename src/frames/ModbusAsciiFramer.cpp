@@ -1,0 +1,91 @@
+#include "ModbusAsciiFramer.h"
+
+#include "ModbusAsciiText.h"
+#include "ModbusFunctions.h"
+
+namespace korvane {
+
+bool ModbusAsciiFramer::Answers(const std::uint8_t* binary, std::size_t count,
+                                std::int64_t firstTicks) const {
+    return awaited_ && count >= 2 && binary[0] == awaited_->unit &&
+           (binary[1] & 0x7F) == awaited_->function &&
+           firstTicks - awaited_->lastTicks <= timing_.responseTimeoutTicks;
+}
+
+FrameRole ModbusAsciiFramer::RoleOf(const Frame& frame, const std::uint8_t* binary,
+                                    std::size_t count) const {
+    if (carries_ == Carries::Requests) {
+        return FrameRole::Request;
+    }
+    if (carries_ == Carries::Responses) {
+        return FrameRole::Response;
+    }
+    const bool responseFirst = Answers(binary, count, frame.firstTicks);
+    // The lengths of the function table count a CRC of two bytes where the LRC is one.
+    const int length = static_cast<int>(count) + 1;
+    const int asRequest = ModbusRequestLength(binary, count);
+    const int asResponse = ModbusResponseLength(binary, count);
+    if (responseFirst) {
+        return asResponse == length || asRequest != length ? FrameRole::Response
+                                                           : FrameRole::Request;
+    }
+    return asRequest == length || asResponse != length ? FrameRole::Request : FrameRole::Response;
+}
+
+void ModbusAsciiFramer::Emit(bool whole, std::vector<Frame>& out) {
+    if (current_.Empty()) {
+        return;
+    }
+    Frame& frame = out.emplace_back(current_.TakeAll());
+    frame.pauseTicks = 0;  // a second between characters is allowed
+    ModbusAsciiText::Binary binary;
+    if (!whole || !inFrame_ || !ModbusAsciiText::Decode(frame.bytes, binary)) {
+        frame.incomplete = true;
+        frame.role = carries_ == Carries::Requests    ? FrameRole::Request
+                     : carries_ == Carries::Responses ? FrameRole::Response
+                                                      : FrameRole::Unknown;
+        inFrame_ = false;
+        return;
+    }
+    inFrame_ = false;
+    frame.checkFailed = !ModbusAsciiText::LrcHolds(binary);
+    frame.role = RoleOf(frame, binary.data(), binary.size());
+    if (carries_ == Carries::Both) {
+        if (frame.role == FrameRole::Request && binary[0] != 0) {
+            awaited_ =
+                Awaited{binary[0], static_cast<std::uint8_t>(binary[1] & 0x7F), frame.lastTicks};
+        } else {
+            awaited_.reset();  // answered, or a broadcast, which no unit answers
+        }
+    }
+}
+
+void ModbusAsciiFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
+    if (!current_.Empty() && byte.silenceTicks >= timing_.silenceTicks) {
+        Emit(false, out);
+    }
+    if (byte.value == ':') {
+        Emit(false, out);  // what came before is no whole frame
+        inFrame_ = true;
+        current_.Add(byte);
+        return;
+    }
+    current_.Add(byte);
+    if (byte.value == '\n') {
+        Emit(inFrame_, out);
+    } else if (current_.Size() >= kLongest) {
+        Emit(false, out);
+    }
+}
+
+void ModbusAsciiFramer::Silence(std::int64_t silence, std::vector<Frame>& out) {
+    if (silence >= timing_.silenceTicks) {
+        Emit(false, out);
+    }
+}
+
+void ModbusAsciiFramer::Finish(std::vector<Frame>& out) {
+    Emit(false, out);
+}
+
+}  // namespace korvane
