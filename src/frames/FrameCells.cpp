@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "Dnp3Message.h"
 #include "ModbusAsciiText.h"
 #include "ModbusFunctions.h"
 #include "NmeaFramer.h"
@@ -125,6 +126,11 @@ void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Pro
             }
             break;
         case FrameOptions::Protocol::Dnp3:
+            if ((row.status & frameStatus::kIncomplete) == 0) {
+                Dnp3Message::Read(row.frame.bytes).AppendSummary(out);
+                return;
+            }
+            break;
         case FrameOptions::Protocol::Silence:
             break;
     }
@@ -213,6 +219,8 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
             char lrc[32];
             std::snprintf(lrc, sizeof lrc, "LRC bad (expected %02X)", row.modbus->crcExpected);
             add(lrc);
+        } else if (protocol == FrameOptions::Protocol::Dnp3) {
+            add(Dnp3Message::Read(row.frame.bytes).Problem());
         } else {
             add("checksum bad");
         }

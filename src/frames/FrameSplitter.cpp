@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CharacterTime.h"
+#include "Dnp3Framer.h"
 #include "LineFramer.h"
 #include "ModbusAsciiFramer.h"
 #include "ModbusRtuFramer.h"
@@ -55,6 +56,10 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettin
             return std::make_unique<ModbusAsciiFramer>(timing, carries);
         }
         case FrameOptions::Protocol::Dnp3:
+            // Sizes decide; a silence ends only a frame left unfinished, and a USB adapter's
+            // batches put pauses inside frames.
+            return std::make_unique<Dnp3Framer>(
+                std::max(gap, kBatchPauseMicroseconds * frequency / 1'000'000));
         case FrameOptions::Protocol::Silence:
             break;
     }
