@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""A master and an outstation (or a Modbus unit) on a serial line of pseudo-terminals.
+
+    serial_exchange.py dnp3|modbus-ascii [--baud B]
+
+Opens two pseudo-terminals and prints "tap1 PATH" (what the master sends) and "tap2 PATH" (what
+the outstation sends), then "ready". Once SIGUSR1 comes (the captures are listening) it plays
+the exchange: each frame takes its time on the line (10 bits a byte at
+--baud) before it is written, and the answer comes 20 ms after the question. One frame of the
+exchange is damaged on the line: in DNP3 a byte of the response's second data block, in Modbus
+ASCII a digit of a response (its LRC then fails). Once the captures have read every byte it
+prints "done" and exits.
+
+The frames are made here, with their checks computed bit by bit as the standards define them.
+"""
+
+import fcntl
+import os
+import signal
+import struct
+import sys
+import termios
+import time
+import tty
+
+
+class Pty:
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.path = os.ttyname(self.slave)
+
+    def write(self, data):
+        view = memoryview(data)
+        while view:
+            view = view[os.write(self.master, view):]
+
+    def queued(self):
+        count = fcntl.ioctl(self.slave, termios.FIONREAD, struct.pack("i", 0))
+        return struct.unpack("i", count)[0]
+
+
+def reflect(value, width):
+    return int(format(value, "0%db" % width)[::-1], 2)
+
+
+def crc_dnp(data):
+    """CRC-16/DNP: polynomial 0x3D65, reflected in and out, final XOR 0xFFFF; low byte first."""
+    register = 0
+    for byte in data:
+        register ^= reflect(byte, 8) << 8
+        for _ in range(8):
+            register = ((register << 1) ^ 0x3D65) if register & 0x8000 else register << 1
+            register &= 0xFFFF
+    register = reflect(register, 16) ^ 0xFFFF
+    return bytes([register & 0xFF, register >> 8])
+
+
+def dnp3(control, destination, source, user=b""):
+    header = bytes([0x05, 0x64, 5 + len(user), control, destination & 0xFF, destination >> 8,
+                    source & 0xFF, source >> 8])
+    frame = header + crc_dnp(header)
+    for at in range(0, len(user), 16):
+        block = user[at:at + 16]
+        frame += block + crc_dnp(block)
+    return frame
+
+
+def modbus_ascii(body):
+    lrc = (-sum(body)) & 0xFF
+    return b":" + (bytes(body) + bytes([lrc])).hex().upper().encode() + b"\r\n"
+
+
+MASTER, OUTSTATION = 1024, 1
+
+
+def dnp3_exchange():
+    """(from master?, frame, damaged?) in the order they go on the line."""
+    read_class0 = bytes.fromhex("C0 C1 01 3C 01 06")
+    response = bytes.fromhex("C1 C1 81 00 00 1E 02 00 00 02 01 34 12 01 78 56 01 BC 9A")
+    select = bytes.fromhex("C2 C2 03 0C 01 17 01 00 01 01 E8 03 00 00 E8 03 00 00 00")
+    return [
+        (True, dnp3(0xC9, OUTSTATION, MASTER), False),           # Request Link Status
+        (False, dnp3(0x0B, MASTER, OUTSTATION), False),          # Link Status
+        (True, dnp3(0xC0, OUTSTATION, MASTER), False),           # Reset Link States
+        (False, dnp3(0x00, MASTER, OUTSTATION), False),          # ACK
+        (True, dnp3(0xC4, OUTSTATION, MASTER, read_class0), False),
+        (False, dnp3(0x44, MASTER, OUTSTATION, response), True),  # its second block damaged
+        (True, dnp3(0xC4, OUTSTATION, MASTER, read_class0), False),
+        (False, dnp3(0x44, MASTER, OUTSTATION, response), False),
+        (True, dnp3(0xC4, OUTSTATION, MASTER, select), False),
+        (False, dnp3(0x44, MASTER, OUTSTATION,
+                     bytes.fromhex("C3 C2 81 00 00") + select[3:]), False),
+        (False, dnp3(0x44, MASTER, OUTSTATION, bytes.fromhex("C4 F3 82 80 00")), False),
+    ]
+
+
+def modbus_ascii_exchange():
+    return [
+        (True, modbus_ascii(bytes.fromhex("11 03 00 6B 00 03")), False),
+        (False, modbus_ascii(bytes.fromhex("11 03 06 AE 41 56 52 43 40")), False),
+        (True, modbus_ascii(bytes.fromhex("11 06 00 01 00 03")), False),
+        (False, modbus_ascii(bytes.fromhex("11 06 00 01 00 03")), True),  # a digit changed
+        (True, modbus_ascii(bytes.fromhex("11 03 00 64 00 01")), False),
+        (False, modbus_ascii(bytes.fromhex("11 83 02")), False),
+        (True, modbus_ascii(bytes.fromhex("11 10 00 01 00 02 04 00 0A 01 02")), False),
+        (False, modbus_ascii(bytes.fromhex("11 10 00 01 00 02")), False),
+    ]
+
+
+def damage(protocol, frame):
+    frame = bytearray(frame)
+    if protocol == "dnp3":
+        frame[10 + 16 + 2] ^= 0x01  # the second data block's first byte
+    else:
+        frame[5] = ord("7") if frame[5] != ord("7") else ord("8")  # a digit of the data
+    return bytes(frame)
+
+
+def main():
+    protocol = sys.argv[1]
+    baud = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--baud" else 9600
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
+    master, outstation = Pty(), Pty()
+    print("tap1", master.path)
+    print("tap2", outstation.path)
+    print("ready", flush=True)
+    signal.sigwait({signal.SIGUSR1})
+    character = 10.0 / baud
+    exchange = dnp3_exchange() if protocol == "dnp3" else modbus_ascii_exchange()
+    for from_master, frame, damaged in exchange:
+        if damaged:
+            frame = damage(protocol, frame)
+        time.sleep(0.02 + len(frame) * character)  # the turnaround, and the frame on the line
+        (master if from_master else outstation).write(frame)
+    deadline = time.monotonic() + 10.0
+    while time.monotonic() < deadline and (master.queued() or outstation.queued()):
+        time.sleep(0.01)
+    print("done", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
