@@ -4,7 +4,14 @@ namespace korvane {
 
 CheckCalculator::CheckCalculator(const CheckParameters& parameters) : parameters_(parameters) {
     if (parameters_.kind == CheckParameters::Kind::Crc) {
-        table_ = CrcTable(parameters_);
+        tables_[0] = CrcTable(parameters_);
+        fourAStep_ = parameters_.reflectIn && parameters_.width == 16;
+        for (std::size_t k = 1; fourAStep_ && k < tables_.size(); ++k) {
+            for (std::size_t byte = 0; byte < 256; ++byte) {
+                const std::uint32_t before = tables_[k - 1][byte];
+                tables_[k][byte] = (before >> 8) ^ tables_[0][before & 0xFF];
+            }
+        }
     }
 }
 
@@ -31,16 +38,25 @@ std::uint32_t CheckCalculator::Compute(std::span<const std::uint8_t> bytes) cons
     }
     const std::uint32_t mask = p.Mask();
     std::uint32_t crc = 0;
+    const auto& table = tables_[0];
     if (p.reflectIn) {
         crc = Reflected(p.initial & mask, p.width);
-        for (const std::uint8_t byte : bytes) {
-            crc = (crc >> 8) ^ table_[(crc ^ byte) & 0xFF];
+        std::size_t i = 0;
+        if (fourAStep_) {
+            for (; i + 4 <= bytes.size(); i += 4) {
+                crc ^= static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);
+                crc = tables_[3][crc & 0xFF] ^ tables_[2][crc >> 8] ^ tables_[1][bytes[i + 2]] ^
+                      table[bytes[i + 3]];
+            }
+        }
+        for (; i < bytes.size(); ++i) {
+            crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
         }
     } else {
         crc = p.initial & mask;
         const int shift = p.width - 8;
         for (const std::uint8_t byte : bytes) {
-            crc = ((crc << 8) ^ table_[((crc >> shift) ^ byte) & 0xFF]) & mask;
+            crc = ((crc << 8) ^ table[((crc >> shift) ^ byte) & 0xFF]) & mask;
         }
     }
     if (p.reflectIn != p.reflectOut) {

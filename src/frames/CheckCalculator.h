@@ -23,7 +23,10 @@ class CheckCalculator {
 
   private:
     CheckParameters parameters_;
-    std::array<std::uint32_t, 256> table_{};
+    // Table k gives the register after a byte followed by k zero bytes: a reflected 16-bit CRC
+    // takes four bytes a step whose lookups do not wait on each other.
+    std::array<std::array<std::uint32_t, 256>, 4> tables_{};
+    bool fourAStep_ = false;
 };
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #include "Dnp3Framer.h"
 
+#include <algorithm>
+
 #include "Dnp3Message.h"
 
 namespace korvane {
@@ -17,7 +19,10 @@ std::size_t Dnp3Framer::NextStart(std::size_t from) const {
 void Dnp3Framer::Emit(std::size_t count, bool checkFailed, bool incomplete,
                       std::vector<Frame>& out) {
     whole_ = 0;
-    Frame& frame = out.emplace_back(buffer_.Take(count));
+    Mark(out.emplace_back(buffer_.Take(count)), checkFailed, incomplete);
+}
+
+void Dnp3Framer::Mark(Frame& frame, bool checkFailed, bool incomplete) {
     frame.pauseTicks = 0;
     frame.checkFailed = checkFailed;
     frame.incomplete = incomplete;
@@ -34,7 +39,7 @@ void Dnp3Framer::Settle(bool all, std::vector<Frame>& out) {
             // Bytes that begin no frame, up to where one begins.
             const std::size_t start = NextStart(1);
             if (start < size || all || size >= Dnp3Message::kLongest) {
-                Emit(start < size ? start : size, false, true, out);
+                Emit(std::min(start, Dnp3Message::kLongest), false, true, out);
                 continue;
             }
             return;
@@ -50,7 +55,7 @@ void Dnp3Framer::Settle(bool all, std::vector<Frame>& out) {
             // A damaged header tells no size: the frame runs to the next start.
             const std::size_t start = NextStart(2);
             if (start < size || all || size >= Dnp3Message::kLongest) {
-                Emit(start < size ? start : size, true, false, out);
+                Emit(std::min(start, Dnp3Message::kLongest), true, false, out);
                 continue;
             }
             return;
@@ -63,8 +68,7 @@ void Dnp3Framer::Settle(bool all, std::vector<Frame>& out) {
         const std::size_t whole = Dnp3Message::FrameSize(length);
         whole_ = whole;
         if (size >= whole) {
-            const Dnp3Message message = Dnp3Message::Read(std::span(bytes.data(), whole));
-            Emit(whole, message.badBlock != 0, false, out);
+            Emit(whole, Dnp3Message::BadBlock(std::span(bytes.data(), whole)) != 0, false, out);
             continue;
         }
         if (all) {
@@ -85,6 +89,32 @@ void Dnp3Framer::Add(const StreamByte& byte, std::vector<Frame>& out) {
     }
     // A frame goes when its last byte came; a start or junk waits for the bytes after it.
     if (buffer_.Size() >= Dnp3Message::kHeader || buffer_.Values()[0] != 0x05) {
+        Settle(false, out);
+    }
+}
+
+void Dnp3Framer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
+    if (!buffer_.Empty() && run.from == 0 && run.silenceTicks >= silenceTicks_) {
+        Settle(true, out);
+    }
+    std::uint32_t at = run.from;
+    if (buffer_.Empty()) {
+        while (run.count - at >= Dnp3Message::kHeader && run.values[at] == 0x05 &&
+               run.values[at + 1] == 0x64 && run.values[at + 2] >= 5 &&
+               Dnp3Message::HeaderHolds(run.values + at)) {
+            const std::size_t whole = Dnp3Message::FrameSize(run.values[at + 2]);
+            if (whole > run.count - at) {
+                break;
+            }
+            const auto count = static_cast<std::uint32_t>(whole);
+            Frame& frame = out.emplace_back();
+            FrameBuilder::FromRun(run, at, count, frame);
+            Mark(frame, Dnp3Message::BadBlock(std::span(run.values + at, whole)) != 0, false);
+            at += count;
+        }
+    }
+    if (at < run.count) {
+        buffer_.Add(run, at);
         Settle(false, out);
     }
 }

@@ -16,6 +16,8 @@ class Dnp3Framer final : public Framer {
   public:
     explicit Dnp3Framer(std::int64_t silenceTicks) : silenceTicks_(silenceTicks) {}
     void Add(const StreamByte& byte, std::vector<Frame>& out) override;
+    // The frames whole in a record go without passing through the buffer.
+    void AddRun(const ByteRun& run, std::vector<Frame>& out) override;
     void Silence(std::int64_t silence, std::vector<Frame>& out) override;
     void Finish(std::vector<Frame>& out) override;
     [[nodiscard]] std::int64_t PendingSince() const override { return buffer_.FirstTicks(); }
@@ -26,6 +28,8 @@ class Dnp3Framer final : public Framer {
     // Where the next `05 64` begins from `from` on; the buffer's size when none does.
     [[nodiscard]] std::size_t NextStart(std::size_t from) const;
     void Emit(std::size_t count, bool checkFailed, bool incomplete, std::vector<Frame>& out);
+    // Names a frame just made: its findings and its direction.
+    static void Mark(Frame& frame, bool checkFailed, bool incomplete);
 
     std::int64_t silenceTicks_;
     FrameBuilder buffer_;

@@ -161,6 +161,18 @@ bool Dnp3Message::HeaderHolds(const std::uint8_t* bytes) {
            Crc().HoldsLowFirst(std::span(bytes, 8), bytes + 8);
 }
 
+int Dnp3Message::BadBlock(std::span<const std::uint8_t> frame) {
+    int block = 1;
+    for (std::size_t at = kHeader; at + 2 < frame.size(); ++block) {
+        const std::size_t size = std::min(kBlock, frame.size() - 2 - at);
+        if (!Crc().HoldsLowFirst(frame.subspan(at, size), frame.data() + at + size)) {
+            return block;
+        }
+        at += size + 2;
+    }
+    return 0;
+}
+
 Dnp3Message Dnp3Message::Read(std::span<const std::uint8_t> bytes) {
     Dnp3Message message;
     if (bytes.size() < kHeader || bytes[0] != 0x05 || bytes[1] != 0x64) {

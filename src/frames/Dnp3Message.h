@@ -37,6 +37,9 @@ struct Dnp3Message {
     [[nodiscard]] static std::size_t FrameSize(std::uint8_t length);
     // Whether the first 10 bytes are a header whose CRC holds.
     [[nodiscard]] static bool HeaderHolds(const std::uint8_t* bytes);
+    // The first block of a whole frame (of the size its sound header tells) whose CRC does not
+    // hold, from 1; 0 when every one holds.
+    [[nodiscard]] static int BadBlock(std::span<const std::uint8_t> frame);
     // Reads a frame; what is missing or wrong shows in its fields.
     [[nodiscard]] static Dnp3Message Read(std::span<const std::uint8_t> bytes);
 

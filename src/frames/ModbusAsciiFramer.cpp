@@ -1,5 +1,8 @@
 #include "ModbusAsciiFramer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ModbusAsciiText.h"
 #include "ModbusFunctions.h"
 
@@ -36,18 +39,20 @@ void ModbusAsciiFramer::Emit(bool whole, std::vector<Frame>& out) {
     if (current_.Empty()) {
         return;
     }
-    Frame& frame = out.emplace_back(current_.TakeAll());
+    Mark(out.emplace_back(current_.TakeAll()), whole && inFrame_);
+    inFrame_ = false;
+}
+
+void ModbusAsciiFramer::Mark(Frame& frame, bool whole) {
     frame.pauseTicks = 0;  // a second between characters is allowed
     ModbusAsciiText::Binary binary;
-    if (!whole || !inFrame_ || !ModbusAsciiText::Decode(frame.bytes, binary)) {
+    if (!whole || !ModbusAsciiText::Decode(frame.bytes, binary)) {
         frame.incomplete = true;
         frame.role = carries_ == Carries::Requests    ? FrameRole::Request
                      : carries_ == Carries::Responses ? FrameRole::Response
                                                       : FrameRole::Unknown;
-        inFrame_ = false;
         return;
     }
-    inFrame_ = false;
     frame.checkFailed = !ModbusAsciiText::LrcHolds(binary);
     frame.role = RoleOf(frame, binary.data(), binary.size());
     if (carries_ == Carries::Both) {
@@ -75,6 +80,30 @@ void ModbusAsciiFramer::Add(const StreamByte& byte, std::vector<Frame>& out) {
         Emit(inFrame_, out);
     } else if (current_.Size() >= kLongest) {
         Emit(false, out);
+    }
+}
+
+void ModbusAsciiFramer::AddRun(const ByteRun& run, std::vector<Frame>& out) {
+    std::uint32_t at = run.from;
+    if (current_.Empty()) {
+        while (at < run.count && run.values[at] == ':') {
+            const auto* end = static_cast<const std::uint8_t*>(std::memchr(
+                run.values + at, '\n', std::min<std::size_t>(run.count - at, kLongest)));
+            // A ':' inside ends the frame before it: that one goes byte by byte.
+            if (end == nullptr ||
+                std::memchr(run.values + at + 1, ':',
+                            static_cast<std::size_t>(end - run.values) - at - 1) != nullptr) {
+                break;
+            }
+            const auto count = static_cast<std::uint32_t>(end - (run.values + at)) + 1;
+            Frame& frame = out.emplace_back();
+            FrameBuilder::FromRun(run, at, count, frame);
+            Mark(frame, true);
+            at += count;
+        }
+    }
+    for (; at < run.count; ++at) {
+        Add(run.Byte(at), out);
     }
 }
 

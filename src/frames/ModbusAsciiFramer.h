@@ -23,6 +23,8 @@ class ModbusAsciiFramer final : public Framer {
 
     ModbusAsciiFramer(const Timing& timing, Carries carries) : timing_(timing), carries_(carries) {}
     void Add(const StreamByte& byte, std::vector<Frame>& out) override;
+    // The frames whole in a record go without passing through the buffer.
+    void AddRun(const ByteRun& run, std::vector<Frame>& out) override;
     void Silence(std::int64_t silence, std::vector<Frame>& out) override;
     void Finish(std::vector<Frame>& out) override;
     [[nodiscard]] std::int64_t PendingSince() const override { return current_.FirstTicks(); }
@@ -32,6 +34,8 @@ class ModbusAsciiFramer final : public Framer {
 
   private:
     void Emit(bool whole, std::vector<Frame>& out);
+    // Names a frame just made: whether it is whole, its LRC and its role.
+    void Mark(Frame& frame, bool whole);
     // A whole frame's role: where the port carries both, the length its content announces for a
     // request or a response, tried in the order its turn suggests.
     [[nodiscard]] FrameRole RoleOf(const Frame& frame, const std::uint8_t* binary,

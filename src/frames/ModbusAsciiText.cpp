@@ -1,5 +1,7 @@
 #include "ModbusAsciiText.h"
 
+#include <array>
+
 #include "CheckCalculator.h"
 #include "CheckCatalogue.h"
 #include "Crc16Modbus.h"
@@ -8,17 +10,22 @@ namespace korvane {
 
 namespace {
 
+// Each character's value as a hex digit, -1 for one that is none.
+constexpr std::array<std::int8_t, 256> MakeDigits() {
+    std::array<std::int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+        digits[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+                    : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                    : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+                                           : std::int8_t{-1};
+    }
+    return digits;
+}
+
+constexpr std::array<std::int8_t, 256> kDigits = MakeDigits();
+
 int HexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+    return kDigits[c];
 }
 
 const CheckCalculator& LrcCalculator() {

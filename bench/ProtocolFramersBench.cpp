@@ -1,0 +1,188 @@
+// Each framer of the frames box on a capture of 1M records of its protocol beside Modbus RTU's on
+// the frames benches' poll in the same run: the same master polling three units (one never
+// answers, every 101st answer damaged), as Modbus RTU, Modbus ASCII and DNP3. Each is cut, checked,
+// read and paired as the window and kovtool do it. Goal: each at most as slow as Modbus RTU
+// (ratio <= 1.00).
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "CheckCalculator.h"
+#include "CheckCatalogue.h"
+#include "FrameAnalyzer.h"
+#include "ModbusCapture.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t kRecords = 1'000'000;
+constexpr std::int64_t kFrequency = 1'000'000'000;
+constexpr LineSettings kLine{19200, 8, 2, 0};
+
+using Records = std::vector<std::unique_ptr<CKovBloc>>;
+
+// A Modbus RTU frame as Modbus ASCII: its CRC left out, the LRC in, in hex between ':' and CR LF.
+std::vector<std::uint8_t> AsAscii(const CKovBloc& record) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const std::uint8_t* bytes = record.data.get();
+    const std::size_t body = record.length - 2;
+    std::uint8_t sum = 0;
+    std::vector<std::uint8_t> text{':'};
+    auto hex = [&](std::uint8_t byte) {
+        text.push_back(static_cast<std::uint8_t>(kDigits[byte >> 4]));
+        text.push_back(static_cast<std::uint8_t>(kDigits[byte & 0x0F]));
+    };
+    for (std::size_t i = 0; i < body; ++i) {
+        hex(bytes[i]);
+        sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    }
+    hex(static_cast<std::uint8_t>(-sum));
+    text.push_back('\r');
+    text.push_back('\n');
+    return text;
+}
+
+std::vector<std::uint8_t> Dnp3Frame(std::uint8_t control, std::uint16_t destination,
+                                    std::uint16_t source, const std::vector<std::uint8_t>& user) {
+    static const CheckCalculator crc(checkCatalogue::kCrc16Dnp);
+    std::vector<std::uint8_t> frame{0x05,
+                                    0x64,
+                                    static_cast<std::uint8_t>(5 + user.size()),
+                                    control,
+                                    static_cast<std::uint8_t>(destination),
+                                    static_cast<std::uint8_t>(destination >> 8),
+                                    static_cast<std::uint8_t>(source),
+                                    static_cast<std::uint8_t>(source >> 8)};
+    auto check = [&](std::size_t from) {
+        const std::uint32_t value =
+            crc.Compute(std::span(frame.data() + from, frame.size() - from));
+        frame.push_back(static_cast<std::uint8_t>(value));
+        frame.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    check(0);
+    for (std::size_t at = 0; at < user.size(); at += 16) {
+        const std::size_t start = frame.size();
+        frame.insert(frame.end(), user.begin() + static_cast<std::ptrdiff_t>(at),
+                     user.begin() + static_cast<std::ptrdiff_t>(std::min(at + 16, user.size())));
+        check(start);
+    }
+    return frame;
+}
+
+std::unique_ptr<CKovBloc> Record(std::int64_t now, std::int32_t port,
+                                 const std::vector<std::uint8_t>& bytes) {
+    auto record = std::make_unique<CKovBloc>(now);
+    record->port = port;
+    record->SetData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return record;
+}
+
+Records Capture(FrameOptions::Protocol protocol) {
+    Records records;
+    records.reserve(kRecords + 2);
+    std::int64_t now = 1'000'000'000;
+    for (std::size_t i = 0; records.size() < kRecords; ++i) {
+        if (protocol == FrameOptions::Protocol::Dnp3) {
+            // A master (1024) reads class 0 from three outstations; the third never answers.
+            const auto outstation = static_cast<std::uint16_t>(1 + i % 3);
+            records.push_back(Record(
+                now, 1, Dnp3Frame(0xC4, outstation, 1024, {0xC0, 0xC1, 0x01, 0x3C, 0x01, 0x06})));
+            now += 5'000'000;
+            if (outstation == 3) {
+                now += 100'000'000;
+                continue;
+            }
+            const auto value = static_cast<std::uint8_t>(i);
+            auto answer = Dnp3Frame(0x44, 1024, outstation,
+                                    {0xC0, 0xC1, 0x81, 0x00, 0x00, 0x1E, 0x02, 0x00, 0x00, 0x02,
+                                     0x01, value, 0x12, 0x01, 0x78, 0x56, 0x01, 0xBC, 0x9A});
+            if (i % 101 == 0) {
+                answer[20] ^= 0x10;
+            }
+            records.push_back(Record(now, 2, answer));
+            now += 20'000'000;
+            continue;
+        }
+        now = bench::AddModbusPoll(i, now, [&](std::unique_ptr<CKovBloc> record) {
+            if (protocol == FrameOptions::Protocol::ModbusAscii) {
+                const bool damaged = !HasGoodCrc(record->data.get(), record->length);
+                auto text = AsAscii(*record);
+                if (damaged) {
+                    // A digit of the data: the LRC fails as the CRC did.
+                    text[7] = text[7] == '0' ? '1' : '0';
+                }
+                record = Record(record->startTicks, record->port, text);
+            }
+            records.push_back(std::move(record));
+        });
+    }
+    return records;
+}
+
+struct Figures {
+    double seconds = 0;
+    std::size_t frames = 0;
+    std::size_t bad = 0;
+    std::size_t bytes = 0;
+};
+
+Figures Analyse(FrameOptions::Protocol protocol) {
+    const Records records = Capture(protocol);
+    Figures figures;
+    for (const auto& record : records) {
+        figures.bytes += record->length;
+    }
+    FrameOptions options;
+    options.protocol = protocol;
+    const std::array<FrameSplitter::Port, 2> ports = {PlannedPort{1, kLine}, PlannedPort{2, kLine}};
+    figures.seconds = bench::BestSeconds(3, [&] {
+        FrameAnalyzer analyzer(options, ports, kFrequency);
+        std::vector<AnalysedFrame> frames;
+        figures.frames = 0;
+        figures.bad = 0;
+        auto count = [&] {
+            for (const AnalysedFrame& frame : frames) {
+                figures.bad += (frame.status & frameStatus::kCheckBad) != 0 ? 1 : 0;
+            }
+            figures.frames += frames.size();
+            frames.clear();
+        };
+        std::uint64_t number = 0;
+        for (const auto& record : records) {
+            analyzer.Add(number++, *record, frames);
+            count();
+        }
+        analyzer.Finish(frames);
+        count();
+    });
+    return figures;
+}
+
+}  // namespace
+}  // namespace korvane
+
+int main() {
+    using namespace korvane;
+    std::printf("framers on %zu records each (cut, checked, read and paired), best of 3 runs\n",
+                kRecords);
+    const Figures rtu = Analyse(FrameOptions::Protocol::ModbusRtu);
+    int status = 0;
+    for (const auto protocol :
+         {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::ModbusAscii,
+          FrameOptions::Protocol::Dnp3}) {
+        const Figures figures =
+            protocol == FrameOptions::Protocol::ModbusRtu ? rtu : Analyse(protocol);
+        const double ratio = figures.seconds / rtu.seconds;
+        std::printf(
+            "  %-13s %7.3f s  %5.1f MB  %8zu frames  %5zu bad  %5.2fx Modbus RTU's "
+            "(goal <= 1.00x)\n",
+            FrameOptions::NameOf(protocol), figures.seconds,
+            static_cast<double>(figures.bytes) / 1e6, figures.frames, figures.bad, ratio);
+        if (figures.frames < kRecords - 1) {
+            status = 1;  // frames went missing
+        }
+    }
+    return status;
+}
