@@ -2,7 +2,8 @@
 // the frames benches' poll in the same run: the same master polling three units (one never
 // answers, every 101st answer damaged), as Modbus RTU, Modbus ASCII and DNP3. Each is cut, checked,
 // read and paired as the window and kovtool do it. Goal: each at most as slow as Modbus RTU
-// (ratio <= 1.00).
+// (ratio <= 1.00); their frames are longer (ASCII twice the bytes, DNP3 three times), so the
+// bytes per second are told too.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -175,11 +176,12 @@ int main() {
         const Figures figures =
             protocol == FrameOptions::Protocol::ModbusRtu ? rtu : Analyse(protocol);
         const double ratio = figures.seconds / rtu.seconds;
+        const double megabytes = static_cast<double>(figures.bytes) / 1e6;
         std::printf(
-            "  %-13s %7.3f s  %5.1f MB  %8zu frames  %5zu bad  %5.2fx Modbus RTU's "
-            "(goal <= 1.00x)\n",
-            FrameOptions::NameOf(protocol), figures.seconds,
-            static_cast<double>(figures.bytes) / 1e6, figures.frames, figures.bad, ratio);
+            "  %-13s %6.3f s  %5.1f MB (%4.0f MB/s)  %7zu frames  %4zu bad  %4.2fx Modbus "
+            "RTU's (goal <= 1.00x)\n",
+            FrameOptions::NameOf(protocol), figures.seconds, megabytes, megabytes / figures.seconds,
+            figures.frames, figures.bad, ratio);
         if (figures.frames < kRecords - 1) {
             status = 1;  // frames went missing
         }
