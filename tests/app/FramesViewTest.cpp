@@ -343,6 +343,29 @@ TEST(FramesDialog, ShowsTheOptionsAndReadsThemBack) {
     EXPECT_FALSE(dialog.options.gapMicroseconds || dialog.options.gapCharacters);
 }
 
+// Every protocol of the frames box is a choice, and the one chosen is the one read back.
+TEST(FramesDialog, OffersEveryProtocol) {
+    CFramesDlg dialog;
+    const std::pair<const char*, FrameOptions::Protocol> choices[] = {
+        {"Modbus RTU", FrameOptions::Protocol::ModbusRtu},
+        {"Modbus ASCII", FrameOptions::Protocol::ModbusAscii},
+        {"DNP3", FrameOptions::Protocol::Dnp3},
+        {"NMEA 0183", FrameOptions::Protocol::Nmea},
+        {"Text lines", FrameOptions::Protocol::Lines},
+        {"Silence only", FrameOptions::Protocol::Silence},
+    };
+    ASSERT_EQ(dialog.protocol->count(), static_cast<int>(std::size(choices)));
+    for (const auto& [text, protocol] : choices) {
+        dialog.options.protocol = protocol;
+        dialog.LoadControls();
+        EXPECT_EQ(dialog.protocol->currentText(), text);
+        dialog.options.protocol = FrameOptions::Protocol::Silence;
+        dialog.protocol->setCurrentIndex(dialog.protocol->findText(text));
+        dialog.accept();
+        EXPECT_EQ(dialog.options.protocol, protocol) << text;
+    }
+}
+
 // View > Statistics shows the table kovtool stats prints, the response times' percentiles
 // under it.
 TEST_F(FramesViewTest, StatisticsShowTheResponseTimesPercentiles) {
