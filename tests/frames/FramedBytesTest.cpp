@@ -1,0 +1,83 @@
+// Whatever comes on a line, every byte is in exactly one frame, in order: sound frames, damaged
+// ones, noise and pieces in records cut anywhere, through each framer.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AnalysedRows.h"
+#include "TestRecords.h"
+
+namespace korvane {
+namespace {
+
+using test::Bytes;
+using test::Hex;
+using test::RecordOf;
+
+TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
+    const struct {
+        FrameOptions::Protocol protocol;
+        std::vector<std::vector<std::uint8_t>> pieces;  // sound frames and fragments of them
+    } cases[] = {
+        {FrameOptions::Protocol::ModbusAscii,
+         {Bytes(":1103006B00037E\r\n"), Bytes(":110306AE4156524340CC\r\n"), Bytes(":"),
+          Bytes("\r\n"), Bytes("1103"), Bytes(":1183026A\r\n")}},
+        {FrameOptions::Protocol::Dnp3,
+         {Hex("05 64 05 C0 01 00 00 04 E9 21"),
+          Hex("05 64 18 44 00 04 01 00 2F 00 C0 C1 81 00 00 1E 02 00 00 02 01 34 12 01 78 56 85 "
+              "C8 01 BC 9A D5 0E"),
+          Hex("05 64"), Hex("05"), Hex("64 FF 05 64 05"), Hex("05 64 FF C0 01 00 00 04 E9 21")}},
+    };
+    std::mt19937 random(12345);  // the same line on every run
+    for (const auto& c : cases) {
+        for (int line = 0; line < 200; ++line) {
+            std::vector<std::uint8_t> sent;
+            const int pieces = 1 + static_cast<int>(random() % 20);
+            for (int i = 0; i < pieces; ++i) {
+                const auto& piece = c.pieces[random() % c.pieces.size()];
+                sent.insert(sent.end(), piece.begin(), piece.end());
+                if (random() % 4 == 0) {
+                    sent.push_back(static_cast<std::uint8_t>(random()));  // noise
+                }
+                if (random() % 8 == 0 && !sent.empty()) {
+                    sent[random() % sent.size()] ^= 0x10;  // a byte changed
+                }
+            }
+            // Records of any size, some a long silence after the one before.
+            std::vector<std::unique_ptr<CKovBloc>> records;
+            std::int64_t micros = 100'000;
+            for (std::size_t at = 0; at < sent.size();) {
+                const std::size_t size = std::min<std::size_t>(1 + random() % 40, sent.size() - at);
+                micros += random() % 3 == 0 ? 1'500'000 : 2'000;
+                records.push_back(RecordOf(1, micros,
+                                           {sent.begin() + static_cast<long>(at),
+                                            sent.begin() + static_cast<long>(at + size)}));
+                at += size;
+            }
+            FrameOptions options;
+            options.protocol = c.protocol;
+            std::array<FrameSplitter::Port, 2> ports{};
+            ports[0] = {1, LineSettings{9600, 8, 'N', 1}};
+            FrameAnalyzer analyzer(options, ports, 1'000'000);
+            std::vector<AnalysedFrame> frames;
+            std::uint64_t number = 0;
+            for (const auto& record : records) {
+                analyzer.Add(number++, *record, frames);
+            }
+            analyzer.Finish(frames);
+            std::vector<std::uint8_t> framed;
+            for (const AnalysedFrame& row : frames) {
+                EXPECT_FALSE(row.frame.bytes.empty());
+                framed.insert(framed.end(), row.frame.bytes.begin(), row.frame.bytes.end());
+                // Every row reads without a fault, whatever its bytes.
+                (void)frameCells::Row(row, c.protocol, 0, 1'000'000);
+            }
+            ASSERT_EQ(framed, sent) << FrameOptions::NameOf(c.protocol) << " line " << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane
