@@ -19,6 +19,7 @@ std::size_t Dnp3Framer::NextStart(std::size_t from) const {
 void Dnp3Framer::Emit(std::size_t count, bool checkFailed, bool incomplete,
                       std::vector<Frame>& out) {
     whole_ = 0;
+    toNextStart_ = false;
     Mark(out.emplace_back(buffer_.Take(count)), checkFailed, incomplete);
 }
 
@@ -58,6 +59,7 @@ void Dnp3Framer::Settle(bool all, std::vector<Frame>& out) {
                 Emit(std::min(start, Dnp3Message::kLongest), true, false, out);
                 continue;
             }
+            toNextStart_ = true;
             return;
         }
         const std::uint8_t length = bytes[2];
@@ -84,11 +86,20 @@ void Dnp3Framer::Add(const StreamByte& byte, std::vector<Frame>& out) {
         Settle(true, out);
     }
     buffer_.Add(byte);
-    if (whole_ != 0 && buffer_.Size() < whole_) {
+    const std::vector<std::uint8_t>& bytes = buffer_.Values();
+    const std::size_t size = bytes.size();
+    if (whole_ != 0 && size < whole_) {
         return;  // a sound header's frame, short of its size
     }
-    // A frame goes when its last byte came; a start or junk waits for the bytes after it.
-    if (buffer_.Size() >= Dnp3Message::kHeader || buffer_.Values()[0] != 0x05) {
+    // Bytes before a start, and a frame whose header is damaged, end only where a start comes
+    // (or the buffer is full).
+    const bool beginsStart = bytes[0] == 0x05 && (size < 2 || bytes[1] == 0x64);
+    if ((!beginsStart || toNextStart_) && size < Dnp3Message::kLongest &&
+        !(size >= 3 && bytes[size - 2] == 0x05 && bytes[size - 1] == 0x64)) {
+        return;
+    }
+    // A frame goes when its last byte came; a start waits for the bytes after it.
+    if (size >= Dnp3Message::kHeader || !beginsStart) {
         Settle(false, out);
     }
 }

@@ -35,6 +35,8 @@ class Dnp3Framer final : public Framer {
     FrameBuilder buffer_;
     // The size of the frame the buffer begins, once its header was found sound; 0 before.
     std::size_t whole_ = 0;
+    // The buffer begins with a header whose CRC does not hold: it runs to the next start.
+    bool toNextStart_ = false;
 };
 
 }  // namespace korvane

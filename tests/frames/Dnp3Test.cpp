@@ -58,6 +58,8 @@ TEST(Dnp3Message, ReadsTheLinkTransportAndApplicationHeaders) {
          kResponseSummary, "CRC bad in block 2 of 2"},
         {"05 64 05 C0 02 00 00 04 E9 21", "Reset Link States from master 1024 to 2",
          "header CRC bad"},
+        {"05 64 03 C0 01 00 00 04 30 4A", "Reset Link States from master 1024 to 1",
+         "length 3 below 5"},
     };
     for (const auto& c : cases) {
         const Dnp3Message message = Dnp3Message::Read(Hex(c.hex));
@@ -111,6 +113,15 @@ TEST(Dnp3Framer, CutsFramesByTheirSizeAndEndsDamagedOnesWhereTheyCanEnd) {
           std::string("2: ") + kResponseSummary + " | CRC bad in block 2 of 2 <resp>"}},
         {"a damaged header runs to the next start",
          {{1, 100'000, std::string("05 64 05 C0 02 00 00 04 E9 21 AA ") + kReset}},
+         {"1: Reset Link States from master 1024 to 2 | header CRC bad <req>",
+          "1: Reset Link States from master 1024 to 1 |  <req>"}},
+        {"a sound header of a length below 5 is a frame of its own",
+         {{1, 100'000, std::string("05 64 03 C0 01 00 00 04 30 4A ") + kReset}},
+         {"1: Reset Link States from master 1024 to 1 | length 3 below 5 <req>",
+          "1: Reset Link States from master 1024 to 1 |  <req>"}},
+        {"a damaged header waits for the next start across records",
+         {{1, 100'000, "05 64 05 C0 02 00 00 04 E9 21 AA"}, {1, 110'000, "BB 05"},
+          {1, 120'000, "64 05 C0 01 00 00 04 E9 21"}},
          {"1: Reset Link States from master 1024 to 2 | header CRC bad <req>",
           "1: Reset Link States from master 1024 to 1 |  <req>"}},
         {"a frame left unfinished ends at a silence",

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AnalysedRows.h"
+#include "Dnp3Framer.h"
+#include "ModbusAsciiFramer.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -15,6 +17,22 @@ namespace {
 using test::Bytes;
 using test::Hex;
 using test::RecordOf;
+
+std::string HexText(const FrameBytes& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += std::to_string(byte) + ' ';
+    }
+    return text;
+}
+
+std::unique_ptr<Framer> MakeFramer(FrameOptions::Protocol protocol) {
+    if (protocol == FrameOptions::Protocol::Dnp3) {
+        return std::make_unique<Dnp3Framer>(1'000'000);
+    }
+    return std::make_unique<ModbusAsciiFramer>(ModbusAsciiFramer::Timing{1'000'000, 1'000'000},
+                                               ModbusAsciiFramer::Carries::Both);
+}
 
 TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
     const struct {
@@ -75,6 +93,42 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
                 (void)frameCells::Row(row, c.protocol, 0, 1'000'000);
             }
             ASSERT_EQ(framed, sent) << FrameOptions::NameOf(c.protocol) << " line " << line;
+            // A framer given the bytes one at a time cuts the same frames as given them a record
+            // at a time.
+            std::vector<std::string> byRecord;
+            std::vector<std::string> byByte;
+            for (const bool oneAtATime : {false, true}) {
+                const auto framer = MakeFramer(c.protocol);
+                std::vector<Frame> cut;
+                std::int64_t last = -1;
+                for (std::size_t r = 0; r < records.size(); ++r) {
+                    const CKovBloc& record = *records[r];
+                    ByteRun run;
+                    run.values = record.data.get();
+                    run.count = record.length;
+                    run.times = {record.startTicks, record.startTicks, 1};
+                    run.silenceTicks = last < 0 ? -1 : record.startTicks - last;
+                    run.record = r;
+                    if (run.silenceTicks > 0) {
+                        framer->Silence(run.silenceTicks, cut);
+                    }
+                    if (oneAtATime) {
+                        for (std::uint32_t i = 0; i < run.count; ++i) {
+                            framer->Add(run.Byte(i), cut);
+                        }
+                    } else {
+                        framer->AddRun(run, cut);
+                    }
+                    last = record.startTicks + record.length;
+                }
+                framer->Finish(cut);
+                for (const Frame& frame : cut) {
+                    (oneAtATime ? byByte : byRecord)
+                        .push_back(HexText(frame.bytes) + (frame.checkFailed ? " bad" : "") +
+                                   (frame.incomplete ? " incomplete" : ""));
+                }
+            }
+            ASSERT_EQ(byByte, byRecord) << FrameOptions::NameOf(c.protocol) << " line " << line;
         }
     }
 }
