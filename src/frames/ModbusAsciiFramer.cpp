@@ -8,13 +8,6 @@
 
 namespace korvane {
 
-bool ModbusAsciiFramer::Answers(const std::uint8_t* binary, std::size_t count,
-                                std::int64_t firstTicks) const {
-    return awaited_ && count >= 2 && binary[0] == awaited_->unit &&
-           (binary[1] & 0x7F) == awaited_->function &&
-           firstTicks - awaited_->lastTicks <= timing_.responseTimeoutTicks;
-}
-
 FrameRole ModbusAsciiFramer::RoleOf(const Frame& frame, const std::uint8_t* binary,
                                     std::size_t count) const {
     if (carries_ == Carries::Requests) {
@@ -23,7 +16,7 @@ FrameRole ModbusAsciiFramer::RoleOf(const Frame& frame, const std::uint8_t* bina
     if (carries_ == Carries::Responses) {
         return FrameRole::Response;
     }
-    const bool responseFirst = Answers(binary, count, frame.firstTicks);
+    const bool responseFirst = turn_.Answers(binary, count, frame.firstTicks);
     // The lengths of the function table count a CRC of two bytes where the LRC is one.
     const int length = static_cast<int>(count) + 1;
     const int asRequest = ModbusRequestLength(binary, count);
@@ -56,12 +49,7 @@ void ModbusAsciiFramer::Mark(Frame& frame, bool whole) {
     frame.checkFailed = !ModbusAsciiText::LrcHolds(binary);
     frame.role = RoleOf(frame, binary.data(), binary.size());
     if (carries_ == Carries::Both) {
-        if (frame.role == FrameRole::Request && binary[0] != 0) {
-            awaited_ =
-                Awaited{binary[0], static_cast<std::uint8_t>(binary[1] & 0x7F), frame.lastTicks};
-        } else {
-            awaited_.reset();  // answered, or a broadcast, which no unit answers
-        }
+        turn_.After(frame.role, binary.data(), binary.size(), frame.lastTicks);
     }
 }
 

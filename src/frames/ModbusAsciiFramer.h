@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "FrameBuilder.h"
 #include "Framer.h"
 #include "ModbusRtuFramer.h"
+#include "ModbusTurn.h"
 
 namespace korvane {
 
@@ -21,7 +21,8 @@ class ModbusAsciiFramer final : public Framer {
         std::int64_t responseTimeoutTicks = 0;  // a response comes this soon or never
     };
 
-    ModbusAsciiFramer(const Timing& timing, Carries carries) : timing_(timing), carries_(carries) {}
+    ModbusAsciiFramer(const Timing& timing, Carries carries)
+        : timing_(timing), carries_(carries), turn_(timing.responseTimeoutTicks) {}
     void Add(const StreamByte& byte, std::vector<Frame>& out) override;
     // The frames whole in a record go without passing through the buffer.
     void AddRun(const ByteRun& run, std::vector<Frame>& out) override;
@@ -40,20 +41,12 @@ class ModbusAsciiFramer final : public Framer {
     // request or a response, tried in the order its turn suggests.
     [[nodiscard]] FrameRole RoleOf(const Frame& frame, const std::uint8_t* binary,
                                    std::size_t count) const;
-    [[nodiscard]] bool Answers(const std::uint8_t* binary, std::size_t count,
-                               std::int64_t firstTicks) const;
 
     Timing timing_;
     Carries carries_;
     FrameBuilder current_;
     bool inFrame_ = false;
-    // Two-wire: the request that waits for its response (unit, function, when it ended).
-    struct Awaited {
-        std::uint8_t unit = 0;
-        std::uint8_t function = 0;
-        std::int64_t lastTicks = 0;
-    };
-    std::optional<Awaited> awaited_;
+    ModbusTurn turn_;  // two-wire: the request that waits for its response
 };
 
 }  // namespace korvane

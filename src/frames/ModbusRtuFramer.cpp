@@ -5,13 +5,6 @@
 
 namespace korvane {
 
-bool ModbusRtuFramer::Answers(const std::uint8_t* bytes, std::size_t count,
-                              std::int64_t firstTicks) const {
-    return awaited_ && count >= 2 && bytes[0] == awaited_->unit &&
-           (bytes[1] & 0x7F) == awaited_->function &&
-           firstTicks - awaited_->lastTicks <= timing_.responseTimeoutTicks;
-}
-
 std::size_t ModbusRtuFramer::SoundFrameAt(std::size_t start, FrameRole& role) const {
     return SoundFrameIn(buffer_.Values().data() + start, buffer_.Size() - start,
                         buffer_.FirstTicks(), role);
@@ -61,13 +54,8 @@ void ModbusRtuFramer::Mark(Frame& frame, FrameRole role, bool sound) {
     if (frame.pauseTicks <= timing_.pauseTicks) {
         frame.pauseTicks = 0;
     }
-    if (carries_ == Carries::Both && size >= 2) {
-        if (role == FrameRole::Request && frame.bytes[0] != 0) {
-            awaited_ = Awaited{frame.bytes[0], static_cast<std::uint8_t>(frame.bytes[1] & 0x7F),
-                               frame.lastTicks};
-        } else {
-            awaited_.reset();  // answered, or a broadcast, which no unit answers
-        }
+    if (carries_ == Carries::Both) {
+        turn_.After(role, frame.bytes.data(), size, frame.lastTicks);
     }
 }
 

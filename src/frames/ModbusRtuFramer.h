@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "FrameBuilder.h"
 #include "Framer.h"
+#include "ModbusTurn.h"
 
 namespace korvane {
 
@@ -29,7 +29,8 @@ class ModbusRtuFramer final : public Framer {
         std::int64_t responseTimeoutTicks = 0;  // a response comes this soon or never
     };
 
-    ModbusRtuFramer(const Timing& timing, Carries carries) : timing_(timing), carries_(carries) {}
+    ModbusRtuFramer(const Timing& timing, Carries carries)
+        : timing_(timing), carries_(carries), turn_(timing.responseTimeoutTicks) {}
     void Add(const StreamByte& byte, std::vector<Frame>& out) override;
     // A port that carries only requests or only responses takes a record's bytes at once.
     void AddRun(const ByteRun& run, std::vector<Frame>& out) override;
@@ -52,7 +53,9 @@ class ModbusRtuFramer final : public Framer {
                                            std::int64_t firstTicks, FrameRole& role) const;
     // Whether bytes from `firstTicks` on that begin `bytes` would answer the request awaited.
     [[nodiscard]] bool Answers(const std::uint8_t* bytes, std::size_t count,
-                               std::int64_t firstTicks) const;
+                               std::int64_t firstTicks) const {
+        return turn_.Answers(bytes, count, firstTicks);
+    }
     // The buffer's first `count` bytes as a frame; sound when its CRC holds.
     void Emit(std::size_t count, FrameRole role, std::vector<Frame>& out);
     // After bytes came: the frames they complete go, and a part held across a silence that they
@@ -67,13 +70,7 @@ class ModbusRtuFramer final : public Framer {
     FrameBuilder buffer_;
     // The buffer's size when a silence came while it was short of its length; 0 when none did.
     std::size_t heldAt_ = 0;
-    // Two-wire: the request that waits for its response (unit, function, when it ended).
-    struct Awaited {
-        std::uint8_t unit = 0;
-        std::uint8_t function = 0;
-        std::int64_t lastTicks = 0;
-    };
-    std::optional<Awaited> awaited_;
+    ModbusTurn turn_;  // two-wire: the request that waits for its response
 };
 
 }  // namespace korvane
