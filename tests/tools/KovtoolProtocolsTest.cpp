@@ -1,6 +1,7 @@
 // DNP3 and Modbus ASCII through a pty tap: a script plays a master and an outstation writing real
 // frames (tests/tools/serial_exchange.py, one frame damaged on the line), kovtool capture records
-// both directions, and kovtool frames, stats and export read them; tshark reads the export and
+// both directions (its trigger on a bad check fires on the damaged frame), and kovtool frames,
+// stats and export read them; tshark reads the export and
 // its decoding of each frame (addresses, functions, check status) agrees with ours.
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ struct Exchange {
     const char* dissector;  // for -d rtacser.data,...
     std::vector<std::string> tsharkArgs;
     std::vector<Expected> frames;
+    const char* trigger;  // what the capture's trigger on a bad check says of the damaged frame
 };
 
 const std::string kRead = "Unconfirmed User Data from master 1024 to 1, transport FIR FIN seq 0: ";
@@ -81,6 +83,7 @@ const Exchange kDnp3{
          "1|1024|0|1|4||1|1,1|129"},
         {"2", kAnswer + "seq 4: Unsolicited Response seq 3 IIN 8000", "", "1|1024|0|1|4||1|1|130"},
     },
+    "trigger: CRC bad on COM2 (record ",
 };
 
 // Exported as the Modbus RTU frames that say the same: tshark checks their CRCs when told to.
@@ -103,6 +106,7 @@ const Exchange kModbusAscii{
         {"1", "Write Multiple Registers unit 17, 0x0001 x 2: 0x000A, 0x0102", "", "17|16|1|"},
         {"2", "Write Multiple Registers unit 17, 0x0001 x 2", "", "17|16|1|"},
     },
+    "trigger: CRC bad from unit 17 function 6 on COM2 (record ",
 };
 
 void PrintTo(const Exchange* exchange, std::ostream* out) {
@@ -138,7 +142,8 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     test::ChildProcess kovtool(
         kKovtool,
         {"capture", "--port1", "1", "--port2", "2", "--device", "1=" + ptys["tap1"], "--device",
-         "2=" + ptys["tap2"], "--line", "9600,8,N,1", "--no-detect", "-o", capture.string()},
+         "2=" + ptys["tap2"], "--line", "9600,8,N,1", "--no-detect", "--protocol",
+         exchange.protocol, "--trigger", "status=crc", "-o", capture.string()},
         scratch("capture"));
     ASSERT_TRUE(
         WaitFor([&] { return kovtool.Stderr().find("recording to") != std::string::npos; }, 10s))
@@ -148,6 +153,9 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     EXPECT_NE(script.Stdout().find("done\n"), std::string::npos);
     kovtool.Signal(SIGINT);
     ASSERT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 0") << kovtool.Stderr();
+    // The damaged frame fires the capture's trigger on a bad check, and only it.
+    EXPECT_NE(kovtool.Stderr().find(exchange.trigger), std::string::npos) << kovtool.Stderr();
+    EXPECT_NE(kovtool.Stderr().find("1 trigger fired"), std::string::npos) << kovtool.Stderr();
 
     {
         SCOPED_TRACE("kovtool frames");
