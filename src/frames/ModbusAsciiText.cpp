@@ -71,8 +71,14 @@ bool ModbusAsciiText::Read(const Frame& frame, ModbusMessage& message) {
     }
     const std::span body(binary.data(), binary.size() - 1);
     ModbusMessage::ReadBody(body, frame.role, message);
-    message.crcExpected = Lrc(body);
-    message.crcGood = message.crcExpected == binary[binary.size() - 1];
+    if (!frame.checkFailed && !frame.incomplete) {
+        // The framer found the LRC sound: the expected value is the one the frame carries.
+        message.crcExpected = binary[binary.size() - 1];
+        message.crcGood = true;
+    } else {
+        message.crcExpected = Lrc(body);
+        message.crcGood = message.crcExpected == binary[binary.size() - 1];
+    }
     return true;
 }
 
