@@ -1,5 +1,6 @@
 #include "StatisticsWindow.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ByteSink.h"
 #include "CKorvaneApp.h"
@@ -79,6 +81,11 @@ StatisticsWindow::StatisticsWindow(CKorvaneApp& app, FramesListView& frames, QWi
 StatisticsWindow::~StatisticsWindow() = default;
 
 void StatisticsWindow::Refresh() {
+    const QElapsedTimer took = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
     frames_.Refresh();
     const FrameRows& rows = frames_.Rows();
     // The channels' line settings as the frames view reads the capture.
@@ -102,6 +109,10 @@ void StatisticsWindow::Refresh() {
     } catch (const std::bad_alloc&) {
         app_.Tell("There is not enough memory for the statistics of the capture.");
     }
+    // A large capture is read again less often while it grows, so that the window spends at
+    // most a tenth of its time on it.
+    timer_.setInterval(static_cast<int>(
+        std::clamp<qint64>(took.elapsed() * 10, kRefreshPeriodMs, 30 * kRefreshPeriodMs)));
 }
 
 std::array<PlotTab*, 4> StatisticsWindow::Plots() const {

@@ -26,7 +26,8 @@ struct PlotFrames;
 // View > Statistics: a window beside the main one with the frames' statistics as a table and
 // as plots (response times, response times over the capture, line load, register values), of
 // the frames view's rows shown. It reads them when opened, when Refresh is pressed and, while it
-// is shown and the frames change (a live capture), every second; only the tab shown is drawn.
+// is shown and the frames change (a live capture), every second (less often where reading them
+// takes more than a tenth of that); only the tab shown is drawn.
 // Clicking a plot's point asks for its frame's row; each plot exports as PNG, SVG or its data as
 // CSV, written whole or not at all.
 class StatisticsWindow final : public QWidget {
