@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <csignal>
 
@@ -192,6 +193,25 @@ TEST_F(StatisticsWindowTest, OneWindowOfATableAndFourPlotsThatReadsTheFramesWhen
     EXPECT_EQ(frame.Statistics(), &window);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), "Statistics of 11 frames");
+}
+
+// While shown, the window follows a capture that grows, without being asked; the plot shown is
+// drawn again.
+TEST_F(StatisticsWindowTest, WhileShownItFollowsAGrowingCapture) {
+    CaptureExchanges();
+    frame.show();
+    StatisticsWindow& window = Open();
+    ShowTab(window, 2);
+    const std::int64_t asked = 6 * kFrequency;
+    Capture(1, asked, "01 03 00 00 00 02 C4 0B");
+    Capture(2, asked + 3 * kMillisecond + 8 * kCharacter, "01 03 04 00 01 00 02 2A 32");
+    const auto followed = [&] { return window.windowTitle() == "Statistics of 12 frames"; };
+    for (int i = 0; i < 1000 && !followed(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(followed()) << window.windowTitle().toStdString();
+    EXPECT_EQ(window.OverTime().Points().size(), 6u);
 }
 
 // The histogram's bars count the times by hand (2, 4, 4, 6 and 20 ms) on either scale; the
