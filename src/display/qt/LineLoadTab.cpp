@@ -11,6 +11,7 @@
 #include "LineLoad.h"
 #include "PlotCsv.h"
 #include "PlotFrames.h"
+#include "PlotText.h"
 #include "PlotView.h"
 
 namespace korvane {
@@ -66,11 +67,9 @@ void LineLoadTab::Draw(const PlotFrames& data) {
         frames[point] = std::max(frames[point], static_cast<double>(counts.first));
         errors[point] = std::max(errors[point], static_cast<double>(counts.second));
     }
-    auto* xAxis = new QValueAxis;
-    xAxis->setTitleText(each > 1 ? QString("Time (s), the busiest of each %1 s").arg(each)
-                                 : QString("Time (s)"));
-    xAxis->setRange(static_cast<double>(*first), static_cast<double>(*last + 1));
-    xAxis->applyNiceNumbers();
+    auto* xAxis = plotText::TimeAxis(
+        static_cast<double>(*first), static_cast<double>(*last + 1),
+        each > 1 ? QString("Time (s), the busiest of each %1 s").arg(each) : QString("Time (s)"));
     auto* loadAxis = new QValueAxis;
     loadAxis->setTitleText("Load (%)");
     loadAxis->setRange(0, 100);

@@ -113,12 +113,8 @@ void OverTimeTab::Draw(const PlotFrames& data) {
         drawn.push_back(band);
         drawn.push_back(middle);
     }
-    auto* xAxis = new QValueAxis;
-    xAxis->setTitleText("Time (s)");
-    const double start = seconds(points_.front().atTicks);
-    const double end = seconds(points_.back().atTicks);
-    xAxis->setRange(start, end > start ? end : start + 1);
-    xAxis->applyNiceNumbers();
+    auto* xAxis = plotText::TimeAxis(seconds(points_.front().atTicks),
+                                     seconds(points_.back().atTicks), "Time (s)");
     auto* yAxis = new QValueAxis;
     yAxis->setTitleText("Response time (ms)");
     yAxis->setRange(0, std::max(ms(most) * 1.08, 0.001));

@@ -90,11 +90,12 @@ void RegistersTab::Draw(const PlotFrames& data) {
         values_->Add(Rows().Row(row));
     }
     const std::vector<RegisterReading>& readings = values_->Readings();
-    chart->setTitle(QString("Unit %1, %2 %3 as %4: %5 values")
-                        .arg(unit_->currentText(), table_->currentText().toLower())
-                        .arg(address_->value())
-                        .arg(format_->currentText())
-                        .arg(static_cast<qulonglong>(readings.size())));
+    chart->setTitle(
+        QString("Unit %1, %2 register %3 as %4: %5 values")
+            .arg(unit_->currentText(), table_->currentIndex() == 1 ? "input" : "holding")
+            .arg(address_->value())
+            .arg(format_->currentText())
+            .arg(static_cast<qulonglong>(readings.size())));
     if (readings.empty()) {
         View().Show(std::move(chart));
         return;
@@ -166,12 +167,8 @@ void RegistersTab::Draw(const PlotFrames& data) {
     pen.setWidth(2);
     line->setPen(pen);
     chart->addSeries(line);
-    auto* xAxis = new QValueAxis;
-    xAxis->setTitleText("Time (s)");
-    const double start = seconds(readings.front().ticks);
-    const double end = seconds(readings.back().ticks);
-    xAxis->setRange(start, end > start ? end : start + 1);
-    xAxis->applyNiceNumbers();
+    auto* xAxis = plotText::TimeAxis(seconds(readings.front().ticks),
+                                     seconds(readings.back().ticks), "Time (s)");
     auto* yAxis = new QValueAxis;
     yAxis->setTitleText("Value");
     if (!std::isfinite(least)) {
@@ -181,6 +178,7 @@ void RegistersTab::Draw(const PlotFrames& data) {
     const double margin = most > least ? (most - least) * 0.05 : 1.0;
     yAxis->setRange(least - margin, most + margin);
     yAxis->applyNiceNumbers();
+    yAxis->setLabelFormat("%.7g");
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
     line->attachAxis(xAxis);

@@ -93,6 +93,7 @@ void ResponseTimesTab::Draw(const PlotFrames& data) {
     yAxis->setTitleText("Transactions");
     yAxis->setLabelFormat("%.0f");
     yAxis->setRange(0, static_cast<double>(std::max<std::uint64_t>(highest, 1)) * 1.08);
+    yAxis->applyNiceNumbers();
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
     bars->attachAxis(xAxis);
