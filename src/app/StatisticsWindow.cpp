@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -155,7 +156,7 @@ void StatisticsWindow::AskExport(PlotExport how) {
     if (path.isEmpty()) {
         return;
     }
-    if (!path.contains('.')) {
+    if (QFileInfo(path).suffix().isEmpty()) {
         path += kSuffixes[kind];
     }
     Export(how, path);
