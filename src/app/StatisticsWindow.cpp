@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -194,6 +195,15 @@ bool StatisticsWindow::Export(PlotExport how, const QString& path) {
         return false;
     }
     return true;
+}
+
+void StatisticsWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes it, as it closed the dialog it replaces.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StatisticsWindow::showEvent(QShowEvent* event) {

@@ -56,6 +56,7 @@ class StatisticsWindow final : public QWidget {
     void RowChosen(std::size_t row);
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

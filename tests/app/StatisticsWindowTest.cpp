@@ -185,7 +185,8 @@ TEST_F(StatisticsWindowTest, OneWindowOfATableAndFourPlotsThatReadsTheFramesWhen
     EXPECT_EQ(window.windowTitle(), "Statistics of 10 frames");
     EXPECT_TRUE(window.Table().toPlainText().contains("Read Holding Registers"));
 
-    window.close();
+    QTest::keyClick(&window, Qt::Key_Escape);  // closes it, as it closed the dialog before
+    EXPECT_FALSE(window.isVisible());
     Capture(1, 9 * kFrequency, "01 03 00 00 00 02 C4 0B");  // asked, never answered
     while (frame.Frames().Refresh()) {
     }
