@@ -103,13 +103,11 @@ void OverTimeTab::Draw(const PlotFrames& data) {
         lower->setParent(band);
         band->setName("Least to most");
         band->setObjectName("band");
-        band->setColor(QColor(70, 130, 180, 140));
-        band->setBorderColor(QColor(70, 130, 180));
+        band->setColor(QColor(70, 130, 180, 190));
+        band->setBorderColor(QColor(40, 90, 150));
         middle->setName("Median");
         middle->setObjectName("median");
-        QPen pen(QColor(0, 90, 0));
-        pen.setWidth(2);
-        middle->setPen(pen);
+        middle->setPen(QPen(QColor(0, 110, 0), 1));
         drawn.push_back(band);
         drawn.push_back(middle);
     }
@@ -183,8 +181,9 @@ std::optional<PlotHit> OverTimeTab::HitAt(QPointF position) const {
             return a.responseTicks < b.responseTicks;
         });
     PlotHit hit = HitOf(*slowest);
-    hit.text = QString("%1 transactions from %2 s, %3 to %4 ms; the slowest at %5")
+    hit.text = QString("%1 %2 from %3 s, %4 to %5 ms; the slowest at %6")
                    .arg(static_cast<qulonglong>(summary.count))
+                   .arg(summary.count == 1 ? "transaction" : "transactions")
                    .arg(plotText::Seconds(begin->atTicks, origin_, frequency_), 0, 'f', 3)
                    .arg(plotText::Milliseconds(summary.least, frequency_))
                    .arg(plotText::Milliseconds(summary.most, frequency_))
