@@ -196,6 +196,36 @@ TEST_F(StatisticsWindowTest, OneWindowOfATableAndFourPlotsThatReadsTheFramesWhen
     EXPECT_EQ(window.windowTitle(), "Statistics of 11 frames");
 }
 
+// A capture without frames: each plot says it has nothing to draw, and exporting its data says
+// there is nothing and writes no file.
+TEST_F(StatisticsWindowTest, ACaptureWithoutFramesDrawsEmptyPlotsAndExportsNoData) {
+    frame.show();
+    StatisticsWindow& window = Open();
+    const char* titles[] = {"No response times", "No response times", "No frames",
+                            "No Modbus units"};
+    for (int tab = 1; tab <= 4; ++tab) {
+        PlotView& view = ShowTab(window, tab);
+        EXPECT_EQ(view.chart()->title(), titles[tab - 1]) << tab;
+        EXPECT_FALSE(view.HitAt(view.rect().center())) << tab;
+        const std::filesystem::path csv = dir / ("empty" + std::to_string(tab) + ".csv");
+        prompts.told.clear();
+        const bool written = window.Export(PlotExport::Csv, QString::fromStdString(csv.string()));
+        if (tab == 3) {
+            // The load's table has its heading and no second.
+            EXPECT_TRUE(written);
+            const std::vector<std::uint8_t> text = test::ReadFile(csv);
+            EXPECT_EQ(std::string(text.begin(), text.end()),
+                      "Channel,Second,Load,Frames,Errors\r\n");
+            continue;
+        }
+        EXPECT_FALSE(written) << tab;
+        ASSERT_EQ(prompts.told.size(), 1u) << tab;
+        EXPECT_TRUE(prompts.told[0].endsWith("nothing to export."))
+            << prompts.told[0].toStdString();
+        EXPECT_FALSE(std::filesystem::exists(csv)) << tab;
+    }
+}
+
 // While shown, the window follows a capture that grows, without being asked; the plot shown is
 // drawn again.
 TEST_F(StatisticsWindowTest, WhileShownItFollowsAGrowingCapture) {
