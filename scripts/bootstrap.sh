@@ -8,7 +8,7 @@ packages="
   g++ make cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   dbus xdg-utils poppler-utils fonts-dejavu-core locales
   libx11-dev xvfb xauth
   appstream desktop-file-utils dpkg-dev man-db lintian

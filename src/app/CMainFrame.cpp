@@ -59,6 +59,7 @@
 #include "RecordStore.h"
 #include "RowCells.h"
 #include "SnapshotExport.h"
+#include "StatisticsWindow.h"
 #include "StatusPane.h"
 #include "TextColumns.h"
 #include "TickCounter.h"
@@ -931,29 +932,26 @@ void CMainFrame::OnFrameSettings() {
 }
 
 void CMainFrame::OnStatistics() {
-    frames_->Refresh();
-    const FrameRows& rows = frames_->Rows();
-    QDialog dialog(this);
-    dialog.setWindowTitle(QString("Statistics of %1 frames").arg(rows.RowCount()));
-    auto* text = new QPlainTextEdit(&dialog);
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    text->setFont(fixed);
-    const QString table =
-        QString::fromStdString(AlignColumns(rows.Statistics().Report(rows.Frequency())));
-    text->setPlainText(table);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(text);
-    // As wide as the table's longest line where the screen allows: nothing to scroll sideways.
-    int widest = 0;
-    for (const QString& line : table.split('\n')) {
-        widest = std::max(widest, text->fontMetrics().horizontalAdvance(line));
+    // One window, opened again where it was; it reads the frames each time it is opened.
+    if (statistics_ == nullptr) {
+        statistics_ = new StatisticsWindow(app_, *frames_, this);
+        connect(statistics_, &StatisticsWindow::RowChosen, this, &CMainFrame::ShowFrameRow);
     }
-    const QRect screen = this->screen() != nullptr ? this->screen()->availableGeometry() : QRect();
-    const int room = screen.isValid() ? screen.width() * 9 / 10 : 1600;
-    dialog.resize(std::min(room, std::max(600, widest + 60)), 400);
-    dialog.exec();
+    statistics_->Refresh();
+    statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
+}
+
+void CMainFrame::ShowFrameRow(std::size_t row) {
+    if (!showsFrames_) {
+        Action(kFramesMode)->trigger();
+    }
+    if (row < frames_->ListRowCount()) {
+        frames_->GoToRow(row, QAbstractItemView::PositionAtCenter);
+    }
+    raise();
+    activateWindow();
 }
 
 void CMainFrame::UpdateCommandStates() {

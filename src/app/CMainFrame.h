@@ -24,6 +24,7 @@ class FilterBar;
 class FramesFilterBar;
 class FindBar;
 class FramesListView;
+class StatisticsWindow;
 class StatusPane;
 class ViewFonts;
 
@@ -76,6 +77,10 @@ class CMainFrame final : public QMainWindow {
     // (in the frames view, seconds since the first record): nothing when it did, else why not
     // (Go to Time's dialog shows it).
     QString GoToTime(const std::string& text);
+    // Shows frames view row `row` as the current and only selected row, in the Frames mode.
+    void ShowFrameRow(std::size_t row);
+    // View > Statistics's window; none before it was first opened.
+    [[nodiscard]] StatisticsWindow* Statistics() const { return statistics_; }
     // How Marks... shows its dialog; exec() when not set (tests look at it instead).
     std::function<void(CMarksDlg&)> runMarksDialog;
 
@@ -172,6 +177,7 @@ class CMainFrame final : public QMainWindow {
     FramesFilterBar* framesFilterBar_ = nullptr;
     QProgressBar* loadProgress_ = nullptr;
     QPushButton* cancelLoad_ = nullptr;
+    StatisticsWindow* statistics_ = nullptr;  // owned by the window, once opened
 };
 
 }  // namespace korvane

@@ -275,6 +275,20 @@ std::optional<std::size_t> FrameRows::FirstRowAtOrAfter(double seconds) const {
     });
 }
 
+std::optional<std::size_t> FrameRows::RowOfFrame(std::int64_t ticks, std::uint64_t record) const {
+    // The rows are in the order of their first bytes; frames of both channels may begin at the
+    // same tick.
+    const auto first = FirstAtOrAfter(
+        RowCount(), [&](std::size_t row) { return Row(row).frame.firstTicks < ticks; });
+    for (std::size_t row = first.value_or(RowCount());
+         row < RowCount() && Row(row).frame.firstTicks == ticks; ++row) {
+        if (Row(row).frame.firstRecord == record) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
 FrameStatistics FrameRows::Statistics() const {
     FrameStatistics statistics;
     for (std::size_t row = 0; row < RowCount(); ++row) {

@@ -88,6 +88,12 @@ class FrameRows {
     // The first row whose first byte came at least `seconds` after the capture's first record;
     // none when every row is earlier.
     [[nodiscard]] std::optional<std::size_t> FirstRowAtOrAfter(double seconds) const;
+    // The row shown of the frame that began at `ticks` with record `record` (a plotted
+    // transaction's or value's); none when no row shown is that frame.
+    [[nodiscard]] std::optional<std::size_t> RowOfFrame(std::int64_t ticks,
+                                                        std::uint64_t record) const;
+    // The capture's first record's time, which the Time column counts from (0 before any).
+    [[nodiscard]] std::int64_t Origin() const { return origin_.value_or(0); }
     // The statistics of the rows shown.
     [[nodiscard]] FrameStatistics Statistics() const;
     [[nodiscard]] std::int64_t Frequency() const { return frequency_; }

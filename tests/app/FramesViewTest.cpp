@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +13,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimer>
 
 #include "AppTestSupport.h"
 #include "CFramesDlg.h"
@@ -29,6 +27,7 @@
 #include "FramesFilterBar.h"
 #include "FramesListView.h"
 #include "FramesTableModel.h"
+#include "StatisticsWindow.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -374,16 +373,9 @@ TEST_F(FramesViewTest, StatisticsShowTheResponseTimesPercentiles) {
     frame.Action(kFramesMode)->trigger();
     while (frame.Frames().Refresh()) {
     }
-    QString shown;
-    QTimer::singleShot(0, &frame, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
-                shown = dialog->findChild<QPlainTextEdit*>()->toPlainText();
-                dialog->reject();
-            }
-        }
-    });
     frame.Action(kStatistics)->trigger();
+    ASSERT_NE(frame.Statistics(), nullptr);
+    const QString shown = frame.Statistics()->Table().toPlainText();
     // The percentiles follow the table, for the one function that was answered.
     const qsizetype heading = shown.indexOf("Response p50 ms");
     ASSERT_GT(heading, 0) << shown.toStdString();

@@ -2,6 +2,8 @@
 // cells `kovtool frames` prints; the options kept in the profile.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -279,6 +281,43 @@ TEST_F(FrameRowsTest, OtherOptionsOrANewCaptureReadTheCaptureAgain) {
 
 // The frames shown by each filter, as rows of kExchange (0 the first request, 4 the exception,
 // 6 the bad CRC).
+// A plotted point names its frame by the tick of its first byte and its first record: the row
+// shown of that frame, also among frames of both channels that began at the same tick.
+TEST_F(FrameRowsTest, APlottedPointFindsTheRowOfItsFrame) {
+    // Another frame on COM2 that began when the first request did (9 bytes ending 8 ms later),
+    // record 1.
+    Capture(kExchange[0]);
+    Capture({2, 101'000, "01 03 04 00 01 00 02 2A 32"});
+    for (const Timed& record : std::span(kExchange).subspan(1)) {
+        Capture(record);
+    }
+    ReadAll(std::nullopt);
+    ASSERT_EQ(rows.RowCount(), 8u);
+    const struct {
+        std::int64_t ticks;
+        std::uint64_t record;
+        std::optional<std::size_t> row;
+    } cases[] = {
+        {93'000, 0, 0},     // the first request: 8 bytes to 100 ms
+        {93'000, 1, 1},     // the frame of the same tick on COM2
+        {112'000, 2, 2},    // the answer: 9 bytes to 120 ms
+        {112'000, 0, {}},   // another record's frame
+        {112'001, 2, {}},   // no frame began then
+        {3'014'000, 7, 7},  // the last answer: 7 bytes to 3.020 s
+        {4'000'000, 7, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rows.RowOfFrame(c.ticks, c.record), c.row) << c.ticks << " " << c.record;
+    }
+    // With a filter, the row among those shown; a frame not shown has none.
+    FrameFilter answers;
+    answers.port = 2;
+    rows.SetFilter(answers);
+    ReadAll(std::nullopt);
+    EXPECT_EQ(rows.RowOfFrame(112'000, 2), 1u);
+    EXPECT_EQ(rows.RowOfFrame(93'000, 0), std::nullopt);
+}
+
 TEST_F(FrameRowsTest, TheFilterShowsTheFramesThatPassEveryPartSet) {
     for (const Timed& record : kExchange) {
         Capture(record);
