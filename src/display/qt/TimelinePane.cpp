@@ -36,13 +36,14 @@ TimelinePane::TimelinePane(CKorvaneDoc& doc, CaptureListView& list, FramesListVi
         return list_.Rows().RowOfRecord(item);
     });
     view_->SetTimeline(&feed_->Model(), std::nullopt);
-    view_->SetFollowEnd(list_.FollowsNewRows());
+    FollowAsTheList();
     connect(view_, &TimelineView::BoxClicked, this,
             [this](int, std::uint64_t item) { GoToBox(item); });
     for (CListViewEx* shown :
          {static_cast<CListViewEx*>(&list_), static_cast<CListViewEx*>(&frames_)}) {
         connect(shown, &CListViewEx::FollowNewRowsChanged, this, [this, shown](bool follows) {
             if (shown == &Shown()) {
+                listFollows_ = follows;
                 view_->SetFollowEnd(follows);
             }
         });
@@ -70,7 +71,7 @@ CListViewEx& TimelinePane::Shown() const {
 void TimelinePane::ShowFrames(bool frames) {
     framesShown_ = frames;
     feed_->SetBoxes(frames ? Timeline::Boxes::Frames : Timeline::Boxes::Records);
-    view_->SetFollowEnd(Shown().FollowsNewRows());
+    FollowAsTheList();
     lastRow_.reset();
     Refresh();
 }
@@ -89,7 +90,16 @@ void TimelinePane::ShowWallClock() {
     view_->SetWallClock(clock);
 }
 
+void TimelinePane::FollowAsTheList() {
+    listFollows_ = Shown().FollowsNewRows();
+    view_->SetFollowEnd(listFollows_);
+}
+
 bool TimelinePane::Refresh() {
+    // A list told nobody when it began to follow as it was first shown.
+    if (Shown().FollowsNewRows() != listFollows_) {
+        FollowAsTheList();
+    }
     const bool behind = feed_->Step();
     if (feed_->Builds() != builds_ || feed_->Origin() != origin_) {
         builds_ = feed_->Builds();

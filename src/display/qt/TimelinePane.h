@@ -47,6 +47,8 @@ class TimelinePane final : public QObject {
     void FollowCurrentRow();
     void GoToBox(std::uint64_t item);
     void ShowWallClock();
+    // The timeline follows the newest data while the list shown follows new rows.
+    void FollowAsTheList();
 
     CKorvaneDoc& doc_;
     CaptureListView& list_;
@@ -56,6 +58,7 @@ class TimelinePane final : public QObject {
     QTimer timer_;
     bool framesShown_ = false;
     bool wall_ = false;
+    bool listFollows_ = false;  // what the list shown did when last looked at
     std::uint64_t builds_ = 0;
     std::optional<std::int64_t> origin_;
     // The row the timeline went to last: a row the list comes back to (its window slid) or a

@@ -132,8 +132,8 @@ void TimelineView::ShowWhole() {
 }
 
 void TimelineView::CentreOn(std::int64_t ticks) {
+    // Following the newest data goes on as the list's does: the row goes by as rows come.
     whole_ = false;
-    follow_ = false;
     Place(ticks - span_ / 2, span_);
 }
 

@@ -43,7 +43,7 @@ class TimelineView final : public QWidget {
 
     // The whole capture, and from then on as it grows.
     void ShowWhole();
-    // `ticks` in the middle, the zoom kept.
+    // `ticks` in the middle, the zoom kept (while it follows the newest data, until more comes).
     void CentreOn(std::int64_t ticks);
     // Whether the right edge keeps to the newest data as the timeline grows (until the user
     // pans or zooms away from it).
