@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,7 @@ const QColor kLabel(0x303030);
 }  // namespace
 
 TimelineView::TimelineView(QWidget* parent) : QWidget(parent) {
+    Measure();
     setMouseTracking(false);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(RulerHeight() + 2 * (kTickStrip + 12) + kLaneGap);
@@ -49,12 +51,17 @@ void TimelineView::SetWallClock(const std::optional<WallClock>& clock) {
     update();
 }
 
-int TimelineView::LabelWidth() const {
-    return fontMetrics().horizontalAdvance("COM0000") + 12;
+void TimelineView::Measure() {
+    labelWidth_ = fontMetrics().horizontalAdvance("COM0000") + 12;
+    rulerHeight_ = fontMetrics().height() + 10;
+    byteWidth_ = fontMetrics().horizontalAdvance("DD") + 4;
 }
 
-int TimelineView::RulerHeight() const {
-    return fontMetrics().height() + 10;
+void TimelineView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        Measure();
+    }
+    QWidget::changeEvent(event);
 }
 
 QRect TimelineView::PlotArea() const {
@@ -84,20 +91,19 @@ std::int64_t TimelineView::TicksAt(double x) const {
 }
 
 std::int64_t TimelineView::MinimumSpan() const {
-    const int pixels = PlotArea().width();
-    std::int64_t character = std::numeric_limits<std::int64_t>::max();
+    // A tick a pixel, or one byte of the faster line across the whole view.
+    std::int64_t span = PlotArea().width();
     if (timeline_ != nullptr) {
+        std::int64_t character = 0;
         for (int lane = 0; lane < Timeline::kLaneCount; ++lane) {
-            if (timeline_->Lane(lane).CharacterTicks() > 0) {
-                character = std::min(character, timeline_->Lane(lane).CharacterTicks());
+            const std::int64_t ticks = timeline_->Lane(lane).CharacterTicks();
+            if (ticks > 0 && (character == 0 || ticks < character)) {
+                character = ticks;
             }
         }
+        span = std::max(span, character);
     }
-    if (character == std::numeric_limits<std::int64_t>::max()) {
-        return pixels;  // a tick a pixel
-    }
-    // A byte kClosestBytePixels wide.
-    return std::max<std::int64_t>(pixels, character * pixels / kClosestBytePixels);
+    return span;
 }
 
 std::pair<std::int64_t, std::int64_t> TimelineView::WholeView() const {
@@ -202,10 +208,71 @@ void TimelineView::PaintRuler(QPainter& painter, const QRect& plot) {
     }
 }
 
+std::pair<int, int> TimelineView::BoxColumns(const ShownBox& box, const QRect& area) const {
+    const double left = std::max(XOf(box.start), static_cast<double>(area.left() - 1));
+    const double right = std::min(XOf(box.end), static_cast<double>(area.right() + 2));
+    const int x0 = static_cast<int>(std::floor(left));
+    return {x0, std::max(x0 + 1, static_cast<int>(std::ceil(right)))};
+}
+
 void TimelineView::PaintLane(QPainter& painter, int lane) {
     const QRect area = LaneArea(lane);
     const LaneColumns& shown = columns_.lanes.at(static_cast<std::size_t>(lane));
-    painter.fillRect(area, kLaneBackground);
+    // The lane's background with its columns of too many boxes, made pixel by pixel (thousands
+    // of one-pixel fills would take a painter far longer): a pale bar of the worst category
+    // among them, and as much of it as the line was busy in full colour from the bottom up.
+    const double columnTicks =
+        static_cast<double>(span_) / static_cast<double>(std::max(1, columns_.columns));
+    if (strip_.size() != area.size()) {
+        strip_ = QImage(area.size(), QImage::Format_RGB32);
+    }
+    strip_.fill(kLaneBackground);
+    const int rows = area.height();
+    auto* pixels = reinterpret_cast<QRgb*>(strip_.bits());
+    const auto stride = static_cast<std::size_t>(strip_.bytesPerLine()) / sizeof(QRgb);
+    for (const ColumnSummary& summary : shown.summaries) {
+        if (summary.column < 0 || summary.column >= strip_.width()) {
+            continue;
+        }
+        const QColor colour = CategoryColour(WorstCategory(summary.totals.counts));
+        const QRgb solid = colour.rgb();
+        // A third of the colour over the lane's background.
+        const QRgb pale = qRgb((qRed(solid) + 2 * kLaneBackground.red()) / 3,
+                               (qGreen(solid) + 2 * kLaneBackground.green()) / 3,
+                               (qBlue(solid) + 2 * kLaneBackground.blue()) / 3);
+        const double busy = std::min(
+            1.0, static_cast<double>(summary.totals.lineTicks) / std::max(1.0, columnTicks));
+        const int tall = std::clamp(static_cast<int>(std::lround(busy * rows)), 2, rows);
+        QRgb* pixel = pixels + summary.column;
+        for (int y = 0; y < rows; ++y, pixel += stride) {
+            *pixel = y >= rows - tall ? solid : pale;
+        }
+    }
+    // The boxes' fills, each with an edge a pixel wide when it has room.
+    std::array<QColor, kBoxCategoryCount> fills;
+    std::array<QColor, kBoxCategoryCount> edges;
+    for (std::size_t category = 0; category < kBoxCategoryCount; ++category) {
+        fills[category] = CategoryColour(static_cast<BoxCategory>(category));
+        edges[category] = fills[category].darker(140);
+    }
+    for (const ShownBox& box : shown.boxes) {
+        const auto [x0, x1] = BoxColumns(box, area);
+        const QRgb fill = fills[static_cast<std::size_t>(box.category)].rgb();
+        const QRgb edge = edges[static_cast<std::size_t>(box.category)].rgb();
+        const bool edged = x1 - x0 >= 4;
+        const int first = x0 - area.left();
+        const int last = x1 - area.left() - 1;
+        const int from = std::max(0, first);
+        const int to = std::min(last, strip_.width() - 1);
+        for (int y = 0; y < rows; ++y) {
+            QRgb* row = pixels + static_cast<std::size_t>(y) * stride;
+            const bool edgeRow = edged && (y == 0 || y == rows - 1);
+            for (int x = from; x <= to; ++x) {
+                row[x] = edgeRow || (edged && (x == first || x == last)) ? edge : fill;
+            }
+        }
+    }
+    painter.drawImage(area.topLeft(), strip_);
     // The label: the lane's port.
     const std::int32_t port = timeline_->LanePort(lane).number;
     painter.setPen(kLabel);
@@ -215,36 +282,9 @@ void TimelineView::PaintLane(QPainter& painter, int lane) {
     painter.save();
     painter.setClipRect(
         QRect(area.left(), area.top() - kTickStrip, area.width(), area.height() + kTickStrip));
-    // The columns of too many boxes: a pale bar of the worst category among them, and as much
-    // of it as the line was busy in full colour from the bottom up.
-    const double columnTicks =
-        static_cast<double>(span_) / static_cast<double>(std::max(1, columns_.columns));
-    for (const ColumnSummary& summary : shown.summaries) {
-        const QColor colour = CategoryColour(WorstCategory(summary.totals.counts));
-        const int x = area.left() + summary.column;
-        QColor pale = colour;
-        pale.setAlpha(90);
-        painter.fillRect(x, area.top(), 1, area.height(), pale);
-        const double busy = std::min(
-            1.0, static_cast<double>(summary.totals.lineTicks) / std::max(1.0, columnTicks));
-        const int tall = std::max(2, static_cast<int>(std::lround(busy * area.height())));
-        painter.fillRect(x, area.bottom() + 1 - tall, 1, tall, colour);
-    }
-    // The boxes one by one, with their bytes when they have room.
-    const QFontMetrics metrics = fontMetrics();
-    const int byteText = metrics.horizontalAdvance("DD") + 4;
+    // The bytes of the boxes that have room for them.
+    const int byteText = byteWidth_;
     for (const ShownBox& box : shown.boxes) {
-        const double left = std::max(XOf(box.start), static_cast<double>(area.left() - 1));
-        const double right = std::min(XOf(box.end), static_cast<double>(area.right() + 2));
-        const int x0 = static_cast<int>(std::floor(left));
-        const int x1 = std::max(x0 + 1, static_cast<int>(std::ceil(right)));
-        const QRect boxArea(x0, area.top(), x1 - x0, area.height());
-        const QColor colour = CategoryColour(box.category);
-        painter.fillRect(boxArea, colour);
-        if (boxArea.width() >= 4) {
-            painter.setPen(colour.darker(140));
-            painter.drawRect(boxArea.adjusted(0, 0, -1, -1));
-        }
         if (!box.bytes.empty() && box.byteCount > 0) {
             const double slot = (XOf(box.end) - XOf(box.start)) / box.byteCount;
             if (slot < byteText) {
@@ -259,9 +299,8 @@ void TimelineView::PaintLane(QPainter& painter, int lane) {
                 painter.drawText(QRectF(at, area.top(), slot, area.height()), Qt::AlignCenter,
                                  QString("%1").arg(box.bytes[i], 2, 16, QChar('0')).toUpper());
                 if (i > 0) {
-                    painter.setPen(colour.darker(120));
-                    painter.drawLine(QPointF(at, area.top() + 2), QPointF(at, area.bottom() - 2));
-                    painter.setPen(box.category == BoxCategory::Sound ? Qt::black : Qt::white);
+                    painter.fillRect(QRectF(at, area.top() + 2, 1, area.height() - 4),
+                                     edges[static_cast<std::size_t>(box.category)]);
                 }
             }
         }
@@ -324,9 +363,10 @@ void TimelineView::PaintJoins(QPainter& painter) {
                 painter.drawLine(QPointF(x1, y), QPointF(x1, from.bottom() + 1));
                 continue;
             }
-            const double y0 = fromLane < toLane ? from.bottom() + 1 : from.top() - 1;
-            const double y1 = fromLane < toLane ? to.top() - 1 : to.bottom() + 1;
-            painter.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+            const int y0 = fromLane < toLane ? from.bottom() + 1 : from.top() - 1;
+            const int y1 = fromLane < toLane ? to.top() - 1 : to.bottom() + 1;
+            painter.drawLine(static_cast<int>(std::lround(x0)), y0,
+                             static_cast<int>(std::lround(x1)), y1);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -23,9 +24,6 @@ namespace korvane {
 class TimelineView final : public QWidget {
     Q_OBJECT
   public:
-    // Pixels a byte has at the closest zoom.
-    static constexpr int kClosestBytePixels = 48;
-
     explicit TimelineView(QWidget* parent = nullptr);
 
     // What it draws (not owned; none for nothing), with the capture's first record's time that
@@ -77,10 +75,13 @@ class TimelineView final : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
-    [[nodiscard]] int LabelWidth() const;
-    [[nodiscard]] int RulerHeight() const;
+    // The sizes that follow from the font, measured once for every paint.
+    void Measure();
+    [[nodiscard]] int LabelWidth() const { return labelWidth_; }
+    [[nodiscard]] int RulerHeight() const { return rulerHeight_; }
     [[nodiscard]] std::int64_t MinimumSpan() const;
     [[nodiscard]] std::int64_t MaximumSpan() const;
     // The whole capture with a little room on either side.
@@ -94,11 +95,16 @@ class TimelineView final : public QWidget {
     [[nodiscard]] QString ToolTipAt(QPoint point) const;
     [[nodiscard]] QString TimeText(std::int64_t ticks) const;
 
+    // The pixel columns a box covers, [first, last + 1), at least one.
+    [[nodiscard]] std::pair<int, int> BoxColumns(const ShownBox& box, const QRect& area) const;
     void PaintRuler(QPainter& painter, const QRect& plot);
     void PaintLane(QPainter& painter, int lane);
     void PaintJoins(QPainter& painter);
 
     const Timeline* timeline_ = nullptr;
+    int labelWidth_ = 0;
+    int rulerHeight_ = 0;
+    int byteWidth_ = 0;  // a byte's value and its margins
     std::optional<std::int64_t> origin_;
     std::optional<WallClock> clock_;
     std::function<std::optional<std::size_t>(std::uint64_t)> rowOf_;
@@ -111,6 +117,7 @@ class TimelineView final : public QWidget {
     std::int64_t pressedStart_ = 0;
     bool dragged_ = false;
     TimelineColumns columns_;  // what the last paint drew, its room kept
+    QImage strip_;             // a lane's background and summaries, its room kept
 };
 
 }  // namespace korvane

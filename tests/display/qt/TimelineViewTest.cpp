@@ -104,11 +104,11 @@ TEST_F(TimelineViewTest, ADragPansAndIsNoClick) {
 }
 
 // The wheel zooms about the mouse: the time under it stays under it, each notch in 0.8 times
-// the span, from twice the whole capture down to a byte 48 pixels wide.
+// the span, from twice the whole capture down to one byte across the view.
 TEST_F(TimelineViewTest, TheWheelZoomsAboutTheMouseWithinTheZoomsRange) {
     // The whole capture: 100 000 to 2 001 000, 1 901 000 ticks and a 25th of that beside.
     constexpr std::int64_t kWidest = 2 * (1'901'000 + 76'040);
-    constexpr std::int64_t kClosest = 1000 * kPlotWidth / 48;  // a byte, 1000 ticks, 48 pixels
+    constexpr std::int64_t kClosest = 1000;  // a byte's 1000 ticks
     struct Case {
         int x;
         int delta;
