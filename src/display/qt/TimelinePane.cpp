@@ -47,11 +47,14 @@ TimelinePane::TimelinePane(CKorvaneDoc& doc, CaptureListView& list, FramesListVi
                 view_->SetFollowEnd(follows);
             }
         });
-        connect(shown->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, shown] {
-            if (shown == &Shown()) {
-                FollowCurrentRow();
-            }
-        });
+        // A row selected (by a click, a key, Go to Time, Find), not the current row the list
+        // takes when it gets the focus.
+        connect(shown->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, shown] {
+                    if (shown == &Shown()) {
+                        FollowCurrentRow();
+                    }
+                });
     }
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -72,7 +75,8 @@ void TimelinePane::ShowFrames(bool frames) {
     framesShown_ = frames;
     feed_->SetBoxes(frames ? Timeline::Boxes::Frames : Timeline::Boxes::Records);
     FollowAsTheList();
-    lastRow_.reset();
+    lastRow_ = Shown().CurrentRow();
+    view_->ShowWhole();  // the other list's boxes
     Refresh();
 }
 

@@ -17,7 +17,7 @@ class TimelineView;
 
 // The timeline beside the lists: a TimelineView fed from the capture (the records while the
 // capture list shows, the frames while the frames view does) a bounded step at a time while it
-// is shown, and the two following each other: the current row of the list shown centres the
+// is shown, and the two following each other: a row selected in the list shown centres the
 // timeline on its time (the zoom kept), a click on a box makes its row (or while a filter hides
 // it, the shown row nearest to it) the current row, and while the list follows new rows the
 // timeline's right edge follows the newest data.
@@ -43,7 +43,7 @@ class TimelinePane final : public QObject {
 
   private:
     [[nodiscard]] CListViewEx& Shown() const;
-    // The current row of the list shown changed: the timeline goes to its time.
+    // A row of the list shown was selected: the timeline goes to its time.
     void FollowCurrentRow();
     void GoToBox(std::uint64_t item);
     void ShowWallClock();

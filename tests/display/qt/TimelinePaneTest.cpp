@@ -148,6 +148,23 @@ TEST_F(TimelinePaneTest, InTheFramesViewAClickMakesTheFramesRowCurrent) {
     }
 }
 
+// Showing the other list shows its whole capture; the current row a list takes as it gets the
+// focus (nothing selected) moves nothing.
+TEST_F(TimelinePaneTest, AnotherListShowsTheWholeCaptureAndAFocusedRowMovesNothing) {
+    pane.ShowFrames(true);
+    while (frames.Refresh()) {
+    }
+    CatchUp();
+    // Frames from 97 000 (the first byte of 4, 1 ms each, before the last at 100 000) to
+    // 2 001 000: 1 904 000 ticks and a 25th of that beside.
+    EXPECT_EQ(view().ViewStart(), 97'000 - 76'160 / 2);
+    EXPECT_EQ(view().ViewSpan(), 1'904'000 + 76'160);
+    frames.selectionModel()->setCurrentIndex(frames.model()->index(3, 0),
+                                             QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(view().ViewStart(), 97'000 - 76'160 / 2);
+    EXPECT_EQ(view().ViewSpan(), 1'904'000 + 76'160);
+}
+
 TEST_F(TimelinePaneTest, WhileTheListFollowsNewRowsTheRightEdgeFollowsTheNewestData) {
     ASSERT_TRUE(list.FollowsNewRows());
     EXPECT_TRUE(view().FollowsEnd());
