@@ -139,7 +139,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent),
     views_->addWidget(list_);
     views_->addWidget(frames_);
     splitter_->addWidget(views_);
-    timeline_ = new TimelinePane(app.Document(), *list_, *frames_, splitter_);
+    timeline_ = std::make_unique<TimelinePane>(app.Document(), *list_, *frames_, splitter_);
     splitter_->addWidget(&timeline_->View());
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -395,7 +395,7 @@ void CMainFrame::BuildMenus() {
             }
         });
     }
-    QAction* timelineAction = AddCommand(view, kTimeline, "Ti&meline",
+    QAction* timelineAction = AddCommand(view, kTimeline, "Time&line",
                                          "Show or hide the timeline of the capture under the list");
     timelineAction->setCheckable(true);
     connect(timelineAction, &QAction::triggered, this, &CMainFrame::ShowTimeline);
@@ -543,12 +543,29 @@ void CMainFrame::BuildToolBar() {
 }
 
 void CMainFrame::ShowTimeline(bool shown) {
-    timeline_->View().setVisible(shown);
+    QWidget& view = timeline_->View();
+    if (!shown && view.isVisible()) {
+        app_.UserProfile().WriteInt("Window", "TimelineHeight", splitter_->sizes().value(1));
+    }
+    view.setVisible(shown);
     Action(kTimeline)->setChecked(shown);
     app_.UserProfile().WriteInt("Window", "Timeline", shown ? 1 : 0);
     if (shown) {
+        // As tall as it was left (a widget shown again in a splitter would get its least).
+        const int height = TimelineHeight();
+        const QList<int> sizes = splitter_->sizes();
+        const int both = sizes.value(0) + sizes.value(1);
+        if (both > height) {
+            splitter_->setSizes({both - height, height});
+        }
         timeline_->Refresh();
     }
+}
+
+int CMainFrame::TimelineHeight() const {
+    // A fifth of a first window's height the first time.
+    const int height = app_.UserProfile().ReadInt("Window", "TimelineHeight", 0);
+    return height > 0 ? std::min(height, 2000) : 200;
 }
 
 void CMainFrame::BuildNoticeStrip(QLayout* column) {
@@ -1216,9 +1233,8 @@ void CMainFrame::RestoreGeometry() {
         widths.push_back(ok && width > 0 && width <= 10'000 ? width : 0);  // 0: the table's
     }
     list_->SetColumnWidths(widths);
-    // The timeline's height the user dragged; a fifth of the window's the first time.
-    const int timelineHeight = app_.UserProfile().ReadInt("Window", "TimelineHeight", 0);
-    splitter_->setSizes({1000, timelineHeight > 0 ? std::min(timelineHeight, 2000) : 200});
+    // The timeline's height the user dragged.
+    splitter_->setSizes({1000, TimelineHeight()});
     const std::string saved = app_.UserProfile().ReadString("Window", "Geometry", "");
     if (saved.empty() ||
         !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)))) {

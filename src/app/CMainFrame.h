@@ -151,13 +151,16 @@ class CMainFrame final : public QMainWindow {
     void UpdateFrameChannels();
     // View > Timeline: shows or hides the timeline and keeps the choice in the profile.
     void ShowTimeline(bool shown);
+    // The timeline's height kept in the profile.
+    [[nodiscard]] int TimelineHeight() const;
 
     CKorvaneApp& app_;
     CaptureListView* list_;
     FramesListView* frames_;
     QStackedWidget* views_;
     QSplitter* splitter_;  // the list above, the timeline under it
-    TimelinePane* timeline_;
+    // Before the lists it follows go with the widgets.
+    std::unique_ptr<TimelinePane> timeline_;
     bool showsFrames_ = false;
     bool fittedShown_ = false;  // fitted into the screen with the window manager's frame
     std::unique_ptr<ViewFonts> fonts_;

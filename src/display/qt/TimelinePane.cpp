@@ -17,8 +17,7 @@ namespace korvane {
 
 TimelinePane::TimelinePane(CKorvaneDoc& doc, CaptureListView& list, FramesListView& frames,
                            QWidget* viewParent)
-    : QObject(viewParent),
-      doc_(doc),
+    : doc_(doc),
       list_(list),
       frames_(frames),
       view_(new TimelineView(viewParent)),
@@ -65,7 +64,9 @@ TimelinePane::TimelinePane(CKorvaneDoc& doc, CaptureListView& list, FramesListVi
     timer_.start(0);
 }
 
-TimelinePane::~TimelinePane() = default;
+TimelinePane::~TimelinePane() {
+    view_->SetTimeline(nullptr, std::nullopt);  // the view may outlast the timeline
+}
 
 CListViewEx& TimelinePane::Shown() const {
     return framesShown_ ? static_cast<CListViewEx&>(frames_) : list_;

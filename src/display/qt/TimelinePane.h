@@ -20,7 +20,8 @@ class TimelineView;
 // is shown, and the two following each other: a row selected in the list shown centres the
 // timeline on its time (the zoom kept), a click on a box makes its row (or while a filter hides
 // it, the shown row nearest to it) the current row, and while the list follows new rows the
-// timeline's right edge follows the newest data.
+// timeline's right edge follows the newest data. It goes before the lists it follows (the
+// window keeps it apart from its widgets); its view is the widgets' parent's.
 class TimelinePane final : public QObject {
     Q_OBJECT
   public:
