@@ -75,6 +75,7 @@ CListViewEx& TimelinePane::Shown() const {
 void TimelinePane::ShowFrames(bool frames) {
     framesShown_ = frames;
     feed_->SetBoxes(frames ? Timeline::Boxes::Frames : Timeline::Boxes::Records);
+    (void)TakeModel();  // the view's timeline was made again
     FollowAsTheList();
     lastRow_ = Shown().CurrentRow();
     view_->ShowWhole();  // the other list's boxes
@@ -106,15 +107,21 @@ bool TimelinePane::Refresh() {
         FollowAsTheList();
     }
     const bool behind = feed_->Step();
-    if (feed_->Builds() != builds_ || feed_->Origin() != origin_) {
-        builds_ = feed_->Builds();
-        origin_ = feed_->Origin();
-        ShowWallClock();  // another capture may say another start
-        view_->SetTimeline(&feed_->Model(), origin_);
-    } else {
+    if (!TakeModel()) {
         view_->Refresh();
     }
     return behind;
+}
+
+bool TimelinePane::TakeModel() {
+    if (feed_->Builds() == builds_ && feed_->Origin() == origin_) {
+        return false;
+    }
+    builds_ = feed_->Builds();
+    origin_ = feed_->Origin();
+    ShowWallClock();  // another capture may say another start
+    view_->SetTimeline(&feed_->Model(), origin_);
+    return true;
 }
 
 void TimelinePane::FollowCurrentRow() {

@@ -48,6 +48,9 @@ class TimelinePane final : public QObject {
     void FollowCurrentRow();
     void GoToBox(std::uint64_t item);
     void ShowWallClock();
+    // Gives the view the feed's timeline when it was made again (or its origin is known now),
+    // before the view draws the one gone; false when it is the same.
+    bool TakeModel();
     // The timeline follows the newest data while the list shown follows new rows.
     void FollowAsTheList();
 
