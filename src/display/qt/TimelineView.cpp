@@ -198,13 +198,20 @@ void TimelineView::PaintRuler(QPainter& painter, const QRect& plot) {
     painter.setPen(kGrid);
     painter.drawLine(plot.left(), bottom, plot.right(), bottom);
     const QFontMetrics metrics = fontMetrics();
+    int labelEnd = std::numeric_limits<int>::min();  // where the last label drawn ends
     for (const RulerTick& tick : ticks) {
         const int x = static_cast<int>(std::lround(XOf(tick.ticks)));
         painter.setPen(kGrid);
         painter.drawLine(x, bottom, x, height());
         painter.setPen(kLabel);
         painter.drawLine(x, bottom - 4, x, bottom);
-        painter.drawText(x + 3, bottom - 5 - metrics.descent(), QString::fromStdString(tick.label));
+        // A label that would run into the one before (the date before the first time of day)
+        // is left out; its tick stays.
+        const QString label = QString::fromStdString(tick.label);
+        if (x + 3 > labelEnd + 8) {
+            painter.drawText(x + 3, bottom - 5 - metrics.descent(), label);
+            labelEnd = x + 3 + metrics.horizontalAdvance(label);
+        }
     }
 }
 
