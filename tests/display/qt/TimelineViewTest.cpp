@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <optional>
 
@@ -137,6 +139,33 @@ TEST_F(TimelineViewTest, TheWheelZoomsAboutTheMouseWithinTheZoomsRange) {
     QTest::keyClick(&view, Qt::Key_Home);
     EXPECT_EQ(view.ViewStart(), wholeStart);
     EXPECT_EQ(view.ViewSpan(), kWidest / 2);
+}
+
+// Hovering over a box tells its row, port, time since the capture's first record, bytes and
+// status.
+TEST_F(TimelineViewTest, HoveringOverABoxTellsWhatItIs) {
+    view.SetRowOf([](std::uint64_t item) -> std::optional<std::size_t> {
+        if (item == 1) {
+            return std::nullopt;  // hidden by a filter
+        }
+        return item * 10;
+    });
+    struct Case {
+        int lane;
+        int x;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 405, "Row 1, COM1\n0.100000 s\n4 bytes\nsound"},
+        {1, 450, "Record 2 (not shown), COM2\n0.110000 s\n8 bytes\nsound"},
+        {0, 803, "Row 21, COM1\n0.200000 s\n2 bytes\nline error"},
+    };
+    view.show();
+    for (const Case& c : cases) {
+        QHelpEvent help(QEvent::ToolTip, At(c.lane, c.x), view.mapToGlobal(At(c.lane, c.x)));
+        QApplication::sendEvent(&view, &help);
+        EXPECT_EQ(QToolTip::text().toStdString(), c.text) << "x " << c.x;
+    }
 }
 
 // Each box is drawn where its time is, in its category's colour; the lane between boxes in the
