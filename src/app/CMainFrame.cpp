@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -64,6 +65,8 @@
 #include "TextColumns.h"
 #include "TickCounter.h"
 #include "TimeEntry.h"
+#include "TimelinePane.h"
+#include "TimelineView.h"
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 #include "WholeFile.h"
@@ -114,6 +117,7 @@ enum CommandId : int {
     kNextMark = 32812,
     kPreviousMark = 32813,
     kMarks = 32814,
+    kTimeline = 32815,
     kAbout = 57664,
 };
 
@@ -124,18 +128,25 @@ const char* const kCsvFilter = "CSV of the rows shown (*.csv)";
 }  // namespace
 
 CMainFrame::CMainFrame(CKorvaneApp& app, QWidget* parent) : QMainWindow(parent), app_(app) {
-    // The list with the find bar under it.
+    // The list with the timeline and the find bar under it.
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    views_ = new QStackedWidget(central);
+    splitter_ = new QSplitter(Qt::Vertical, central);
+    views_ = new QStackedWidget(splitter_);
     list_ = new CaptureListView(app.Document(), views_);
     frames_ = new FramesListView(app.Document(), views_);
     views_->addWidget(list_);
     views_->addWidget(frames_);
+    splitter_->addWidget(views_);
+    timeline_ = std::make_unique<TimelinePane>(app.Document(), *list_, *frames_, splitter_);
+    splitter_->addWidget(&timeline_->View());
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setChildrenCollapsible(false);
     findBar_ = new FindBar(*list_, central);
-    column->addWidget(views_, 1);
+    column->addWidget(splitter_, 1);
     column->addWidget(findBar_);
     BuildNoticeStrip(column);
     setCentralWidget(central);
@@ -385,6 +396,10 @@ void CMainFrame::BuildMenus() {
             }
         });
     }
+    QAction* timelineAction = AddCommand(view, kTimeline, "Time&line",
+                                         "Show or hide the timeline of the capture under the list");
+    timelineAction->setCheckable(true);
+    connect(timelineAction, &QAction::triggered, this, &CMainFrame::ShowTimeline);
     view->addSeparator();
     connect(
         AddCommand(view, kExpertMode, "E&xpert Mode", "View List in Expert Mode", "Expert Mode"),
@@ -524,6 +539,34 @@ void CMainFrame::BuildToolBar() {
     // The Time format chosen last time.
     const std::string format = app_.UserProfile().ReadString("Settings", "TimeFormat", "relative");
     SetTimeFormat(format == "delta" ? 1 : format == "wall" ? 2 : 0);
+    // The timeline as it was left, shown the first time.
+    ShowTimeline(app_.UserProfile().ReadInt("Window", "Timeline", 1) != 0);
+}
+
+void CMainFrame::ShowTimeline(bool shown) {
+    QWidget& view = timeline_->View();
+    if (!shown && view.isVisible()) {
+        app_.UserProfile().WriteInt("Window", "TimelineHeight", splitter_->sizes().value(1));
+    }
+    view.setVisible(shown);
+    Action(kTimeline)->setChecked(shown);
+    app_.UserProfile().WriteInt("Window", "Timeline", shown ? 1 : 0);
+    if (shown) {
+        // As tall as it was left (a widget shown again in a splitter would get its least).
+        const int height = TimelineHeight();
+        const QList<int> sizes = splitter_->sizes();
+        const int both = sizes.value(0) + sizes.value(1);
+        if (both > height) {
+            splitter_->setSizes({both - height, height});
+        }
+        timeline_->Refresh();
+    }
+}
+
+int CMainFrame::TimelineHeight() const {
+    // A fifth of a first window's height the first time.
+    const int height = app_.UserProfile().ReadInt("Window", "TimelineHeight", 0);
+    return height > 0 ? std::min(height, 2000) : 200;
 }
 
 void CMainFrame::BuildNoticeStrip(QLayout* column) {
@@ -863,6 +906,7 @@ void CMainFrame::SetTimeFormat(int format) {
         }
     }
     list_->viewport()->update();
+    timeline_->SetWallTime(chosen == rowCells::TimeFormat::kWall);
     Action(kTimeRelative + static_cast<int>(chosen))->setChecked(true);
     const char* names[] = {"relative", "delta", "wall"};
     app_.UserProfile().WriteString("Settings", "TimeFormat", names[static_cast<int>(chosen)]);
@@ -897,6 +941,7 @@ void CMainFrame::ShowFrames(bool frames) {
     framesFilterBar_->setVisible(frames && barShown);
     Action(kFilterBar)->setChecked(barShown);
     findBar_->SetTarget(frames ? FindBar::Of(*frames_) : FindBar::Of(*list_));
+    timeline_->ShowFrames(frames);
 }
 
 void CMainFrame::OnCopy() {
@@ -1186,6 +1231,8 @@ void CMainFrame::RestoreGeometry() {
         widths.push_back(ok && width > 0 && width <= 10'000 ? width : 0);  // 0: the table's
     }
     list_->SetColumnWidths(widths);
+    // The timeline's height the user dragged.
+    splitter_->setSizes({1000, TimelineHeight()});
     const std::string saved = app_.UserProfile().ReadString("Window", "Geometry", "");
     if (saved.empty() ||
         !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)))) {
@@ -1246,6 +1293,9 @@ void CMainFrame::SaveGeometry() {
         columns << QString::number(width);
     }
     app_.UserProfile().WriteString("Window", "Columns", columns.join(',').toStdString());
+    if (timeline_->View().isVisible()) {
+        app_.UserProfile().WriteInt("Window", "TimelineHeight", splitter_->sizes().value(1));
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

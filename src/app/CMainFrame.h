@@ -13,6 +13,7 @@ class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QActionGroup;
+class QSplitter;
 class QStackedWidget;
 
 namespace korvane {
@@ -26,6 +27,7 @@ class FindBar;
 class FramesListView;
 class StatisticsWindow;
 class StatusPane;
+class TimelinePane;
 class ViewFonts;
 
 // The main window: the capture list with the menu bar, the toolbar, the status bar (message pane,
@@ -43,6 +45,8 @@ class CMainFrame final : public QMainWindow {
     // The frames view, shown in place of the capture list in the Frames mode.
     [[nodiscard]] FramesListView& Frames() const { return *frames_; }
     [[nodiscard]] bool ShowsFrames() const { return showsFrames_; }
+    // The timeline under the list, following it.
+    [[nodiscard]] TimelinePane& TimelineArea() const { return *timeline_; }
     // File > Export without its dialog: the whole capture as pcapng (in the frames view one
     // packet per frame), or the rows shown as CSV. False (and the user is told why) when the
     // file could not be written; a file that was there stays as it was.
@@ -150,11 +154,18 @@ class CMainFrame final : public QMainWindow {
     void OnCopy();
     // The frames view reads the capture with the channels' ports and line settings.
     void UpdateFrameChannels();
+    // View > Timeline: shows or hides the timeline and keeps the choice in the profile.
+    void ShowTimeline(bool shown);
+    // The timeline's height kept in the profile.
+    [[nodiscard]] int TimelineHeight() const;
 
     CKorvaneApp& app_;
     CaptureListView* list_;
     FramesListView* frames_;
     QStackedWidget* views_;
+    QSplitter* splitter_;  // the list above, the timeline under it
+    // Before the lists it follows go with the widgets.
+    std::unique_ptr<TimelinePane> timeline_;
     bool showsFrames_ = false;
     bool fittedShown_ = false;  // fitted into the screen with the window manager's frame
     std::unique_ptr<ViewFonts> fonts_;

@@ -36,6 +36,15 @@ BoxCategory CategoryOfStatus(std::uint32_t status) {
     return BoxCategory::Sound;
 }
 
+BoxCategory WorstCategory(const std::array<std::uint64_t, kBoxCategoryCount>& counts) {
+    for (const CategoryRule& rule : kRules) {
+        if (counts[static_cast<std::size_t>(rule.category)] != 0) {
+            return rule.category;
+        }
+    }
+    return BoxCategory::Sound;
+}
+
 std::string_view CategoryName(BoxCategory category) {
     for (const CategoryRule& rule : kRules) {
         if (rule.category == category) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,6 +14,9 @@ inline constexpr std::size_t kBoxCategoryCount = 6;
 
 // The category of a frame's frameStatus bits (a record without a protocol: kLineError or 0).
 [[nodiscard]] BoxCategory CategoryOfStatus(std::uint32_t status);
+
+// The worst category of which `counts` (by category) has any: Sound when it has none else.
+[[nodiscard]] BoxCategory WorstCategory(const std::array<std::uint64_t, kBoxCategoryCount>& counts);
 
 // "sound", "exception", "CRC bad", "no response", "line error", "other".
 [[nodiscard]] std::string_view CategoryName(BoxCategory category);

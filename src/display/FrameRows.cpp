@@ -128,6 +128,7 @@ RowOverview::Kinds FrameRows::KindsOf(const AnalysedFrame& frame) {
 
 void FrameRows::Rebuild() {
     ++rowsVersion_;
+    ++reads_;
     rows_.clear();
     shown_.clear();
     overview_.Clear();
@@ -172,6 +173,9 @@ void FrameRows::Amend(const FrameAmendment& amendment) {
         row.responseTicks = amendment.responseTicks;
     }
     ++amendments_;
+    if (amendmentObserver_) {
+        amendmentObserver_(amendment);
+    }
     if (index >= judged_) {
         return;  // judged with the others when its turn comes
     }
@@ -207,6 +211,7 @@ bool FrameRows::Update(std::optional<std::int64_t> now) {
         judged_ = 0;
         analyzer_.reset();
         ++rowsVersion_;
+        ++reads_;
         outOfMemory_ = true;
         return false;
     }
@@ -253,6 +258,30 @@ bool FrameRows::Read(std::optional<std::int64_t> now) {
     }
     Take(made);
     return Judge(start + budget_);
+}
+
+std::optional<std::size_t> FrameRows::ShownRowOfFrame(std::size_t index) const {
+    if (!filter_.IsActive()) {
+        return index < rows_.size() ? std::optional<std::size_t>(index) : std::nullopt;
+    }
+    if (shown_.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t after = shown_.LowerBound(index);
+    if (after < shown_.size() && shown_[after] == index) {
+        return after;
+    }
+    if (after == 0) {
+        return 0;
+    }
+    if (after == shown_.size() || index >= rows_.size()) {
+        return after - 1;
+    }
+    // The nearer in time of the shown frames on either side; the earlier of two as near.
+    const std::int64_t at = rows_[index].frame.firstTicks;
+    const std::int64_t before = at - rows_[shown_[after - 1]].frame.firstTicks;
+    const std::int64_t later = rows_[shown_[after]].frame.firstTicks - at;
+    return later < before ? after : after - 1;
 }
 
 std::string FrameRows::CellText(std::size_t row, int column) const {

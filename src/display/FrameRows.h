@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,12 @@ class FrameRows {
     [[nodiscard]] const AnalysedFrame& Row(std::size_t row) const {
         return rows_.at(filter_.IsActive() ? shown_.at(row) : row);
     }
+    // Frame `index` of every frame read, shown or not (the order they were read in). Throws
+    // std::out_of_range for a frame that does not exist.
+    [[nodiscard]] const AnalysedFrame& Frame(std::size_t index) const { return rows_.at(index); }
+    // The shown row of frame `index`, or while the filter hides it the shown row nearest to it in
+    // time; none while no row is shown.
+    [[nodiscard]] std::optional<std::size_t> ShownRowOfFrame(std::size_t index) const;
     // The cells of frameCells::kHeadings.
     [[nodiscard]] std::string CellText(std::size_t row, int column) const;
     // The row's cells separated by TAB, as `kovtool frames` prints them.
@@ -92,8 +99,6 @@ class FrameRows {
     // transaction's or value's); none when no row shown is that frame.
     [[nodiscard]] std::optional<std::size_t> RowOfFrame(std::int64_t ticks,
                                                         std::uint64_t record) const;
-    // The capture's first record's time, which the Time column counts from (0 before any).
-    [[nodiscard]] std::int64_t Origin() const { return origin_.value_or(0); }
     // The statistics of the rows shown.
     [[nodiscard]] FrameStatistics Statistics() const;
     [[nodiscard]] std::int64_t Frequency() const { return frequency_; }
@@ -102,6 +107,17 @@ class FrameRows {
     [[nodiscard]] std::uint64_t RowsVersion() const { return rowsVersion_; }
     // Changes whenever a row shown earlier changes its cells (a request answered or given up).
     [[nodiscard]] std::uint64_t AmendmentCount() const { return amendments_; }
+    // Changes whenever the capture is read again from its first record (a new capture, other
+    // options or ports): the frames read so far are gone.
+    [[nodiscard]] std::uint64_t Reads() const { return reads_; }
+    // Told of each amendment to a frame read earlier (its index is `amendment.sequence`), once it
+    // holds; none by default.
+    void SetAmendmentObserver(std::function<void(const FrameAmendment&)> observer) {
+        amendmentObserver_ = std::move(observer);
+    }
+    // When the capture's first record came (ticks of its counter): seconds in the Time column
+    // count from it. None before a record is read.
+    [[nodiscard]] std::optional<std::int64_t> Origin() const { return origin_; }
     // The channels a capture of `store` is read with (PlanChannels), from its first records and
     // the channels set: a port that speaks later takes a channel still free.
     [[nodiscard]] std::array<PlannedPort, 2> ChannelsOf(const RecordStore& store) const;
@@ -156,6 +172,8 @@ class FrameRows {
     std::size_t judged_ = 0;              // the frames judged so far
     std::uint64_t rowsVersion_ = 0;
     std::uint64_t amendments_ = 0;
+    std::uint64_t reads_ = 0;
+    std::function<void(const FrameAmendment&)> amendmentObserver_;
     CKovBloc record_{0};
     std::chrono::microseconds budget_ = kDefaultBudget;
 };

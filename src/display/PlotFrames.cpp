@@ -9,11 +9,11 @@
 namespace korvane {
 
 PlotFrames::PlotFrames(const FrameRows& rows, const std::array<LineSettings, 2>& lines)
-    : origin(rows.Origin()),
+    : origin(rows.Origin().value_or(0)),
       frequency(rows.Frequency()),
       rowCount(rows.RowCount()),
       lines(lines),
-      load(rows.Origin(), rows.Frequency(), lines) {
+      load(rows.Origin().value_or(0), rows.Frequency(), lines) {
     FrameStatistics statistics;
     std::set<int> named;
     for (std::size_t row = 0; row < rowCount; ++row) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSplitter>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -26,6 +28,8 @@
 #include "FileImage.h"
 #include "KorvaneVersion.h"
 #include "TestRecords.h"
+#include "TimelinePane.h"
+#include "TimelineView.h"
 
 namespace korvane {
 namespace {
@@ -75,11 +79,12 @@ TEST_F(MainFrameTest, MenusCarryEveryItemWithItsTextAndShortcut) {
                            "Toggle &Mark\tCtrl+F2", "Nex&t Mark\tF2", "Pre&vious Mark\tShift+F2",
                            "M&arks..."}));
     EXPECT_EQ(frame.Action(57634)->shortcuts().size(), 2);  // Ctrl+C and Ctrl+Insert
-    EXPECT_EQ(MenuTexts(menus[3]->menu()),
-              QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update",
-                           "Follow &New Rows", "-", "E&xpert Mode", "&ASCII Mode", "&Binary Mode",
-                           "F&rames Mode", "Frames S&ettings...", "Statisti&cs...", "-",
-                           "Time F&ormat", "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
+    EXPECT_EQ(
+        MenuTexts(menus[3]->menu()),
+        QStringList({"&Toolbar", "&Status Bar", "F&ilter Bar", "Force &Update", "Follow &New Rows",
+                     "Time&line", "-", "E&xpert Mode", "&ASCII Mode", "&Binary Mode",
+                     "F&rames Mode", "Frames S&ettings...", "Statisti&cs...", "-", "Time F&ormat",
+                     "-", "&Font...", "&Printer Font...", "&Mirror Font"}));
     EXPECT_EQ(MenuTexts(menus[4]->menu()), QStringList({"&About Korvane..."}));
 }
 
@@ -336,6 +341,45 @@ namespace {
 
 // The first window fits the screen; size, position and dragged column widths are kept for the
 // next start.
+// The timeline under the list is shown the first time; whether it is shown and how tall it was
+// dragged are what the next window starts with.
+TEST(MainFrameTimeline, ShownFirstAndItsChoiceAndHeightAreKept) {
+    test::MemoryProfile profile;
+    test::ScriptedPrompts prompts;
+    CKorvaneApp app(profile, prompts);
+    constexpr int kTimeline = 32815;
+    {
+        CMainFrame frame(app);
+        frame.show();
+        frame.resize(900, 700);
+        QWidget& timeline = frame.TimelineArea().View();
+        EXPECT_TRUE(timeline.isVisible());
+        EXPECT_TRUE(frame.Action(kTimeline)->isChecked());
+        auto* splitter = qobject_cast<QSplitter*>(timeline.parentWidget());
+        ASSERT_NE(splitter, nullptr);
+        const int both = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({both - 234, 234});
+        EXPECT_TRUE(frame.close());
+    }
+    EXPECT_EQ(profile.entries["Window/TimelineHeight"], "234");
+    {
+        CMainFrame frame(app);
+        frame.show();
+        EXPECT_EQ(frame.TimelineArea().View().height(), 234);
+        frame.Action(kTimeline)->trigger();
+        EXPECT_FALSE(frame.TimelineArea().View().isVisible());
+        EXPECT_FALSE(frame.Action(kTimeline)->isChecked());
+        EXPECT_TRUE(frame.close());
+    }
+    CMainFrame again(app);
+    again.show();
+    EXPECT_FALSE(again.TimelineArea().View().isVisible());
+    EXPECT_FALSE(again.Action(kTimeline)->isChecked());
+    again.Action(kTimeline)->trigger();
+    EXPECT_TRUE(again.TimelineArea().View().isVisible());
+    EXPECT_EQ(again.TimelineArea().View().height(), 234);
+}
+
 TEST(MainFrameGeometry, FirstWindowFitsTheScreenAndTheNextStartsWhereItWasLeft) {
     test::MemoryProfile profile;
     test::ScriptedPrompts prompts;
