@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
 
     korvane::CMainFrame frame(app);
     prompts.SetParent(&frame);
-    frame.resize(1000, 560);
+    frame.resize(1000, 700);
     frame.show();
     if (!CaptureDemo(app, link)) {
         std::cerr << "korvane-screenshots: the demo capture did not run\n";
