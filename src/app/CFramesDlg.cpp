@@ -16,6 +16,8 @@ const std::pair<FrameOptions::Protocol, const char*> kProtocols[] = {
     {FrameOptions::Protocol::ModbusRtu, "Modbus RTU"},
     {FrameOptions::Protocol::ModbusAscii, "Modbus ASCII"},
     {FrameOptions::Protocol::Dnp3, "DNP3"},
+    {FrameOptions::Protocol::Iec101, "IEC 60870-5-101"},
+    {FrameOptions::Protocol::Iec103, "IEC 60870-5-103"},
     {FrameOptions::Protocol::Nmea, "NMEA 0183"},
     {FrameOptions::Protocol::Lines, "Text lines"},
     {FrameOptions::Protocol::Silence, "Silence only"},

@@ -125,8 +125,9 @@ void ExtcapInterfaces::WriteConfig(const ExtcapInterface& interface, std::ostrea
     Value(out, 10, "none", "None (a packet per read)", true);
     for (const auto protocol :
          {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::ModbusAscii,
-          FrameOptions::Protocol::Dnp3, FrameOptions::Protocol::Nmea, FrameOptions::Protocol::Lines,
-          FrameOptions::Protocol::Silence}) {
+          FrameOptions::Protocol::Dnp3, FrameOptions::Protocol::Iec101,
+          FrameOptions::Protocol::Iec103, FrameOptions::Protocol::Nmea,
+          FrameOptions::Protocol::Lines, FrameOptions::Protocol::Silence}) {
         Value(out, 10, FrameOptions::NameOf(protocol), FrameOptions::NameOf(protocol), false);
     }
     out << "arg {number=11}{call=--master}{display=Master's channel}{type=selector}"
