@@ -124,7 +124,7 @@ TEST(Ft12Framer, CutsFramesByTheirStartsAndSizesAndEndsDamagedOnesWhereTheyCanEn
         std::vector<Record> records;
         std::vector<std::string> rows;
     };
-    const std::string interrogation = std::string("1: ") + kInterrogationSummary + " |  <req>";
+    const std::string interrogation = std::string("1: ") + kInterrogationSummary + " |  <req> +";
     const std::string singlePoint = std::string("2: ") + kSinglePointSummary + " |  <resp>";
     const Case cases[] = {
         {"a request and its response, each in one record",
@@ -138,8 +138,11 @@ TEST(Ft12Framer, CutsFramesByTheirStartsAndSizesAndEndsDamagedOnesWhereTheyCanEn
          {{1, 100'000, std::string(kRequestStatus) + " " + kInterrogation},
           {2, 150'000, "E5 68 09 09 68 08 01"},
           {2, 170'000, "01 01 03 01 64 00 01 74 16"}},
-         {"1: Primary Request Link Status FCB 0 FCV 0, address 1 |  <req>", interrogation,
-          "2: Single character E5 (acknowledgement) |  <resp>", singlePoint}},
+         // The first request is answered by none (the next request came), the second by E5;
+         // the user data then answer no request.
+         {"1: Primary Request Link Status FCB 0 FCV 0, address 1 | no response <req>",
+          interrogation, "2: Single character E5 (acknowledgement) |  <resp>",
+          std::string("2: ") + kSinglePointSummary + " | unexpected <resp>"}},
         {"bytes before a start, a damaged frame",
          FrameOptions::Protocol::Iec101,
          1,
@@ -147,8 +150,8 @@ TEST(Ft12Framer, CutsFramesByTheirStartsAndSizesAndEndsDamagedOnesWhereTheyCanEn
          {"2: 2 bytes | incomplete",
           "2: Secondary User Data Respond ACD 0 DFC 0, address 1: M_SP_NA_1 Single-point "
           "information, 1 object, COT Spontaneous (3), CA 1, IOA 100 | checksum bad (expected "
-          "73) <resp>",
-          "2: Single character E5 (acknowledgement) |  <resp>"}},
+          "73), unexpected <resp>",
+          "2: Single character E5 (acknowledgement) | unexpected <resp>"}},
         {"a header whose lengths differ runs to the next start",
          FrameOptions::Protocol::Iec101,
          1,
@@ -159,13 +162,13 @@ TEST(Ft12Framer, CutsFramesByTheirStartsAndSizesAndEndsDamagedOnesWhereTheyCanEn
          FrameOptions::Protocol::Iec101,
          2,
          {{1, 100'000, "10 49 01 02 4C 16 E5"}},
-         {"1: Primary Request Link Status FCB 0 FCV 0, address 513 |  <req>",
+         {"1: Primary Request Link Status FCB 0 FCV 0, address 513 |  <req> +",
           "1: Single character E5 (acknowledgement) |  <resp>"}},
         {"103 takes a one-byte link address whatever the setting",
          FrameOptions::Protocol::Iec103,
          2,
          {{1, 100'000, std::string(kRequestStatus) + " " + kLinkStatus}},
-         {"1: Primary Request Link Status FCB 0 FCV 0, address 1 |  <req>",
+         {"1: Primary Request Link Status FCB 0 FCV 0, address 1 |  <req> +",
           "1: Secondary Link Status ACD 0 DFC 0, address 1 |  <resp>"}},
         {"a frame left unfinished ends at a silence",
          FrameOptions::Protocol::Iec101,
@@ -183,6 +186,62 @@ TEST(Ft12Framer, CutsFramesByTheirStartsAndSizesAndEndsDamagedOnesWhereTheyCanEn
         FrameOptions options;
         options.protocol = c.protocol;
         options.linkAddressSize = c.addressSize;
+        std::vector<std::unique_ptr<CKovBloc>> records;
+        for (const Record& record : c.records) {
+            records.push_back(RecordOf(record.port, record.micros, Hex(record.hex)));
+        }
+        EXPECT_EQ(AnalysedRows(options, LineSettings{9600, 8, 'N', 1}, records), c.rows) << c.what;
+    }
+}
+
+// A primary request waits for the next secondary frame of its link address, or E5; User Data No
+// Reply and a broadcast wait for none.
+TEST(Ft12Transactions, PairsARequestWithTheNextResponseOfItsLinkAddress) {
+    struct Record {
+        std::int32_t port;
+        std::int64_t micros;
+        std::string hex;
+    };
+    const std::string status1 = "Primary Request Link Status FCB 0 FCV 0, address 1 | ";
+    const struct {
+        const char* what;
+        std::vector<Record> records;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"answered by its address",
+         {{1, 100'000, kRequestStatus}, {2, 150'000, kLinkStatus}},
+         {"1: " + status1 + " <req> +",
+          "2: Secondary Link Status ACD 0 DFC 0, address 1 |  <resp>"}},
+        // Station 2's Link Status: 0B + 02 = 0D.
+        // The request still waits (the capture ends before its timeout).
+        {"answered by another address",
+         {{1, 100'000, kRequestStatus}, {2, 150'000, "10 0B 02 0D 16"}},
+         {"1: " + status1 + " <req>",
+          "2: Secondary Link Status ACD 0 DFC 0, address 2 | unexpected <resp>"}},
+        {"answered by E5",
+         {{1, 100'000, kRequestStatus}, {2, 150'000, "E5"}},
+         {"1: " + status1 + " <req> +", "2: Single character E5 (acknowledgement) |  <resp>"}},
+        {"unanswered beyond the timeout",
+         {{1, 100'000, kRequestStatus}, {2, 2'500'000, kLinkStatus}},
+         {"1: " + status1 + "no response <req>",
+          "2: Secondary Link Status ACD 0 DFC 0, address 1 | unexpected <resp>"}},
+        // User Data No Reply to station 1 and User Data Confirm to the broadcast address FF:
+        // neither waits, the Link Status after them answers nothing. Their checksums: 44 + 01 +
+        // 64 + 01 + 06 + 01 + 00 + 00 + 14 = C5; 73 + FF + 64 + 01 + 06 + 01 + 00 + 00 + 14 =
+        // 1F2, so F2.
+        {"no reply expected",
+         {{1, 100'000, "68 09 09 68 44 01 64 01 06 01 00 00 14 C5 16"},
+          {1, 200'000, "68 09 09 68 73 FF 64 01 06 01 00 00 14 F2 16"},
+          {2, 250'000, kLinkStatus}},
+         {"1: Primary User Data No Reply FCB 0 FCV 0, address 1: C_IC_NA_1 Interrogation "
+          "command, 1 object, COT Activation (6), CA 1, IOA 0 |  <req>",
+          "1: Primary User Data Confirm FCB 1 FCV 1, address 255: C_IC_NA_1 Interrogation "
+          "command, 1 object, COT Activation (6), CA 1, IOA 0 |  <req>",
+          "2: Secondary Link Status ACD 0 DFC 0, address 1 | unexpected <resp>"}},
+    };
+    FrameOptions options;
+    options.protocol = FrameOptions::Protocol::Iec101;
+    for (const auto& c : cases) {
         std::vector<std::unique_ptr<CKovBloc>> records;
         for (const Record& record : c.records) {
             records.push_back(RecordOf(record.port, record.micros, Hex(record.hex)));
