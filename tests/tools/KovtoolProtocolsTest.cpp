@@ -53,6 +53,8 @@ struct Exchange {
     const char* trigger;  // what the capture's trigger on a bad check says of the damaged frame
     const char* script = nullptr;        // the script's exchange, where not the protocol's name
     std::vector<std::string> options{};  // given to each kovtool command after the protocol
+    // Each request is answered by the frame after it: both rows tell the response time.
+    bool paired = false;
 };
 
 const std::string kRead = "Unconfirmed User Data from master 1024 to 1, transport FIR FIN seq 0: ";
@@ -165,6 +167,9 @@ const Exchange kIec101{
         {"2", "Secondary NACK No Data ACD 0 DFC 0, address 3", "", "0x10|0||||9|3|||||0x0c"},
     },
     "trigger: CRC bad on COM2 (record ",
+    nullptr,
+    {},
+    true,
 };
 
 // Replaces the first `from` in `text` by `to`, where there is one.
@@ -179,6 +184,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 Exchange Iec101TwoByteAddresses() {
     Exchange exchange = kIec101;
     exchange.script = "iec101-2";
+    exchange.paired = true;
     exchange.options = {"--link-address", "2"};
     exchange.tsharkArgs.insert(exchange.tsharkArgs.begin(),
                                {"-o", "iec60870_101.linkaddr_len:2 octet"});
@@ -257,6 +263,9 @@ const Exchange kIec103{
         {"2", "Secondary NACK No Data ACD 0 DFC 0, address 5", "", "0x10|0||||9|5||||||||0x0e"},
     },
     "trigger: CRC bad on COM2 (record ",
+    nullptr,
+    {},
+    true,
 };
 
 void PrintTo(const Exchange* exchange, std::ostream* out) {
@@ -327,6 +336,9 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
             auto cells = Cells(line, '\t');
             cells.resize(8);
             rows.push_back(cells[0] + " | " + cells[5] + " | " + cells[6]);
+            if (exchange.paired) {
+                EXPECT_FALSE(cells[7].empty()) << "no response time: " << line;
+            }
         }
         std::vector<std::string> expected;
         for (const Expected& frame : exchange.frames) {
