@@ -134,6 +134,10 @@ void ExtcapInterfaces::WriteConfig(const ExtcapInterface& interface, std::ostrea
            "{tooltip=The channel whose bytes are sent (TX start, outbound)}\n";
     Value(out, 11, "1", "Channel 1", true);
     Value(out, 11, "2", "Channel 2", false);
+    out << "arg {number=12}{call=--link-address}{display=IEC 101 link address}{type=selector}"
+           "{tooltip=Bytes of an IEC 60870-5-101 link address}\n";
+    Value(out, 12, "1", "1 byte", true);
+    Value(out, 12, "2", "2 bytes", false);
 }
 
 }  // namespace korvane::kovtool
