@@ -1,9 +1,9 @@
 // Each framer of the frames box on a capture of 1M records of its protocol beside Modbus RTU's on
 // the frames benches' poll in the same run: the same master polling three units (one never
-// answers, every 101st answer damaged), as Modbus RTU, Modbus ASCII and DNP3. Each is cut, checked,
-// read and paired as the window and kovtool do it. Goal: each at most as slow as Modbus RTU
-// (ratio <= 1.00); their frames are longer (ASCII twice the bytes, DNP3 three times), so the
-// bytes per second are told too.
+// answers, every 101st answer damaged), as Modbus RTU, Modbus ASCII, DNP3 and IEC 60870-5-101 and
+// -103 (FT 1.2 frames). Each is cut, checked, read and paired as the window and kovtool do it.
+// Goal: each at most as slow as Modbus RTU (ratio <= 1.00); their frames are longer (ASCII twice
+// the bytes, DNP3 three times), so the bytes per second are told too.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -72,6 +72,25 @@ std::vector<std::uint8_t> Dnp3Frame(std::uint8_t control, std::uint16_t destinat
     return frame;
 }
 
+// An FT 1.2 frame: `10 C A CS 16` without an ASDU, `68 L L 68 C A ASDU CS 16` with one.
+std::vector<std::uint8_t> Ft12Frame(std::uint8_t control, std::uint8_t address,
+                                    const std::vector<std::uint8_t>& asdu) {
+    static const CheckCalculator sum(checkCatalogue::kSum8);
+    std::vector<std::uint8_t> body{control, address};
+    body.insert(body.end(), asdu.begin(), asdu.end());
+    std::vector<std::uint8_t> frame;
+    if (asdu.empty()) {
+        frame = {0x10};
+    } else {
+        const auto length = static_cast<std::uint8_t>(body.size());
+        frame = {0x68, length, length, 0x68};
+    }
+    frame.insert(frame.end(), body.begin(), body.end());
+    frame.push_back(static_cast<std::uint8_t>(sum.Compute(body)));
+    frame.push_back(0x16);
+    return frame;
+}
+
 std::unique_ptr<CKovBloc> Record(std::int64_t now, std::int32_t port,
                                  const std::vector<std::uint8_t>& bytes) {
     auto record = std::make_unique<CKovBloc>(now);
@@ -101,6 +120,27 @@ Records Capture(FrameOptions::Protocol protocol) {
                                      0x01, value, 0x12, 0x01, 0x78, 0x56, 0x01, 0xBC, 0x9A});
             if (i % 101 == 0) {
                 answer[20] ^= 0x10;
+            }
+            records.push_back(Record(now, 2, answer));
+            now += 20'000'000;
+            continue;
+        }
+        if (protocol == FrameOptions::Protocol::Iec101 ||
+            protocol == FrameOptions::Protocol::Iec103) {
+            // A master asks three stations for class 1 data; the third never answers, the others
+            // answer with a measured value.
+            const auto station = static_cast<std::uint8_t>(1 + i % 3);
+            records.push_back(Record(now, 1, Ft12Frame(i % 2 == 0 ? 0x7A : 0x5A, station, {})));
+            now += 5'000'000;
+            if (station == 3) {
+                now += 100'000'000;
+                continue;
+            }
+            const auto value = static_cast<std::uint8_t>(i);
+            auto answer = Ft12Frame(0x08, station,
+                                    {0x09, 0x01, 0x03, station, 0x01, 0x40, value, 0x12, 0x00});
+            if (i % 101 == 0) {
+                answer[10] ^= 0x10;
             }
             records.push_back(Record(now, 2, answer));
             now += 20'000'000;
@@ -170,9 +210,9 @@ int main() {
                 kRecords);
     const Figures rtu = Analyse(FrameOptions::Protocol::ModbusRtu);
     int status = 0;
-    for (const auto protocol :
-         {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::ModbusAscii,
-          FrameOptions::Protocol::Dnp3}) {
+    for (const auto protocol : {FrameOptions::Protocol::ModbusRtu,
+                                FrameOptions::Protocol::ModbusAscii, FrameOptions::Protocol::Dnp3,
+                                FrameOptions::Protocol::Iec101, FrameOptions::Protocol::Iec103}) {
         const Figures figures =
             protocol == FrameOptions::Protocol::ModbusRtu ? rtu : Analyse(protocol);
         const double ratio = figures.seconds / rtu.seconds;

@@ -16,6 +16,8 @@ const std::pair<FrameOptions::Protocol, const char*> kProtocols[] = {
     {FrameOptions::Protocol::ModbusRtu, "Modbus RTU"},
     {FrameOptions::Protocol::ModbusAscii, "Modbus ASCII"},
     {FrameOptions::Protocol::Dnp3, "DNP3"},
+    {FrameOptions::Protocol::Iec101, "IEC 60870-5-101"},
+    {FrameOptions::Protocol::Iec103, "IEC 60870-5-103"},
     {FrameOptions::Protocol::Nmea, "NMEA 0183"},
     {FrameOptions::Protocol::Lines, "Text lines"},
     {FrameOptions::Protocol::Silence, "Silence only"},
@@ -40,6 +42,9 @@ CFramesDlg::CFramesDlg(QWidget* parent) : QDialog(parent) {
     auto* gapRow = new QHBoxLayout;
     gapRow->addWidget(gap, 1);
     gapRow->addWidget(gapUnit);
+    linkAddress = new QComboBox;
+    linkAddress->addItem("1 byte", 1);
+    linkAddress->addItem("2 bytes", 2);
     timeout = new QSpinBox;
     timeout->setRange(1, 600'000);
     timeout->setSuffix(" ms");
@@ -54,6 +59,7 @@ CFramesDlg::CFramesDlg(QWidget* parent) : QDialog(parent) {
     auto* gapLabel = new QLabel("&Gap that ends a frame:");
     gapLabel->setBuddy(gap);
     form->addRow(gapLabel, gapRow);
+    form->addRow("IEC 101 &link address:", linkAddress);
     form->addRow("&Timeout of a request:", timeout);
     form->addRow(buttons);
 }
@@ -70,6 +76,7 @@ void CFramesDlg::LoadControls() {
     } else {
         gap->clear();
     }
+    linkAddress->setCurrentIndex(options.linkAddressSize == 2 ? 1 : 0);
     timeout->setValue(static_cast<int>(options.timeoutMicroseconds / 1000));
 }
 
@@ -87,6 +94,7 @@ void CFramesDlg::accept() {
             options.gapCharacters = value;
         }
     }
+    options.linkAddressSize = linkAddress->currentData().toInt();
     options.timeoutMicroseconds = static_cast<std::int64_t>(timeout->value()) * 1000;
     QDialog::accept();
 }

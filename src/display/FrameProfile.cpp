@@ -47,6 +47,7 @@ FrameOptions Read(const Profile& profile) {
             options.gapMicroseconds = static_cast<std::int64_t>(*gap * 1000.0);
         }
     }
+    options.linkAddressSize = profile.ReadInt(kSection, "LinkAddress", 1) == 2 ? 2 : 1;
     const int timeout = profile.ReadInt(kSection, "Timeout", 1000);
     if (timeout > 0) {
         options.timeoutMicroseconds = static_cast<std::int64_t>(timeout) * 1000;
@@ -67,6 +68,12 @@ void Write(Profile& profile, const FrameOptions& options) {
     } else {
         profile.RemoveEntry(kSection, "Gap");
         profile.RemoveEntry(kSection, "GapUnit");
+    }
+    // Written only where it is not the usual one byte, so that other settings write as before.
+    if (options.linkAddressSize == 2) {
+        profile.WriteInt(kSection, "LinkAddress", 2);
+    } else {
+        profile.RemoveEntry(kSection, "LinkAddress");
     }
     profile.WriteInt(kSection, "Timeout", static_cast<int>(options.timeoutMicroseconds / 1000));
 }

@@ -52,6 +52,9 @@ struct Frame {
     // a packet of Wireshark's holds 256 KiB at most.
     bool cut = false;
     FrameRole role = FrameRole::Unknown;
+    // Bytes of a link frame's address, where a setting of the protocol decides it (0 where the
+    // protocol has none).
+    std::uint8_t addressSize = 0;
 };
 
 }  // namespace korvane

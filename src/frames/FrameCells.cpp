@@ -5,6 +5,7 @@
 #include <span>
 
 #include "Dnp3Message.h"
+#include "Ft12Message.h"
 #include "ModbusAsciiText.h"
 #include "ModbusFunctions.h"
 #include "NmeaFramer.h"
@@ -13,6 +14,15 @@
 namespace korvane::frameCells {
 
 namespace {
+
+// The FT 1.2 frame of a row of IEC 60870-5-101 or -103.
+Ft12Message Ft12Of(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
+    return Ft12Message::Read(row.frame.bytes,
+                             protocol == FrameOptions::Protocol::Iec103
+                                 ? Ft12Message::Standard::Iec103
+                                 : Ft12Message::Standard::Iec101,
+                             row.frame.addressSize);
+}
 
 std::string NmeaSummary(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 6 || (bytes[0] != '$' && bytes[0] != '!')) {
@@ -131,6 +141,16 @@ void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Pro
                 return;
             }
             break;
+        case FrameOptions::Protocol::Iec101:
+        case FrameOptions::Protocol::Iec103:
+            if ((row.status & frameStatus::kIncomplete) == 0) {
+                const Ft12Message message = Ft12Of(row, protocol);
+                if (message.kind != Ft12Message::Kind::None) {
+                    message.AppendSummary(out);
+                    return;
+                }
+            }
+            break;
         case FrameOptions::Protocol::Silence:
             break;
     }
@@ -221,6 +241,12 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
             add(lrc);
         } else if (protocol == FrameOptions::Protocol::Dnp3) {
             add(Dnp3Message::Read(row.frame.bytes).Problem());
+        } else if (const std::string problem = protocol == FrameOptions::Protocol::Iec101 ||
+                                                       protocol == FrameOptions::Protocol::Iec103
+                                                   ? Ft12Of(row, protocol).Problem()
+                                                   : std::string();
+                   !problem.empty()) {
+            add(problem);
         } else {
             add("checksum bad");
         }

@@ -6,13 +6,28 @@
 
 namespace korvane {
 
+namespace {
+
+// Whether the protocol's frames carry link addresses that pair a request with its response.
+bool PairsByLinkAddress(FrameOptions::Protocol protocol) {
+    return protocol == FrameOptions::Protocol::Iec101 || protocol == FrameOptions::Protocol::Iec103;
+}
+
+}  // namespace
+
 FrameDecoder::FrameDecoder(const FrameOptions& options, std::int64_t frequency,
                            ModbusTransactions::Handing handing)
     : protocol_(options.protocol),
-      transactions_(options.timeoutMicroseconds * frequency / 1'000'000, handing) {}
+      transactions_(options.timeoutMicroseconds * frequency / 1'000'000, handing,
+                    PairsByLinkAddress(options.protocol) ? ModbusTransactions::Pairing::LinkAddress
+                                                         : ModbusTransactions::Pairing::Modbus) {}
+
+bool FrameDecoder::Pairs() const {
+    return FrameOptions::CarriesModbus(protocol_) || PairsByLinkAddress(protocol_);
+}
 
 std::vector<AnalysedFrame>& FrameDecoder::Incoming() {
-    return FrameOptions::CarriesModbus(protocol_) ? transactions_.Incoming() : incoming_;
+    return Pairs() ? transactions_.Incoming() : incoming_;
 }
 
 void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
@@ -47,7 +62,7 @@ void FrameDecoder::Settle(std::vector<AnalysedFrame>& out) {
             }
         }
     }
-    if (modbus) {
+    if (Pairs()) {
         transactions_.Settle(out);
     } else {
         HandOver(incoming_, out);

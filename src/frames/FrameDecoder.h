@@ -11,7 +11,8 @@ namespace korvane {
 
 // Reads the frames a splitter cut, in the order their first bytes arrived: each frame's status
 // from its framing, and for Modbus RTU and ASCII the message it carries and the pairing of requests
-// with responses. Frames go out once what follows cannot change them.
+// with responses (for IEC 60870-5-101 and -103 their pairing by link address). Frames go out once
+// what follows cannot change them.
 class FrameDecoder {
   public:
     FrameDecoder(const FrameOptions& options, std::int64_t frequency,
@@ -32,8 +33,11 @@ class FrameDecoder {
     [[nodiscard]] std::vector<FrameAmendment>& Amendments() { return transactions_.Amendments(); }
 
   private:
+    // Whether the protocol's requests are paired with their responses.
+    [[nodiscard]] bool Pairs() const;
+
     FrameOptions::Protocol protocol_;
-    ModbusTransactions transactions_;      // holds the incoming frames for Modbus
+    ModbusTransactions transactions_;      // holds the incoming frames of a protocol that pairs
     std::vector<AnalysedFrame> incoming_;  // for the other protocols
     std::size_t read_ = 0;                 // incoming frames read; those after are new
 };

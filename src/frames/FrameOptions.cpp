@@ -3,8 +3,9 @@
 namespace korvane {
 
 std::optional<FrameOptions::Protocol> FrameOptions::ProtocolNamed(const std::string& name) {
-    for (const Protocol protocol : {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines,
-                                    Protocol::Silence, Protocol::ModbusAscii, Protocol::Dnp3}) {
+    for (const Protocol protocol :
+         {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines, Protocol::Silence,
+          Protocol::ModbusAscii, Protocol::Dnp3, Protocol::Iec101, Protocol::Iec103}) {
         if (name == NameOf(protocol)) {
             return protocol;
         }
@@ -26,6 +27,10 @@ const char* FrameOptions::NameOf(Protocol protocol) {
             return "modbus-ascii";
         case Protocol::Dnp3:
             return "dnp3";
+        case Protocol::Iec101:
+            return "iec101";
+        case Protocol::Iec103:
+            return "iec103";
     }
     return "";
 }

@@ -8,7 +8,7 @@ namespace korvane {
 
 // How a capture is cut into frames and read.
 struct FrameOptions {
-    enum class Protocol { ModbusRtu, Nmea, Lines, Silence, ModbusAscii, Dnp3 };
+    enum class Protocol { ModbusRtu, Nmea, Lines, Silence, ModbusAscii, Dnp3, Iec101, Iec103 };
     Protocol protocol = Protocol::ModbusRtu;
     // The silence that ends a frame of the silence-only protocol (and, when given, of Modbus RTU
     // instead of its 3.5 character times): in microseconds or in character times.
@@ -20,8 +20,11 @@ struct FrameOptions {
     int masterChannel = 0;
     // A request with no response within this time is "no response".
     std::int64_t timeoutMicroseconds = 1'000'000;
+    // Bytes of an IEC 60870-5-101 link address, 1 or 2 (IEC 60870-5-103's is always 1).
+    int linkAddressSize = 1;
 
-    // "modbus-rtu", "nmea", "lines", "silence", "modbus-ascii", "dnp3"; nullopt for another name.
+    // "modbus-rtu", "nmea", "lines", "silence", "modbus-ascii", "dnp3", "iec101", "iec103";
+    // nullopt for another name.
     [[nodiscard]] static std::optional<Protocol> ProtocolNamed(const std::string& name);
     [[nodiscard]] static const char* NameOf(Protocol protocol);
     // Whether frames of the protocol carry Modbus messages, read and paired as Modbus RTU's.

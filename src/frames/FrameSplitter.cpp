@@ -4,6 +4,7 @@
 
 #include "CharacterTime.h"
 #include "Dnp3Framer.h"
+#include "Ft12Framer.h"
 #include "LineFramer.h"
 #include "ModbusAsciiFramer.h"
 #include "ModbusRtuFramer.h"
@@ -60,6 +61,12 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettin
             // batches put pauses inside frames.
             return std::make_unique<Dnp3Framer>(
                 std::max(gap, kBatchPauseMicroseconds * frequency / 1'000'000));
+        case FrameOptions::Protocol::Iec101:
+        case FrameOptions::Protocol::Iec103:
+            // As DNP3's: the frames' starts and sizes decide.
+            return std::make_unique<Ft12Framer>(
+                std::max(gap, kBatchPauseMicroseconds * frequency / 1'000'000),
+                options.protocol == FrameOptions::Protocol::Iec101 ? options.linkAddressSize : 1);
         case FrameOptions::Protocol::Silence:
             break;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Ft12Message.h"
+
 namespace korvane {
 
 void ModbusTransactions::GiveUp() {
@@ -33,28 +35,61 @@ void ModbusTransactions::HandDecided(std::vector<AnalysedFrame>& out) {
     settled_ = held_.size();
 }
 
+std::optional<ModbusTransactions::Turn> ModbusTransactions::TurnOf(
+    const AnalysedFrame& frame) const {
+    if ((frame.status & frameStatus::kIncomplete) != 0) {
+        return std::nullopt;
+    }
+    Turn turn;
+    if (pairing_ == Pairing::Modbus) {
+        if (!frame.modbus) {
+            return std::nullopt;
+        }
+        const ModbusMessage& message = *frame.modbus;
+        turn.role = message.role;
+        turn.unit = message.unit;
+        turn.function = message.function;
+        turn.expectsAnswer = message.unit != 0;  // a broadcast is never answered
+        turn.quantity = message.quantity;
+        return turn;
+    }
+    // The standard does not matter to the control field and the link address.
+    const Ft12Message message = Ft12Message::Read(frame.frame.bytes, Ft12Message::Standard::Iec101,
+                                                  frame.frame.addressSize);
+    if (message.kind == Ft12Message::Kind::None) {
+        return std::nullopt;
+    }
+    if (message.kind == Ft12Message::Kind::Single) {
+        turn.role = FrameRole::Response;
+        turn.anyUnit = true;
+        return turn;
+    }
+    const std::uint16_t broadcast = message.addressSize == 2 ? 0xFFFF : 0xFF;
+    turn.role = message.Primary() ? FrameRole::Request : FrameRole::Response;
+    turn.unit = message.address;
+    turn.expectsAnswer = message.Function() != 4 && message.address != broadcast;
+    return turn;
+}
+
 void ModbusTransactions::Pair(AnalysedFrame& frame, std::size_t index) {
     if (waiting_ && frame.frame.firstTicks - waiting_->lastTicks > timeoutTicks_) {
         GiveUp();
     }
-    if (!frame.modbus || (frame.status & frameStatus::kIncomplete) != 0) {
+    const std::optional<Turn> turn = TurnOf(frame);
+    if (!turn) {
         return;
     }
-    const ModbusMessage& message = *frame.modbus;
-    if (message.role == FrameRole::Request) {
-        GiveUp();                 // a new request: the one before gets no answer any more
-        if (message.unit != 0) {  // a broadcast is never answered
-            waiting_ = Waiting{index,
-                               handedOut_ + index,
-                               message.unit,
-                               message.function,
-                               message.quantity,
-                               frame.frame.lastTicks};
+    if (turn->role == FrameRole::Request) {
+        GiveUp();  // a new request: the one before gets no answer any more
+        if (turn->expectsAnswer) {
+            waiting_ = Waiting{index,          handedOut_ + index, turn->unit,
+                               turn->function, turn->quantity,     frame.frame.lastTicks};
         }
         return;
     }
     // A response.
-    if (waiting_ && waiting_->unit == message.unit && waiting_->function == message.function) {
+    if (waiting_ && (turn->anyUnit || waiting_->unit == turn->unit) &&
+        waiting_->function == turn->function) {
         // Estimates of when bytes came may overlap the two; an answer never comes before.
         const std::int64_t time =
             std::max<std::int64_t>(0, frame.frame.firstTicks - waiting_->lastTicks);
@@ -64,7 +99,7 @@ void ModbusTransactions::Pair(AnalysedFrame& frame, std::size_t index) {
         } else {
             amendments_.push_back({waiting_->sequence, 0, time});
         }
-        if (message.bits && waiting_->quantity &&
+        if (frame.modbus && frame.modbus->bits && waiting_->quantity &&
             frame.modbus->values.size() > *waiting_->quantity) {
             frame.modbus->values.resize(*waiting_->quantity);
         }

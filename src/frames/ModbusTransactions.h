@@ -22,6 +22,10 @@ struct FrameAmendment {
 // response" (a broadcast, unit 0, expects none); a response that matches no waiting request is
 // "unexpected".
 //
+// Link frames of format FT 1.2 (IEC 60870-5-101 and -103, Pairing::LinkAddress) pair the same
+// way by their link address: a primary frame is a request (but for User Data No Reply and a
+// broadcast), answered by the next secondary frame of its address or by `E5`, which names none.
+//
 // Frames are handed on in the order they came, either once the request they follow is answered
 // or given up (Hold: every frame handed over is final), or at once (AsTheyCome: a live view and
 // a live stream see each frame as soon as the line ends it; what is found of a request later
@@ -29,9 +33,11 @@ struct FrameAmendment {
 class ModbusTransactions {
   public:
     enum class Handing { Hold, AsTheyCome };
+    enum class Pairing { Modbus, LinkAddress };
 
-    explicit ModbusTransactions(std::int64_t timeoutTicks, Handing handing = Handing::Hold)
-        : timeoutTicks_(timeoutTicks), handing_(handing) {}
+    explicit ModbusTransactions(std::int64_t timeoutTicks, Handing handing = Handing::Hold,
+                                Pairing pairing = Pairing::Modbus)
+        : timeoutTicks_(timeoutTicks), handing_(handing), pairing_(pairing) {}
 
     // Where the next frames are put, at the end, before Settle reads them: a splitter hands them
     // over here so that they need no further move.
@@ -52,11 +58,22 @@ class ModbusTransactions {
     struct Waiting {
         std::size_t index = 0;  // in held_ (Hold)
         std::uint64_t sequence = 0;
-        std::uint8_t unit = 0;
+        std::uint16_t unit = 0;
         std::uint8_t function = 0;
         std::optional<std::uint16_t> quantity;
         std::int64_t lastTicks = 0;
     };
+    // What pairing reads of a frame: its role, and the unit (or link address) and function a
+    // response must match.
+    struct Turn {
+        FrameRole role = FrameRole::Unknown;
+        std::uint16_t unit = 0;
+        std::uint8_t function = 0;
+        bool expectsAnswer = true;  // of a request
+        bool anyUnit = false;       // a response that names no unit (E5)
+        std::optional<std::uint16_t> quantity;
+    };
+    [[nodiscard]] std::optional<Turn> TurnOf(const AnalysedFrame& frame) const;
     void Pair(AnalysedFrame& frame, std::size_t index);
     void GiveUp();
     // Hands over the frames before the waiting request (all when none waits or frames go as they
@@ -65,6 +82,7 @@ class ModbusTransactions {
 
     std::int64_t timeoutTicks_;
     Handing handing_;
+    Pairing pairing_;
     // Frames not handed over yet: with Hold, those before the waiting request are decided, the
     // request waits for its response and those after it wait with it. Emptied or swapped with the
     // caller's, never shrunk: no allocation per transaction.

@@ -93,8 +93,9 @@ constexpr const char* kHelp =
     "  --master 1|2         with pcapng: the channel whose bytes are sent (default 1)\n"
     "  --protocol NAME      with pcapng: each frame of the protocol is one packet, cut as the\n"
     "                       capture goes on (a frame goes out once a tenth of a second has\n"
-    "                       passed after what ends it); --gap, --gap-chars and --timeout as for\n"
-    "                       'kovtool frames'; with --trigger the frames its conditions read\n"
+    "                       passed after what ends it); --gap, --gap-chars, --link-address and\n"
+    "                       --timeout as for 'kovtool frames'; with --trigger the frames its\n"
+    "                       conditions read\n"
     "  --trigger COND       fire a trigger when COND holds: it is told on standard error with\n"
     "                       its record's number (from 1); give --trigger again for more\n"
     "                       conditions (any of them fires). COND (quote it for the shell):\n";

@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: kovtool export --format pcapng [--protocol NAME [--gap MS | --gap-chars N]\n"
-    "                      [--timeout MS]] [--master 1|2] FILE.kov -o OUT.pcapng\n"
+    "                      [--link-address 1|2] [--timeout MS]] [--master 1|2] FILE.kov\n"
+    "                      -o OUT.pcapng\n"
     "       kovtool export --format csv [DUMP OPTIONS] FILE.kov -o OUT.csv\n"
     "\n"
     "Writes the capture for other tools, reading it once, a record at a time. OUT is replaced\n"

@@ -137,7 +137,7 @@ std::optional<std::string> ExtcapArguments::TakeArgument(const std::vector<std::
         if (!needs(arg == "--device1" ? device1 : device2)) {
             return arg + " needs a device";
         }
-    } else if (arg == "--protocol" || arg == "--master") {
+    } else if (arg == "--protocol" || arg == "--master" || arg == "--link-address") {
         const auto text = value();
         if (!text) {
             return arg + " needs a value";

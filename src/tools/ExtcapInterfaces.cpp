@@ -125,14 +125,19 @@ void ExtcapInterfaces::WriteConfig(const ExtcapInterface& interface, std::ostrea
     Value(out, 10, "none", "None (a packet per read)", true);
     for (const auto protocol :
          {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::ModbusAscii,
-          FrameOptions::Protocol::Dnp3, FrameOptions::Protocol::Nmea, FrameOptions::Protocol::Lines,
-          FrameOptions::Protocol::Silence}) {
+          FrameOptions::Protocol::Dnp3, FrameOptions::Protocol::Iec101,
+          FrameOptions::Protocol::Iec103, FrameOptions::Protocol::Nmea,
+          FrameOptions::Protocol::Lines, FrameOptions::Protocol::Silence}) {
         Value(out, 10, FrameOptions::NameOf(protocol), FrameOptions::NameOf(protocol), false);
     }
     out << "arg {number=11}{call=--master}{display=Master's channel}{type=selector}"
            "{tooltip=The channel whose bytes are sent (TX start, outbound)}\n";
     Value(out, 11, "1", "Channel 1", true);
     Value(out, 11, "2", "Channel 2", false);
+    out << "arg {number=12}{call=--link-address}{display=IEC 101 link address}{type=selector}"
+           "{tooltip=Bytes of an IEC 60870-5-101 link address}\n";
+    Value(out, 12, "1", "1 byte", true);
+    Value(out, 12, "2", "2 bytes", false);
 }
 
 }  // namespace korvane::kovtool

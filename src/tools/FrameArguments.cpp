@@ -10,7 +10,9 @@ const char* const FrameArguments::kHelp =
     "  --protocol NAME   how frames are cut: modbus-rtu (the default: by function code and\n"
     "                    CRC, 3.5 character times of silence as a hint), modbus-ascii (':'\n"
     "                    hex pairs, LRC, CR LF; read and paired as modbus-rtu), dnp3 (DNP3\n"
-    "                    link frames: 05 64, header and block CRCs), nmea (NMEA 0183\n"
+    "                    link frames: 05 64, header and block CRCs), iec101 and iec103\n"
+    "                    (IEC 60870-5-101 and -103 FT 1.2 frames: E5, 10 or 68 L L 68,\n"
+    "                    checksum and 16), nmea (NMEA 0183\n"
     "                    sentences, checksums checked), lines (text lines ended by CR, LF or\n"
     "                    CR LF) or silence (any binary protocol: a frame ends at a gap)\n"
     "  --gap MS          the silence that ends a frame, in milliseconds (silence; for\n"
@@ -19,6 +21,7 @@ const char* const FrameArguments::kHelp =
     "  --master 1|2      the channel of the Modbus master (default 1): its frames are\n"
     "                    requests, the other channel's responses; a capture of one port (a\n"
     "                    two-wire line) tells them apart by content and turn\n"
+    "  --link-address 1|2  bytes of an iec101 link address (default 1)\n"
     "  --timeout MS      a request with no response within this time is \"no response\"\n"
     "                    (default 1000)\n"
     "\n"
@@ -70,7 +73,9 @@ bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_
         const auto name = value();
         const auto protocol = name ? FrameOptions::ProtocolNamed(*name) : std::nullopt;
         if (!protocol) {
-            problem = "--protocol takes modbus-rtu, modbus-ascii, dnp3, nmea, lines or silence";
+            problem =
+                "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, "
+                "lines or silence";
         } else {
             options.protocol = *protocol;
             protocolChosen = true;
@@ -93,6 +98,13 @@ bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_
             problem = "--master takes 1 or 2";
         } else {
             options.masterChannel = *text == "1" ? 0 : 1;
+        }
+    } else if (arg == "--link-address") {
+        const auto text = value();
+        if (!text || (*text != "1" && *text != "2")) {
+            problem = "--link-address takes 1 or 2";
+        } else {
+            options.linkAddressSize = *text == "1" ? 1 : 2;
         }
     } else if (arg == "--timeout") {
         if (!number(n) || n <= 0) {

@@ -18,7 +18,8 @@ namespace korvane::kovtool {
 namespace {
 
 constexpr const char* kFramesHelp =
-    "Usage: kovtool frames [--protocol modbus-rtu|modbus-ascii|dnp3|nmea|lines|silence]\n"
+    "Usage: kovtool frames [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|nmea|lines|\n"
+    "                                  silence] [--link-address 1|2]\n"
     "                      [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's frames, one line per frame in the order their first bytes arrived,\n"
@@ -28,7 +29,8 @@ constexpr const char* kFramesHelp =
     "\n";
 
 constexpr const char* kStatsHelp =
-    "Usage: kovtool stats [--protocol modbus-rtu|modbus-ascii|dnp3|nmea|lines|silence]\n"
+    "Usage: kovtool stats [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|nmea|lines|\n"
+    "                                 silence] [--link-address 1|2]\n"
     "                     [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's statistics: per Modbus unit and function the requests, responses,\n"

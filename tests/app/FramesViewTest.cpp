@@ -324,13 +324,16 @@ TEST(FramesDialog, ShowsTheOptionsAndReadsThemBack) {
     EXPECT_EQ(dialog.gap->text(), "4.5");
     EXPECT_EQ(dialog.gapUnit->currentText(), "character times");
     EXPECT_EQ(dialog.timeout->value(), 250);
+    EXPECT_EQ(dialog.linkAddress->currentText(), "1 byte");
 
     dialog.protocol->setCurrentIndex(0);
     dialog.master->setCurrentIndex(0);
     dialog.gap->setText("2.5");
     dialog.gapUnit->setCurrentIndex(0);
     dialog.timeout->setValue(1500);
+    dialog.linkAddress->setCurrentIndex(dialog.linkAddress->findText("2 bytes"));
     dialog.accept();
+    EXPECT_EQ(dialog.options.linkAddressSize, 2);
     EXPECT_EQ(dialog.options.protocol, FrameOptions::Protocol::ModbusRtu);
     EXPECT_EQ(dialog.options.masterChannel, 0);
     EXPECT_EQ(dialog.options.gapMicroseconds, 2'500);
@@ -349,6 +352,8 @@ TEST(FramesDialog, OffersEveryProtocol) {
         {"Modbus RTU", FrameOptions::Protocol::ModbusRtu},
         {"Modbus ASCII", FrameOptions::Protocol::ModbusAscii},
         {"DNP3", FrameOptions::Protocol::Dnp3},
+        {"IEC 60870-5-101", FrameOptions::Protocol::Iec101},
+        {"IEC 60870-5-103", FrameOptions::Protocol::Iec103},
         {"NMEA 0183", FrameOptions::Protocol::Nmea},
         {"Text lines", FrameOptions::Protocol::Lines},
         {"Silence only", FrameOptions::Protocol::Silence},

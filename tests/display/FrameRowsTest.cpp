@@ -467,14 +467,28 @@ TEST(FrameProfile, OptionsAreKeptAndUnreadableEntriesGiveTheDefaults) {
     options.gapCharacters.reset();
     frameProfile::Write(profile, options);
     EXPECT_EQ(profile.entries.count("Frames/Gap"), 0u);
+    // The link address's size is written only where it is not the usual one byte.
+    EXPECT_EQ(profile.entries.count("Frames/LinkAddress"), 0u);
+    options.protocol = FrameOptions::Protocol::Iec101;
+    options.linkAddressSize = 2;
+    frameProfile::Write(profile, options);
+    EXPECT_EQ(profile.entries["Frames/Protocol"], "iec101");
+    EXPECT_EQ(profile.entries["Frames/LinkAddress"], "2");
+    EXPECT_EQ(frameProfile::Read(profile).linkAddressSize, 2);
+    EXPECT_EQ(frameProfile::Read(profile).protocol, FrameOptions::Protocol::Iec101);
+    options.linkAddressSize = 1;
+    frameProfile::Write(profile, options);
+    EXPECT_EQ(profile.entries.count("Frames/LinkAddress"), 0u);
 
     profile.entries["Frames/Protocol"] = "morse";
     profile.entries["Frames/Gap"] = "-3";
     profile.entries["Frames/Master"] = "7";
+    profile.entries["Frames/LinkAddress"] = "3";
     const FrameOptions odd = frameProfile::Read(profile);
     EXPECT_EQ(odd.protocol, FrameOptions::Protocol::ModbusRtu);
     EXPECT_FALSE(odd.gapMicroseconds || odd.gapCharacters);
     EXPECT_EQ(odd.masterChannel, 0);
+    EXPECT_EQ(odd.linkAddressSize, 1);
 }
 
 TEST(TextColumns, EachBlockIsPaddedToItsWidestCells) {

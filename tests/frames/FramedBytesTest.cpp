@@ -8,6 +8,7 @@
 
 #include "AnalysedRows.h"
 #include "Dnp3Framer.h"
+#include "Ft12Framer.h"
 #include "ModbusAsciiFramer.h"
 #include "TestRecords.h"
 
@@ -30,6 +31,9 @@ std::unique_ptr<Framer> MakeFramer(FrameOptions::Protocol protocol) {
     if (protocol == FrameOptions::Protocol::Dnp3) {
         return std::make_unique<Dnp3Framer>(1'000'000);
     }
+    if (protocol == FrameOptions::Protocol::Iec101) {
+        return std::make_unique<Ft12Framer>(1'000'000, 1);
+    }
     return std::make_unique<ModbusAsciiFramer>(ModbusAsciiFramer::Timing{1'000'000, 1'000'000},
                                                ModbusAsciiFramer::Carries::Both);
 }
@@ -47,6 +51,9 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
           Hex("05 64 18 44 00 04 01 00 2F 00 C0 C1 81 00 00 1E 02 00 00 02 01 34 12 01 78 56 85 "
               "C8 01 BC 9A D5 0E"),
           Hex("05 64"), Hex("05"), Hex("64 FF 05 64 05"), Hex("05 64 FF C0 01 00 00 04 E9 21")}},
+        {FrameOptions::Protocol::Iec101,
+         {Hex("E5"), Hex("10 49 01 4A 16"), Hex("68 09 09 68 73 01 64 01 06 01 00 00 14 F4 16"),
+          Hex("68 09"), Hex("10"), Hex("68 09 0A 68 73"), Hex("16 68 68 68 68")}},
     };
     std::mt19937 random(12345);  // the same line on every run
     for (const auto& c : cases) {

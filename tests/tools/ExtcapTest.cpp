@@ -86,7 +86,10 @@ TEST(Extcap, ConfigurationHasLineSettingsAndTheSecondChannelsDevice) {
           "value {arg=10}{value=none}{display=None (a packet per read)}{default=true}\n"
           "value {arg=10}{value=modbus-rtu}{display=modbus-rtu}\n",
           "value {arg=11}{value=1}{display=Channel 1}{default=true}\n"
-          "value {arg=11}{value=2}{display=Channel 2}\n"}) {
+          "value {arg=11}{value=2}{display=Channel 2}\n",
+          "arg {number=12}{call=--link-address}{display=IEC 101 link address}{type=selector}",
+          "value {arg=12}{value=1}{display=1 byte}{default=true}\n"
+          "value {arg=12}{value=2}{display=2 bytes}\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
     }
     EXPECT_EQ(text.find("--device1"), std::string::npos);
@@ -153,7 +156,8 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
                              "--dsr",
                              "--cts",
                              "--protocol",
-                             "nmea",
+                             "iec101",
+                             "--link-address=2",
                              "--master=2"}),
               std::nullopt);
     EXPECT_EQ(capture.action, ExtcapArguments::Action::Capture);
@@ -167,7 +171,8 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
     EXPECT_TRUE(capture.dsr);
     EXPECT_TRUE(capture.cts);
     EXPECT_TRUE(capture.frames.protocolChosen);
-    EXPECT_EQ(capture.frames.options.protocol, FrameOptions::Protocol::Nmea);
+    EXPECT_EQ(capture.frames.options.protocol, FrameOptions::Protocol::Iec101);
+    EXPECT_EQ(capture.frames.options.linkAddressSize, 2);
     EXPECT_EQ(capture.frames.options.masterChannel, 1);
     ExtcapArguments none;
     ASSERT_EQ(none.Parse({"--protocol", "none"}), std::nullopt);
@@ -206,7 +211,7 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
         {{"--device1"}, "--device1 needs a device"},
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--protocol=can"},
-         "--protocol takes modbus-rtu, modbus-ascii, dnp3, nmea, lines or silence"},
+         "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, lines or silence"},
         {{"--master", "3"}, "--master takes 1 or 2"},
         {{"--stop-bits", "1.5"},
          "a port does not take 1.5 stop bits with 8 data bits (1.5 stop bits go with 5 data bits "

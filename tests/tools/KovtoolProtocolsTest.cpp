@@ -1,8 +1,8 @@
-// DNP3 and Modbus ASCII through a pty tap: a script plays a master and an outstation writing real
-// frames (tests/tools/serial_exchange.py, one frame damaged on the line), kovtool capture records
-// both directions (its trigger on a bad check fires on the damaged frame), and kovtool frames,
-// stats and export read them; tshark reads the export and
-// its decoding of each frame (addresses, functions, check status) agrees with ours.
+// DNP3, Modbus ASCII and IEC 60870-5-101 and -103 through a pty tap: a script plays a master and an
+// outstation writing real frames (tests/tools/serial_exchange.py, one frame damaged on the line),
+// kovtool capture records both directions (its trigger on a bad check fires on the damaged frame),
+// and kovtool frames, stats and export read them; tshark reads the export and its decoding of each
+// frame (addresses, functions, check status) agrees with ours.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -51,6 +51,10 @@ struct Exchange {
     std::vector<std::string> tsharkArgs;
     std::vector<Expected> frames;
     const char* trigger;  // what the capture's trigger on a bad check says of the damaged frame
+    const char* script = nullptr;        // the script's exchange, where not the protocol's name
+    std::vector<std::string> options{};  // given to each kovtool command after the protocol
+    // Each request is answered by the frame after it: both rows tell the response time.
+    bool paired = false;
 };
 
 const std::string kRead = "Unconfirmed User Data from master 1024 to 1, transport FIR FIN seq 0: ";
@@ -109,8 +113,173 @@ const Exchange kModbusAscii{
     "trigger: CRC bad from unit 17 function 6 on COM2 (record ",
 };
 
+// Neither of tshark's FT 1.2 dissectors checks the checksum: it tells the byte the frame carries
+// (the damaged frame's still says what the undamaged one added up to).
+// The frame's start, primary, FCB, FCV, the primary's or the secondary's function, link address,
+// then the ASDU's type, cause, common address and first object's address, and the checksum.
+const std::vector<std::string> kIec101Fields{"-e", "iec60870_101.header",
+                                             "-e", "iec60870_101.ctrl_prm",
+                                             "-e", "iec60870_101.ctrl_fcb",
+                                             "-e", "iec60870_101.ctrl_fcv",
+                                             "-e", "iec60870_101.ctrl_func_pri_to_sec",
+                                             "-e", "iec60870_101.ctrl_func_sec_to_pri",
+                                             "-e", "iec60870_101.linkaddr",
+                                             "-e", "iec60870_asdu.typeid",
+                                             "-e", "iec60870_asdu.causetx",
+                                             "-e", "iec60870_asdu.addr",
+                                             "-e", "iec60870_asdu.ioa",
+                                             "-e", "iec60870_101.checksum"};
+
+const std::string kPoll = "Primary Request Class 1 Data FCB ";
+const std::string kRespond = "Secondary User Data Respond ACD ";
+const std::string kInterrogation = "C_IC_NA_1 Interrogation command, 1 object, COT Activation";
+const std::string kPoint =
+    "M_SP_NA_1 Single-point information, 1 object, COT Interrogated by station interrogation "
+    "(20), CA 1, IOA ";
+
+// Station 3: the checksums are the sums of control, address and ASDU, added up by hand.
+const Exchange kIec101{
+    "iec101",
+    "iec60870_101",
+    kIec101Fields,
+    {
+        {"1", "Primary Request Link Status FCB 0 FCV 0, address 3", "", "0x10|1|0|0|9||3|||||0x4c"},
+        {"2", "Secondary Link Status ACD 0 DFC 0, address 3", "", "0x10|0||||11|3|||||0x0e"},
+        {"1", "Primary Reset Remote Link FCB 0 FCV 0, address 3", "", "0x10|1|0|0|0||3|||||0x43"},
+        {"2", "Secondary ACK ACD 0 DFC 0, address 3", "", "0x10|0||||0|3|||||0x03"},
+        {"1",
+         "Primary User Data Confirm FCB 1 FCV 1, address 3: " + kInterrogation +
+             " (6), CA 1, IOA 0",
+         "", "0x68,0x68|1|1|1|3||3|100|6|1|0|0xf6"},
+        {"2", "Single character E5 (acknowledgement)", "", "0xe5|||||||||||"},
+        {"1", kPoll + "1 FCV 1, address 3", "", "0x10|1|1|1|10||3|||||0x7d"},
+        {"2", kRespond + "1 DFC 0, address 3: " + kInterrogation + " confirmation (7), CA 1, IOA 0",
+         "", "0x68,0x68|0||||8|3|100|7|1|0|0xac"},
+        {"1", kPoll + "0 FCV 1, address 3", "", "0x10|1|0|1|10||3|||||0x5d"},
+        // The script changes the IOA's low byte from 64 to 65: the sum, 87, is now 88.
+        {"2", kRespond + "0 DFC 0, address 3: " + kPoint + "101", "checksum bad (expected 88)",
+         "0x68,0x68|0||||8|3|1|20|1|101|0x87"},
+        {"1", kPoll + "0 FCV 1, address 3", "", "0x10|1|0|1|10||3|||||0x5d"},
+        {"2", kRespond + "0 DFC 0, address 3: " + kPoint + "100", "",
+         "0x68,0x68|0||||8|3|1|20|1|100|0x87"},
+        {"1", "Primary Request Class 2 Data FCB 0 FCV 1, address 3", "",
+         "0x10|1|0|1|11||3|||||0x5e"},
+        {"2", "Secondary NACK No Data ACD 0 DFC 0, address 3", "", "0x10|0||||9|3|||||0x0c"},
+    },
+    "trigger: CRC bad on COM2 (record ",
+    nullptr,
+    {},
+    true,
+};
+
+// Replaces the first `from` in `text` by `to`, where there is one.
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    if (const auto at = text.find(from); at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The same exchange with link addresses of two bytes (station 0x0203 = 515), told to tshark by
+// its preference: each checksum adds the address's second byte, 02.
+Exchange Iec101TwoByteAddresses() {
+    Exchange exchange = kIec101;
+    exchange.script = "iec101-2";
+    exchange.paired = true;
+    exchange.options = {"--link-address", "2"};
+    exchange.tsharkArgs.insert(exchange.tsharkArgs.begin(),
+                               {"-o", "iec60870_101.linkaddr_len:2 octet"});
+    const char* checksums[] = {"0x4e", "0x10", "0x45", "0x05", "0xf8", "",     "0x7f",
+                               "0xae", "0x5f", "0x89", "0x5f", "0x89", "0x60", "0x0e"};
+    for (std::size_t index = 0; index < exchange.frames.size(); ++index) {
+        Expected& frame = exchange.frames[index];
+        Replace(frame.summary, "address 3", "address 515");
+        // The link address is the seventh field.
+        auto fields = Cells(frame.fields, '|');
+        if (fields.size() > 6 && fields[6] == "3") {
+            fields[6] = "515";
+        }
+        if (*checksums[index] != '\0') {
+            fields.back() = checksums[index];
+        }
+        frame.fields.clear();
+        for (std::size_t field = 0; field < fields.size(); ++field) {
+            frame.fields += (field == 0 ? "" : "|") + fields[field];
+        }
+        Replace(frame.status, "(expected 88)", "(expected 8A)");
+    }
+    return exchange;
+}
+const Exchange kIec101TwoByteAddresses = Iec101TwoByteAddresses();
+
+const std::string kClass1 = "Primary Request Class 1 Data FCB 0 FCV 1, address 5";
+const std::string kMessage =
+    "Secondary User Data Respond ACD 1 DFC 0, address 5: Time-tagged message, SQ 1, 1 object, COT "
+    "Spontaneous (1), CA 5, FUN 160 INF 16";
+
+// Relay 5. The frame's start, primary, FCB, FCV, the primary's or the secondary's function, link
+// address, the ASDU's type and cause (of the control or the monitor direction), common address,
+// function type, information number, and the checksum.
+const Exchange kIec103{
+    "iec103",
+    "iec60870_5_103",
+    {"-e", "iec60870_5_103.header",
+     "-e", "iec60870_5_103.ctrl_prm",
+     "-e", "iec60870_5_103.ctrl_fcb",
+     "-e", "iec60870_5_103.ctrl_fcv",
+     "-e", "iec60870_5_103.ctrl_func_pri_to_sec",
+     "-e", "iec60870_5_103.ctrl_func_sec_to_pri",
+     "-e", "iec60870_5_103.linkaddr",
+     "-e", "iec60870_5_103.asdu_typeid_ctrl",
+     "-e", "iec60870_5_103.asdu_typeid_mon",
+     "-e", "iec60870_5_103.cot_ctrl",
+     "-e", "iec60870_5_103.cot_mon",
+     "-e", "iec60870_5_103.asdu_address",
+     "-e", "iec60870_5_103.func_type",
+     "-e", "iec60870_5_103.info_num",
+     "-e", "iec60870_5_103.checksum"},
+    {
+        {"1", "Primary Reset Remote Link FCB 0 FCV 0, address 5", "",
+         "0x10|1|0|0|0||5||||||||0x45"},
+        {"2", "Secondary ACK ACD 1 DFC 0, address 5", "", "0x10|0||||0|5||||||||0x25"},
+        {"1",
+         "Primary User Data Confirm FCB 1 FCV 1, address 5: General interrogation, SQ 1, 1 "
+         "object, COT General interrogation (9), CA 5, FUN 255 INF 0",
+         "", "0x68,0x68|1|1|1|3||5|0x07||0x09||5|255|0|0x37"},
+        {"2", "Single character E5 (acknowledgement)", "", "0xe5||||||||||||||"},
+        {"1", kClass1, "", "0x10|1|0|1|10||5||||||||0x5f"},
+        // The script changes the time's minutes from 0C to 0D: the sum, B4, is now B5.
+        {"2", kMessage, "checksum bad (expected B5)",
+         "0x68,0x68|0||||8|5||0x01||0x01|5|160|16|0xb4"},
+        {"1", kClass1, "", "0x10|1|0|1|10||5||||||||0x5f"},
+        {"2", kMessage, "", "0x68,0x68|0||||8|5||0x01||0x01|5|160|16|0xb4"},
+        {"1", "Primary Request Class 1 Data FCB 1 FCV 1, address 5", "",
+         "0x10|1|1|1|10||5||||||||0x7f"},
+        {"2",
+         "Secondary User Data Respond ACD 0 DFC 0, address 5: General interrogation termination, "
+         "SQ 1, 1 object, COT Termination of general interrogation (10), CA 5, FUN 255 INF 0",
+         "", "0x68,0x68|0||||8|5||0x08||0x0a|5|255|0|0xce"},
+        {"1", "Primary Request Class 2 Data FCB 0 FCV 1, address 5", "",
+         "0x10|1|0|1|11||5||||||||0x60"},
+        {"2", "Secondary NACK No Data ACD 0 DFC 0, address 5", "", "0x10|0||||9|5||||||||0x0e"},
+    },
+    "trigger: CRC bad on COM2 (record ",
+    nullptr,
+    {},
+    true,
+};
+
 void PrintTo(const Exchange* exchange, std::ostream* out) {
-    *out << exchange->protocol;
+    *out << (exchange->script != nullptr ? exchange->script : exchange->protocol);
+}
+
+// A kovtool command's arguments: the command, the protocol and its options, then the rest.
+std::vector<std::string> Command(const Exchange& exchange, std::vector<std::string> head,
+                                 const std::vector<std::string>& rest) {
+    head.push_back("--protocol");
+    head.push_back(exchange.protocol);
+    head.insert(head.end(), exchange.options.begin(), exchange.options.end());
+    head.insert(head.end(), rest.begin(), rest.end());
+    return head;
 }
 
 class KovtoolProtocols : public testing::TestWithParam<const Exchange*> {};
@@ -127,7 +296,8 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
         return dir.path() / name;
     };
     test::ChildProcess script(python,
-                              {(kToolScripts / "serial_exchange.py").string(), exchange.protocol},
+                              {(kToolScripts / "serial_exchange.py").string(),
+                               exchange.script != nullptr ? exchange.script : exchange.protocol},
                               scratch("script"));
     ASSERT_TRUE(WaitFor([&] { return script.Stdout().find("ready\n") != std::string::npos; }, 10s))
         << script.Stderr();
@@ -141,9 +311,10 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     const auto capture = dir.path() / "exchange.kov";
     test::ChildProcess kovtool(
         kKovtool,
-        {"capture", "--port1", "1", "--port2", "2", "--device", "1=" + ptys["tap1"], "--device",
-         "2=" + ptys["tap2"], "--line", "9600,8,N,1", "--no-detect", "--protocol",
-         exchange.protocol, "--trigger", "status=crc", "-o", capture.string()},
+        Command(exchange,
+                {"capture", "--port1", "1", "--port2", "2", "--device", "1=" + ptys["tap1"],
+                 "--device", "2=" + ptys["tap2"], "--line", "9600,8,N,1", "--no-detect"},
+                {"--trigger", "status=crc", "-o", capture.string()}),
         scratch("capture"));
     ASSERT_TRUE(
         WaitFor([&] { return kovtool.Stderr().find("recording to") != std::string::npos; }, 10s))
@@ -160,12 +331,14 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     {
         SCOPED_TRACE("kovtool frames");
         std::vector<std::string> rows;
-        for (const std::string& line : Lines(
-                 test::RunProgram(scratch("frames"), kKovtool,
-                                  {"frames", "--protocol", exchange.protocol, capture.string()}))) {
+        for (const std::string& line : Lines(test::RunProgram(
+                 scratch("frames"), kKovtool, Command(exchange, {"frames"}, {capture.string()})))) {
             auto cells = Cells(line, '\t');
             cells.resize(8);
             rows.push_back(cells[0] + " | " + cells[5] + " | " + cells[6]);
+            if (exchange.paired) {
+                EXPECT_FALSE(cells[7].empty()) << "no response time: " << line;
+            }
         }
         std::vector<std::string> expected;
         for (const Expected& frame : exchange.frames) {
@@ -176,9 +349,8 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     {
         SCOPED_TRACE("kovtool stats: frames and bad checks per port");
         std::vector<std::string> ports;
-        for (const std::string& line : Lines(
-                 test::RunProgram(scratch("stats"), kKovtool,
-                                  {"stats", "--protocol", exchange.protocol, capture.string()}))) {
+        for (const std::string& line : Lines(test::RunProgram(
+                 scratch("stats"), kKovtool, Command(exchange, {"stats"}, {capture.string()})))) {
             const auto cells = Cells(line, '\t');
             if (cells.size() == 6 && cells[0].rfind("COM", 0) == 0) {
                 ports.push_back(cells[0] + " " + cells[2] + " " + cells[5]);
@@ -200,8 +372,8 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     SCOPED_TRACE("the export read by tshark");
     const auto pcapng = dir.path() / "exchange.pcapng";
     (void)test::RunProgram(scratch("export"), kKovtool,
-                           {"export", "--format", "pcapng", "--protocol", exchange.protocol,
-                            capture.string(), "-o", pcapng.string()});
+                           Command(exchange, {"export", "--format", "pcapng"},
+                                   {capture.string(), "-o", pcapng.string()}));
     std::vector<std::string> args{"-r", pcapng.string(),
                                   "-d", std::string("rtacser.data,") + exchange.dissector,
                                   "-T", "fields",
@@ -223,10 +395,21 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     EXPECT_EQ(packets, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exchanges, KovtoolProtocols, testing::Values(&kDnp3, &kModbusAscii), [](const auto& info) {
-        return std::string(info.param->protocol == std::string("dnp3") ? "Dnp3" : "ModbusAscii");
-    });
+std::string TestName(const testing::TestParamInfo<const Exchange*>& info) {
+    const std::string name =
+        info.param->script != nullptr ? info.param->script : info.param->protocol;
+    const std::map<std::string, std::string> names{{"dnp3", "Dnp3"},
+                                                   {"modbus-ascii", "ModbusAscii"},
+                                                   {"iec101", "Iec101"},
+                                                   {"iec101-2", "Iec101TwoByteAddresses"},
+                                                   {"iec103", "Iec103"}};
+    return names.at(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, KovtoolProtocols,
+                         testing::Values(&kDnp3, &kModbusAscii, &kIec101, &kIec101TwoByteAddresses,
+                                         &kIec103),
+                         TestName);
 
 }  // namespace
 }  // namespace korvane

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """A master and an outstation (or a Modbus unit) on a serial line of pseudo-terminals.
 
-    serial_exchange.py dnp3|modbus-ascii [--baud B]
+    serial_exchange.py dnp3|modbus-ascii|iec101|iec103|iec101-2 [--baud B]
 
 Opens two pseudo-terminals and prints "tap1 PATH" (what the master sends) and "tap2 PATH" (what
 the outstation sends), then "ready". Once SIGUSR1 comes (the captures are listening) it plays
 the exchange: each frame takes its time on the line (10 bits a byte at
 --baud) before it is written, and the answer comes 20 ms after the question. One frame of the
 exchange is damaged on the line: in DNP3 a byte of the response's second data block, in Modbus
-ASCII a digit of a response (its LRC then fails). Once the captures have read every byte it
+ASCII a digit of a response (its LRC then fails), in IEC 60870-5-101 and -103 a byte of a
+response's ASDU (its checksum then fails). iec101-2 is IEC 60870-5-101 with link addresses of two
+bytes. Once the captures have read every byte it
 prints "done" and exits.
 
 The frames are made here, with their checks computed bit by bit as the standards define them.
@@ -71,6 +73,18 @@ def modbus_ascii(body):
     return b":" + (bytes(body) + bytes([lrc])).hex().upper().encode() + b"\r\n"
 
 
+def ft12_fixed(control, address, address_size):
+    """A fixed frame: 10, control, link address (low byte first), checksum, 16."""
+    body = bytes([control]) + address.to_bytes(address_size, "little")
+    return b"\x10" + body + bytes([sum(body) & 0xFF]) + b"\x16"
+
+
+def ft12_variable(control, address, asdu, address_size):
+    """A variable frame: 68 L L 68, control, link address, ASDU, checksum, 16."""
+    body = bytes([control]) + address.to_bytes(address_size, "little") + asdu
+    return bytes([0x68, len(body), len(body), 0x68]) + body + bytes([sum(body) & 0xFF]) + b"\x16"
+
+
 MASTER, OUTSTATION = 1024, 1
 
 
@@ -108,9 +122,72 @@ def modbus_ascii_exchange():
     ]
 
 
+def iec101_exchange(size):
+    """An unbalanced master polling station 3 (two-byte addresses: 0x0203)."""
+    station = 3 if size == 1 else 0x0203
+    fixed = lambda control: ft12_fixed(control, station, size)  # noqa: E731
+    variable = lambda control, asdu: ft12_variable(control, station, asdu, size)  # noqa: E731
+    # Type, qualifier, cause, common address 1, IOA (two bytes), then the object's elements.
+    interrogation = bytes.fromhex("64 01 06 01 00 00 14")
+    confirmation = bytes.fromhex("64 01 07 01 00 00 14")
+    single_point = bytes.fromhex("01 01 14 01 64 00 01")
+    return [
+        (True, fixed(0x49), False),            # Request Link Status
+        (False, fixed(0x0B), False),           # Link Status
+        (True, fixed(0x40), False),            # Reset Remote Link
+        (False, fixed(0x00), False),           # ACK
+        (True, variable(0x73, interrogation), False),
+        (False, b"\xE5", False),
+        (True, fixed(0x7A), False),            # Request Class 1 Data, FCB 1
+        (False, variable(0x28, confirmation), False),
+        (True, fixed(0x5A), False),            # Request Class 1 Data, FCB 0
+        (False, variable(0x08, single_point), True),
+        (True, fixed(0x5A), False),            # repeated: the answer was damaged
+        (False, variable(0x08, single_point), False),
+        (True, fixed(0x5B), False),            # Request Class 2 Data
+        (False, fixed(0x09), False),           # NACK, no data
+    ]
+
+
+def iec103_exchange():
+    """A master polling protection relay 5."""
+    fixed = lambda control: ft12_fixed(control, 5, 1)  # noqa: E731
+    variable = lambda control, asdu: ft12_variable(control, 5, asdu, 1)  # noqa: E731
+    # Type, qualifier, cause, common address 5, function type, information number, then the
+    # object's elements.
+    interrogation = bytes.fromhex("07 81 09 05 FF 00 2A")            # scan number 42
+    message = bytes.fromhex("01 81 01 05 A0 10 02 10 27 0C 0A 00")  # DPI 2, time, SIN 0
+    termination = bytes.fromhex("08 81 0A 05 FF 00 2A")
+    return [
+        (True, fixed(0x40), False),            # Reset Remote Link (the communication unit)
+        (False, fixed(0x20), False),           # ACK, ACD: class 1 data waits
+        (True, variable(0x73, interrogation), False),
+        (False, b"\xE5", False),
+        (True, fixed(0x5A), False),            # Request Class 1 Data, FCB 0
+        (False, variable(0x28, message), True),
+        (True, fixed(0x5A), False),            # repeated
+        (False, variable(0x28, message), False),
+        (True, fixed(0x7A), False),            # FCB 1
+        (False, variable(0x08, termination), False),
+        (True, fixed(0x5B), False),            # Request Class 2 Data
+        (False, fixed(0x09), False),
+    ]
+
+
+EXCHANGES = {
+    "dnp3": dnp3_exchange,
+    "modbus-ascii": modbus_ascii_exchange,
+    "iec101": lambda: iec101_exchange(1),
+    "iec101-2": lambda: iec101_exchange(2),
+    "iec103": iec103_exchange,
+}
+
+
 def damage(protocol, frame):
     frame = bytearray(frame)
-    if protocol == "dnp3":
+    if protocol.startswith("iec"):
+        frame[-5] ^= 0x01  # a byte of the ASDU
+    elif protocol == "dnp3":
         frame[10 + 16 + 2] ^= 0x01  # the second data block's first byte
     else:
         frame[5] = ord("7") if frame[5] != ord("7") else ord("8")  # a digit of the data
@@ -127,7 +204,7 @@ def main():
     print("ready", flush=True)
     signal.sigwait({signal.SIGUSR1})
     character = 10.0 / baud
-    exchange = dnp3_exchange() if protocol == "dnp3" else modbus_ascii_exchange()
+    exchange = EXCHANGES[protocol]()
     for from_master, frame, damaged in exchange:
         if damaged:
             frame = damage(protocol, frame)
