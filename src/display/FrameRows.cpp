@@ -256,11 +256,13 @@ bool FrameRows::Read(std::optional<std::int64_t> now) {
 }
 
 std::string FrameRows::CellText(std::size_t row, int column) const {
-    return frameCells::Cell(Row(row), column, options_.protocol, origin_.value_or(0), frequency_);
+    return frameCells::Cell(Row(row), column, options_.protocol, origin_.value_or(0), frequency_,
+                            options_.custom.get());
 }
 
 std::string FrameRows::RowText(std::size_t row) const {
-    return frameCells::Row(Row(row), options_.protocol, origin_.value_or(0), frequency_);
+    return frameCells::Row(Row(row), options_.protocol, origin_.value_or(0), frequency_,
+                           options_.custom.get());
 }
 
 std::optional<std::size_t> FrameRows::FirstRowAtOrAfter(double seconds) const {

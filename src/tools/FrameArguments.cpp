@@ -1,6 +1,8 @@
 #include "FrameArguments.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "CaptureFileStream.h"
 
@@ -12,7 +14,10 @@ const char* const FrameArguments::kHelp =
     "                    hex pairs, LRC, CR LF; read and paired as modbus-rtu), dnp3 (DNP3\n"
     "                    link frames: 05 64, header and block CRCs), nmea (NMEA 0183\n"
     "                    sentences, checksums checked), lines (text lines ended by CR, LF or\n"
-    "                    CR LF) or silence (any binary protocol: a frame ends at a gap)\n"
+    "                    CR LF), silence (any binary protocol: a frame ends at a gap) or\n"
+    "                    custom (the framing --frame-spec describes)\n"
+    "  --frame-spec FILE the custom framing's description (start, stuffing, length, end,\n"
+    "                    check, silence; see the documentation); implies --protocol custom\n"
     "  --gap MS          the silence that ends a frame, in milliseconds (silence; for\n"
     "                    modbus-rtu instead of 3.5 character times)\n"
     "  --gap-chars N     the same in character times of the port's line settings\n"
@@ -44,6 +49,9 @@ std::optional<std::string> FrameArguments::Parse(const std::vector<std::string>&
     if (file.empty()) {
         return "no capture file given";
     }
+    if (options.protocol == FrameOptions::Protocol::Custom && !options.custom) {
+        return "--protocol custom takes --frame-spec FILE";
+    }
     return std::nullopt;
 }
 
@@ -70,9 +78,29 @@ bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_
         const auto name = value();
         const auto protocol = name ? FrameOptions::ProtocolNamed(*name) : std::nullopt;
         if (!protocol) {
-            problem = "--protocol takes modbus-rtu, modbus-ascii, dnp3, nmea, lines or silence";
+            problem =
+                "--protocol takes modbus-rtu, modbus-ascii, dnp3, nmea, lines, silence or custom";
         } else {
             options.protocol = *protocol;
+            protocolChosen = true;
+        }
+    } else if (arg == "--frame-spec") {
+        const auto path = value();
+        std::ifstream in;
+        if (path) {
+            in.open(*path, std::ios::binary);
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string wrong;
+        if (!path) {
+            problem = "--frame-spec takes a file";
+        } else if (!in || in.bad()) {
+            problem = "--frame-spec: cannot read " + *path;
+        } else if (!options.DescribeCustom(text.str(), wrong)) {
+            problem = *path + ": " + wrong;
+        } else if (!protocolChosen) {
+            options.protocol = FrameOptions::Protocol::Custom;
             protocolChosen = true;
         }
     } else if (arg == "--gap") {

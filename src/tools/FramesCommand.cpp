@@ -110,7 +110,8 @@ int RunFrames(const std::vector<std::string>& args, std::ostream& out, std::ostr
         Analyse("frames", parsed, err,
                 [&](const AnalysedFrame& row, std::int64_t origin, std::int64_t frequency) {
                     line.clear();
-                    frameCells::AppendRow(line, row, parsed.options.protocol, origin, frequency);
+                    frameCells::AppendRow(line, row, parsed.options.protocol, origin, frequency,
+                                          parsed.options.custom.get());
                     line += '\n';
                     out.write(line.data(), static_cast<std::streamsize>(line.size()));
                 });
