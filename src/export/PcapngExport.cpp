@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CKovBloc.h"
+#include "CustomFrameFields.h"
 #include "FrameAnalyzer.h"
 #include "ModbusAsciiText.h"
 #include "PrintableText.h"
@@ -204,8 +205,13 @@ void PcapngExport::WriteFrames() {
         // Wireshark reads Modbus RTU, not ASCII: a whole ASCII frame goes as the RTU frame that
         // says the same, its CRC holding where the LRC held; bytes that make no frame go as
         // they came.
-        const bool rtu = setup_.frames->protocol == FrameOptions::Protocol::ModbusAscii &&
-                         ModbusAsciiText::RtuEquivalent(frame.bytes, rtu_);
+        // A described framing's whole frame goes as its payload (what a dissector of the
+        // protocol it carries reads), a frame that is not whole as it came.
+        const bool rtu =
+            (setup_.frames->protocol == FrameOptions::Protocol::ModbusAscii &&
+             ModbusAsciiText::RtuEquivalent(frame.bytes, rtu_)) ||
+            (setup_.frames->protocol == FrameOptions::Protocol::Custom && setup_.frames->custom &&
+             CustomFrameFields::Payload(*setup_.frames->custom, frame.bytes, unstuffed_, rtu_));
         Write(
             interface, frame.firstTicks,
             fromMaster ? rtacSerial::eventType::kDataTxStart : rtacSerial::eventType::kDataRxStart,

@@ -102,6 +102,18 @@ CustomFrameFields CustomFrameFields::Read(const CustomFraming& framing,
     return fields;
 }
 
+bool CustomFrameFields::Payload(const CustomFraming& framing, std::span<const std::uint8_t> bytes,
+                                std::vector<std::uint8_t>& scratch,
+                                std::vector<std::uint8_t>& out) {
+    const CustomFrameFields fields = Read(framing, bytes, scratch);
+    if (!fields.Whole() || fields.content.empty()) {
+        return false;
+    }
+    out.assign(fields.content.begin() + static_cast<std::ptrdiff_t>(fields.payloadFrom),
+               fields.content.begin() + static_cast<std::ptrdiff_t>(fields.payloadTo));
+    return true;
+}
+
 std::string CustomFrameFields::WireBytes(const CustomFraming& framing, std::uint32_t value) {
     const std::size_t size = framing.CheckBytes();
     std::vector<std::uint8_t> bytes(size);
@@ -115,10 +127,13 @@ std::string CustomFrameFields::WireBytes(const CustomFraming& framing, std::uint
 }
 
 void CustomFrameFields::AppendSummary(const CustomFraming& framing, std::string& out) const {
+    // `out` may hold the row's cells before this one.
+    bool first = true;
     auto part = [&](const char* name) {
-        if (!out.empty()) {
+        if (!first) {
             out += ", ";
         }
+        first = false;
         out += name;
     };
     if (!framing.start.empty() && startHolds) {

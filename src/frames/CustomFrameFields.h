@@ -42,6 +42,12 @@ struct CustomFrameFields {
     // "escape bad at offset 4", "length 9 is not the frame's" (a stuffed frame's), "CRC-16/MODBUS
     // bad (expected 34 12)" (a whole frame's), joined by ", "; empty for a sound frame.
     [[nodiscard]] std::string Problems(const CustomFraming& framing) const;
+    // A whole frame's payload (its check holding or not) as `out`; false for a frame that is
+    // not whole. `scratch` as for Read.
+    [[nodiscard]] static bool Payload(const CustomFraming& framing,
+                                      std::span<const std::uint8_t> bytes,
+                                      std::vector<std::uint8_t>& scratch,
+                                      std::vector<std::uint8_t>& out);
     // The check value's bytes as they go on the wire, "34 12".
     [[nodiscard]] static std::string WireBytes(const CustomFraming& framing, std::uint32_t value);
 };

@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kFramesHelp =
     "Usage: kovtool frames [--protocol modbus-rtu|modbus-ascii|dnp3|nmea|lines|silence]\n"
-    "                      [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
+    "                      [--frame-spec FILE] [--gap MS | --gap-chars N] [--master 1|2]\n"
+    "                      [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's frames, one line per frame in the order their first bytes arrived,\n"
     "with the cells Port, Time (seconds since the capture's first record), Silence (before\n"
@@ -29,7 +30,8 @@ constexpr const char* kFramesHelp =
 
 constexpr const char* kStatsHelp =
     "Usage: kovtool stats [--protocol modbus-rtu|modbus-ascii|dnp3|nmea|lines|silence]\n"
-    "                     [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
+    "                     [--frame-spec FILE] [--gap MS | --gap-chars N] [--master 1|2]\n"
+    "                     [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's statistics: per Modbus unit and function the requests, responses,\n"
     "exceptions, CRC errors, requests with no response and responses to no request, with the\n"

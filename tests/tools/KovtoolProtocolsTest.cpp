@@ -1,11 +1,12 @@
-// DNP3 and Modbus ASCII through a pty tap: a script plays a master and an outstation writing real
-// frames (tests/tools/serial_exchange.py, one frame damaged on the line), kovtool capture records
-// both directions (its trigger on a bad check fires on the damaged frame), and kovtool frames,
-// stats and export read them; tshark reads the export and
-// its decoding of each frame (addresses, functions, check status) agrees with ours.
+// DNP3, Modbus ASCII and a described SLIP framing through a pty tap: a script plays a master and an
+// outstation writing real frames (tests/tools/serial_exchange.py, one frame damaged on the line),
+// kovtool capture records both directions (its trigger on a bad check fires on the damaged frame),
+// and kovtool frames, stats and export read them; tshark reads the export and its decoding of each
+// frame (addresses, functions, check status) agrees with ours.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -46,7 +47,8 @@ struct Expected {
 };
 
 struct Exchange {
-    const char* protocol;
+    const char* protocol;   // the script's name of it, and kovtool's but for a described one
+    const char* spec;       // a described framing's description; kovtool reads it by --frame-spec
     const char* dissector;  // for -d rtacser.data,...
     std::vector<std::string> tsharkArgs;
     std::vector<Expected> frames;
@@ -58,6 +60,7 @@ const std::string kAnswer = "Unconfirmed User Data from outstation 1 to 1024, tr
 
 const Exchange kDnp3{
     "dnp3",
+    "",
     "dnp3",
     // source, destination, direction, primary, its function or the secondary's, the header's
     // CRC status and each data block's (1 good, 0 bad), the application's function
@@ -89,6 +92,7 @@ const Exchange kDnp3{
 // Exported as the Modbus RTU frames that say the same: tshark checks their CRCs when told to.
 const Exchange kModbusAscii{
     "modbus-ascii",
+    "",
     "mbrtu",
     // unit, function, CRC status (1 good, 0 bad), exception code
     {"-o", "mbrtu.crc_verification:TRUE", "-e", "mbrtu.unit_id", "-e", "modbus.func_code", "-e",
@@ -107,6 +111,22 @@ const Exchange kModbusAscii{
         {"2", "Write Multiple Registers unit 17, 0x0001 x 2", "", "17|16|1|"},
     },
     "trigger: CRC bad from unit 17 function 6 on COM2 (record ",
+};
+
+// SLIP frames of a payload and its sum-8, described: each exported as its payload.
+const Exchange kSlip{
+    "slip",
+    "# SLIP, a sum of the payload after it\nstuffing slip\ncheck sum-8\n",
+    "data",
+    {"-e", "data.data"},
+    {
+        {"1", "payload 01 C0 02, sum-8 C3 good", "", "01c002"},
+        {"2", "payload DB 10, sum-8 EB good", "", "db10"},
+        {"1", "payload 05, sum-8 05 good", "", "05"},
+        // 11 22 went with the sum 33; its 22 came as 23.
+        {"2", "payload 11 23, sum-8 33 bad", "sum-8 bad (expected 34)", "1123"},
+    },
+    "trigger: CRC bad on COM2 (record ",
 };
 
 void PrintTo(const Exchange* exchange, std::ostream* out) {
@@ -138,13 +158,25 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
             ptys[cells[0]] = cells[1];
         }
     }
+    // How kovtool is told the protocol.
+    std::vector<std::string> protocol{"--protocol", exchange.protocol};
+    if (*exchange.spec != '\0') {
+        const auto spec = dir.path() / "framing.txt";
+        std::ofstream(spec) << exchange.spec;
+        protocol = {"--frame-spec", spec.string()};
+    }
+    auto with = [&](std::vector<std::string> args, const std::filesystem::path& file) {
+        args.insert(args.begin() + 1, protocol.begin(), protocol.end());
+        args.push_back(file.string());
+        return args;
+    };
     const auto capture = dir.path() / "exchange.kov";
-    test::ChildProcess kovtool(
-        kKovtool,
-        {"capture", "--port1", "1", "--port2", "2", "--device", "1=" + ptys["tap1"], "--device",
-         "2=" + ptys["tap2"], "--line", "9600,8,N,1", "--no-detect", "--protocol",
-         exchange.protocol, "--trigger", "status=crc", "-o", capture.string()},
-        scratch("capture"));
+    test::ChildProcess kovtool(kKovtool,
+                               with({"capture", "--port1", "1", "--port2", "2", "--device",
+                                     "1=" + ptys["tap1"], "--device", "2=" + ptys["tap2"], "--line",
+                                     "9600,8,N,1", "--no-detect", "--trigger", "status=crc", "-o"},
+                                    capture),
+                               scratch("capture"));
     ASSERT_TRUE(
         WaitFor([&] { return kovtool.Stderr().find("recording to") != std::string::npos; }, 10s))
         << kovtool.Stderr();
@@ -160,9 +192,8 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     {
         SCOPED_TRACE("kovtool frames");
         std::vector<std::string> rows;
-        for (const std::string& line : Lines(
-                 test::RunProgram(scratch("frames"), kKovtool,
-                                  {"frames", "--protocol", exchange.protocol, capture.string()}))) {
+        for (const std::string& line :
+             Lines(test::RunProgram(scratch("frames"), kKovtool, with({"frames"}, capture)))) {
             auto cells = Cells(line, '\t');
             cells.resize(8);
             rows.push_back(cells[0] + " | " + cells[5] + " | " + cells[6]);
@@ -176,9 +207,8 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     {
         SCOPED_TRACE("kovtool stats: frames and bad checks per port");
         std::vector<std::string> ports;
-        for (const std::string& line : Lines(
-                 test::RunProgram(scratch("stats"), kKovtool,
-                                  {"stats", "--protocol", exchange.protocol, capture.string()}))) {
+        for (const std::string& line :
+             Lines(test::RunProgram(scratch("stats"), kKovtool, with({"stats"}, capture)))) {
             const auto cells = Cells(line, '\t');
             if (cells.size() == 6 && cells[0].rfind("COM", 0) == 0) {
                 ports.push_back(cells[0] + " " + cells[2] + " " + cells[5]);
@@ -200,8 +230,7 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     SCOPED_TRACE("the export read by tshark");
     const auto pcapng = dir.path() / "exchange.pcapng";
     (void)test::RunProgram(scratch("export"), kKovtool,
-                           {"export", "--format", "pcapng", "--protocol", exchange.protocol,
-                            capture.string(), "-o", pcapng.string()});
+                           with({"export", "--format", "pcapng", "-o", pcapng.string()}, capture));
     std::vector<std::string> args{"-r", pcapng.string(),
                                   "-d", std::string("rtacser.data,") + exchange.dissector,
                                   "-T", "fields",
@@ -223,10 +252,38 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     EXPECT_EQ(packets, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exchanges, KovtoolProtocols, testing::Values(&kDnp3, &kModbusAscii), [](const auto& info) {
-        return std::string(info.param->protocol == std::string("dnp3") ? "Dnp3" : "ModbusAscii");
-    });
+// A wrong description is refused before the capture is read, naming its file, line and setting.
+TEST(KovtoolFrameSpec, AWrongDescriptionIsNamedByFileLineAndSetting) {
+    const test::TempDir dir;
+    const auto spec = dir.path() / "framing.txt";
+    std::ofstream(spec) << "# ours\nstuffing slip\ncheck CRC-16/MODBUS order=sideways\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"frames", "--frame-spec", spec.string(), "none.kov"},
+         spec.string() + ": line 3: check: order takes big or little"},
+        {{"export", "--format", "pcapng", "--frame-spec", spec.string(), "none.kov", "-o", "x"},
+         spec.string() + ": line 3: check: order takes big or little"},
+        {{"stats", "--frame-spec", (dir.path() / "missing.txt").string(), "none.kov"},
+         "--frame-spec: cannot read " + (dir.path() / "missing.txt").string()},
+        {{"frames", "--protocol", "custom", "none.kov"},
+         "--protocol custom takes --frame-spec FILE"},
+    };
+    for (const auto& c : cases) {
+        test::ChildProcess kovtool(kKovtool, c.args, dir.path());
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 2") << c.args[0];
+        EXPECT_NE(kovtool.Stderr().find(c.problem), std::string::npos) << kovtool.Stderr();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, KovtoolProtocols,
+                         testing::Values(&kDnp3, &kModbusAscii, &kSlip), [](const auto& info) {
+                             const std::string protocol = info.param->protocol;
+                             return std::string(protocol == "dnp3"   ? "Dnp3"
+                                                : protocol == "slip" ? "Slip"
+                                                                     : "ModbusAscii");
+                         });
 
 }  // namespace
 }  // namespace korvane

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """A master and an outstation (or a Modbus unit) on a serial line of pseudo-terminals.
 
-    serial_exchange.py dnp3|modbus-ascii [--baud B]
+    serial_exchange.py dnp3|modbus-ascii|slip [--baud B]
 
 Opens two pseudo-terminals and prints "tap1 PATH" (what the master sends) and "tap2 PATH" (what
 the outstation sends), then "ready". Once SIGUSR1 comes (the captures are listening) it plays
 the exchange: each frame takes its time on the line (10 bits a byte at
 --baud) before it is written, and the answer comes 20 ms after the question. One frame of the
 exchange is damaged on the line: in DNP3 a byte of the response's second data block, in Modbus
-ASCII a digit of a response (its LRC then fails). Once the captures have read every byte it
+ASCII a digit of a response (its LRC then fails), in SLIP (frames of a payload and its sum-8,
+escapes and all) a byte of a payload. Once the captures have read every byte it
 prints "done" and exits.
 
 The frames are made here, with their checks computed bit by bit as the standards define them.
@@ -71,6 +72,13 @@ def modbus_ascii(body):
     return b":" + (bytes(body) + bytes([lrc])).hex().upper().encode() + b"\r\n"
 
 
+def slip(payload):
+    """A SLIP frame of the payload and its sum-8, C0 before and after."""
+    content = bytes(payload) + bytes([sum(payload) & 0xFF])
+    stuffed = content.replace(b"\xDB", b"\xDB\xDD").replace(b"\xC0", b"\xDB\xDC")
+    return b"\xC0" + stuffed + b"\xC0"
+
+
 MASTER, OUTSTATION = 1024, 1
 
 
@@ -108,9 +116,20 @@ def modbus_ascii_exchange():
     ]
 
 
+def slip_exchange():
+    return [
+        (True, slip(bytes.fromhex("01 C0 02")), False),
+        (False, slip(bytes.fromhex("DB 10")), False),
+        (True, slip(bytes.fromhex("05")), False),
+        (False, slip(bytes.fromhex("11 22")), True),  # its 22 comes as 23
+    ]
+
+
 def damage(protocol, frame):
     frame = bytearray(frame)
-    if protocol == "dnp3":
+    if protocol == "slip":
+        frame[2] ^= 0x01
+    elif protocol == "dnp3":
         frame[10 + 16 + 2] ^= 0x01  # the second data block's first byte
     else:
         frame[5] = ord("7") if frame[5] != ord("7") else ord("8")  # a digit of the data
@@ -127,7 +146,8 @@ def main():
     print("ready", flush=True)
     signal.sigwait({signal.SIGUSR1})
     character = 10.0 / baud
-    exchange = dnp3_exchange() if protocol == "dnp3" else modbus_ascii_exchange()
+    exchange = {"dnp3": dnp3_exchange, "slip": slip_exchange}.get(protocol,
+                                                                  modbus_ascii_exchange)()
     for from_master, frame, damaged in exchange:
         if damaged:
             frame = damage(protocol, frame)
