@@ -66,6 +66,7 @@
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 #include "WholeFile.h"
+#include "WiresharkRecipe.h"
 
 namespace korvane {
 
@@ -1093,6 +1094,7 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
         }
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString recipe;  // what Wireshark needs of an export of frames
     try {
         if (format == ExportFormat::kCsv) {
             // The rows shown, as the display shows them.
@@ -1128,6 +1130,9 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
             setup.startTime = snapshot.wallClock;
             if (showsFrames_) {
                 setup.frames = frames_->Rows().Options();
+                // A file cannot choose Wireshark's decoder: it says which one to choose.
+                setup.comment = WiresharkRecipe(setup.frames->protocol);
+                recipe = QString::fromStdString(setup.comment);
             }
             WriteWholeFile(path.toStdString(),
                            [&](ByteSink& sink) { ExportSnapshot(snapshot, setup, sink); });
@@ -1144,7 +1149,8 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
     QApplication::restoreOverrideCursor();
     // The file's name first, whole: its folder is what gives way in a narrow status bar.
     const QFileInfo file(path);
-    ShowMessage(QString("Exported to %1 in %2").arg(file.fileName(), file.absolutePath()));
+    ShowMessage(QString("Exported to %1 in %2").arg(file.fileName(), file.absolutePath()) +
+                (recipe.isEmpty() ? QString() : ". " + recipe));
     return true;
 }
 

@@ -28,7 +28,7 @@ constexpr std::size_t kChangesLimit = 4096;
 }  // namespace
 
 PcapngExport::PcapngExport(ByteSink& sink, const Setup& setup)
-    : writer_(sink, "Korvane"), setup_(setup), clock_(setup.startTime) {
+    : writer_(sink, "Korvane", setup.comment), setup_(setup), clock_(setup.startTime) {
     for (int channel = 0; channel < 2; ++channel) {
         const Channel& on = setup_.channels[static_cast<std::size_t>(channel)];
         if (on.port == 0) {

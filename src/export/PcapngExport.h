@@ -43,6 +43,9 @@ class PcapngExport {
         std::optional<WallClock> startTime;
         // Each frame of this protocol is one packet.
         std::optional<FrameOptions> frames;
+        // The section's comment (Wireshark shows it in Statistics > Capture File Properties);
+        // none when empty.
+        std::string comment;
     };
 
     // Writes the section header and one interface per channel that is on.
