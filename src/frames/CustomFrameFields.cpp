@@ -86,7 +86,7 @@ CustomFrameFields CustomFrameFields::Read(const CustomFraming& framing,
     fields.payloadFrom = std::min(header, size);
     fields.payloadTo = size >= fields.payloadFrom + trailer ? size - trailer : fields.payloadFrom;
     if (size < header + trailer) {
-        fields.endHolds = framing.end.empty();
+        fields.fits = false;
         return fields;
     }
     const bool last = framing.check && framing.check->at == CustomFraming::CheckAt::Last;

@@ -24,6 +24,7 @@ struct CustomFrameFields {
     std::size_t payloadFrom = 0;
     std::size_t payloadTo = 0;
     bool endHolds = true;
+    bool fits = true;       // the frame holds all of its fields' bytes
     bool hasCheck = false;  // the frame holds the check's bytes
     std::uint32_t checkSent = 0;
     std::uint32_t checkExpected = 0;
@@ -36,7 +37,9 @@ struct CustomFrameFields {
 
     [[nodiscard]] bool CheckHolds() const { return !hasCheck || checkSent == checkExpected; }
     // Whether the frame is whole: its escapes, start, length and end as described.
-    [[nodiscard]] bool Whole() const { return !escapeBad && startHolds && lengthHolds && endHolds; }
+    [[nodiscard]] bool Whole() const {
+        return !escapeBad && fits && startHolds && lengthHolds && endHolds;
+    }
     // "start 05 64, length 3, payload 01 02 03, CRC-16/MODBUS 1234 good" appended to `out`.
     void AppendSummary(const CustomFraming& framing, std::string& out) const;
     // "escape bad at offset 4", "length 9 is not the frame's" (a stuffed frame's), "CRC-16/MODBUS

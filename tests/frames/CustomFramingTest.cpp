@@ -212,6 +212,11 @@ TEST(CustomFramer, CutsAndReadsFramesAsTheirDescriptionSays) {
          {{100'000, "11 22 0D 33 44 0D"}, {101'000, "0D"}},
          {"1: payload 11 22, XOR-8 33 bad | XOR-8 bad (expected 3E)",
           "1: payload 44, XOR-8 0D bad | XOR-8 bad (expected 49)"}},
+        // A frame too short to hold its check is incomplete; one of the check alone is checked.
+        {"check CRC-16/MODBUS\nsilence 10 ms",
+         {{100'000, "05"}, {200'000, "FF FF"}, {300'000, "01 03 00 00 00 02 C4 0B"}},
+         {"1: 1 bytes | incomplete", "1: payload none, CRC-16/MODBUS FF FF good | ",
+          "1: payload 01 03 00 00 00 02, CRC-16/MODBUS C4 0B good | "}},
         // Start bytes alone: a frame runs to the next start, or to the silence.
         {"start 7F 7F\nsilence 10 ms",
          {{100'000, "7F 7F 01 7F 7F 7F 02"}, {101'000, "03"}, {200'000, "04 7F 7F 05"}},
