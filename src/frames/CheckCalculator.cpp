@@ -1,8 +1,16 @@
 #include "CheckCalculator.h"
 
+#include "CheckCatalogue.h"
+
 namespace korvane {
 
 CheckCalculator::CheckCalculator(const CheckParameters& parameters) : parameters_(parameters) {
+    const CheckParameters& modbus = checkCatalogue::kCrc16Modbus;
+    modbus_ = parameters_.kind == modbus.kind && parameters_.width == modbus.width &&
+              parameters_.polynomial == modbus.polynomial &&
+              parameters_.initial == modbus.initial && parameters_.reflectIn == modbus.reflectIn &&
+              parameters_.reflectOut == modbus.reflectOut &&
+              parameters_.finalXor == modbus.finalXor;
     if (parameters_.kind == CheckParameters::Kind::Crc) {
         tables_[0] = CrcTable(parameters_);
         fourAStep_ = parameters_.reflectIn && parameters_.width == 16;

@@ -20,6 +20,8 @@ class CheckCalculator {
     [[nodiscard]] bool HoldsLowFirst(std::span<const std::uint8_t> bytes,
                                      const std::uint8_t* check) const;
     [[nodiscard]] const CheckParameters& Parameters() const { return parameters_; }
+    // Whether it computes CRC-16/MODBUS, whose own function (Crc16Modbus) is faster.
+    [[nodiscard]] bool IsCrc16Modbus() const { return modbus_; }
 
   private:
     CheckParameters parameters_;
@@ -27,6 +29,7 @@ class CheckCalculator {
     // takes four bytes a step whose lookups do not wait on each other.
     std::array<std::array<std::uint32_t, 256>, 4> tables_{};
     bool fourAStep_ = false;
+    bool modbus_ = false;
 };
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Crc16Modbus.h"
 #include "Frame.h"
 
 namespace korvane {
@@ -96,8 +97,11 @@ CustomFrameFields CustomFrameFields::Read(const CustomFraming& framing,
         const auto& check = *framing.check;
         fields.hasCheck = true;
         fields.checkSent = ValueAt(content, checkAt, checkBytes, check.bigEndian);
-        fields.checkExpected =
-            check.calculator.Compute(content.subspan(check.from, checkAt - check.from));
+        const auto covered = content.subspan(check.from, checkAt - check.from);
+        // CRC-16/MODBUS by its own function: its 16-bit tables take half the cache.
+        fields.checkExpected = check.calculator.IsCrc16Modbus()
+                                   ? Crc16Modbus(covered.data(), covered.size())
+                                   : check.calculator.Compute(covered);
     }
     return fields;
 }
