@@ -1,9 +1,10 @@
 // Each framer of the frames box on a capture of 1M records of its protocol beside Modbus RTU's on
 // the frames benches' poll in the same run: the same master polling three units (one never
 // answers, every 101st answer damaged), as Modbus RTU, Modbus ASCII, DNP3 and IEC 60870-5-101 and
-// -103 (FT 1.2 frames). Each is cut, checked, read and paired as the window and kovtool do it.
-// Goal: each at most as slow as Modbus RTU (ratio <= 1.00); their frames are longer (ASCII twice
-// the bytes, DNP3 three times), so the bytes per second are told too.
+// -103 (FT 1.2 frames), and the Modbus RTU poll cut by a description of Modbus RTU's framing
+// (custom). Each is cut, checked, read and paired as the window and kovtool do it. Goal: each at
+// most as slow as Modbus RTU (ratio <= 1.00); their frames are longer (ASCII twice the bytes,
+// DNP3 three times), so the bytes per second are told too.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -169,14 +170,22 @@ struct Figures {
     std::size_t bytes = 0;
 };
 
+// The Modbus RTU poll cut by a description of Modbus RTU's framing.
+constexpr const char* kModbusRtuDescribed = "check CRC-16/MODBUS order=little\nsilence 3.5 chars";
+
 Figures Analyse(FrameOptions::Protocol protocol) {
-    const Records records = Capture(protocol);
+    const bool custom = protocol == FrameOptions::Protocol::Custom;
+    const Records records = Capture(custom ? FrameOptions::Protocol::ModbusRtu : protocol);
     Figures figures;
     for (const auto& record : records) {
         figures.bytes += record->length;
     }
     FrameOptions options;
     options.protocol = protocol;
+    std::string problem;
+    if (custom && !options.DescribeCustom(kModbusRtuDescribed, problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    }
     const std::array<FrameSplitter::Port, 2> ports = {PlannedPort{1, kLine}, PlannedPort{2, kLine}};
     figures.seconds = bench::BestSeconds(3, [&] {
         FrameAnalyzer analyzer(options, ports, kFrequency);
@@ -210,9 +219,10 @@ int main() {
                 kRecords);
     const Figures rtu = Analyse(FrameOptions::Protocol::ModbusRtu);
     int status = 0;
-    for (const auto protocol : {FrameOptions::Protocol::ModbusRtu,
-                                FrameOptions::Protocol::ModbusAscii, FrameOptions::Protocol::Dnp3,
-                                FrameOptions::Protocol::Iec101, FrameOptions::Protocol::Iec103}) {
+    for (const auto protocol :
+         {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::ModbusAscii,
+          FrameOptions::Protocol::Dnp3, FrameOptions::Protocol::Iec101,
+          FrameOptions::Protocol::Iec103, FrameOptions::Protocol::Custom}) {
         const Figures figures =
             protocol == FrameOptions::Protocol::ModbusRtu ? rtu : Analyse(protocol);
         const double ratio = figures.seconds / rtu.seconds;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 
 namespace korvane {
@@ -21,6 +22,7 @@ const std::pair<FrameOptions::Protocol, const char*> kProtocols[] = {
     {FrameOptions::Protocol::Nmea, "NMEA 0183"},
     {FrameOptions::Protocol::Lines, "Text lines"},
     {FrameOptions::Protocol::Silence, "Silence only"},
+    {FrameOptions::Protocol::Custom, "Custom"},
 };
 
 }  // namespace
@@ -48,6 +50,14 @@ CFramesDlg::CFramesDlg(QWidget* parent) : QDialog(parent) {
     timeout = new QSpinBox;
     timeout->setRange(1, 600'000);
     timeout->setSuffix(" ms");
+    description = new QPlainTextEdit;
+    description->setPlaceholderText(
+        "start 68\nlength offset=1 size=1 counts=payload\ncheck sum-8 from=1\nend 16\n"
+        "(start, stuffing, length, end, check, silence: see kovtool's documentation)");
+    description->setTabChangesFocus(true);
+    problem = new QLabel;
+    problem->setWordWrap(true);
+    problem->setStyleSheet("color: darkred");
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CFramesDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -61,6 +71,10 @@ CFramesDlg::CFramesDlg(QWidget* parent) : QDialog(parent) {
     form->addRow(gapLabel, gapRow);
     form->addRow("IEC 101 &link address:", linkAddress);
     form->addRow("&Timeout of a request:", timeout);
+    auto* descriptionLabel = new QLabel("Custom &framing:");
+    descriptionLabel->setBuddy(description);
+    form->addRow(descriptionLabel, description);
+    form->addRow(problem);
     form->addRow(buttons);
 }
 
@@ -78,9 +92,21 @@ void CFramesDlg::LoadControls() {
     }
     linkAddress->setCurrentIndex(options.linkAddressSize == 2 ? 1 : 0);
     timeout->setValue(static_cast<int>(options.timeoutMicroseconds / 1000));
+    description->setPlainText(QString::fromStdString(options.customText));
+    problem->clear();
 }
 
 void CFramesDlg::accept() {
+    const auto chosen = static_cast<FrameOptions::Protocol>(protocol->currentData().toInt());
+    const std::string text = description->toPlainText().toStdString();
+    std::string wrong;
+    // The description is kept whenever it is sound; the custom protocol needs one.
+    if (!options.DescribeCustom(text, wrong) && chosen == FrameOptions::Protocol::Custom) {
+        problem->setText(QString::fromStdString("Custom framing: " + wrong));
+        description->setFocus();
+        return;
+    }
+    problem->clear();
     options.protocol = static_cast<FrameOptions::Protocol>(protocol->currentData().toInt());
     options.masterChannel = master->currentData().toInt();
     options.gapMicroseconds.reset();

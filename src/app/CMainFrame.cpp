@@ -70,6 +70,7 @@
 #include "ToolbarIcons.h"
 #include "ViewFonts.h"
 #include "WholeFile.h"
+#include "WiresharkRecipe.h"
 
 namespace korvane {
 
@@ -1136,6 +1137,7 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
         }
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString recipe;  // what Wireshark needs of an export of frames
     try {
         if (format == ExportFormat::kCsv) {
             // The rows shown, as the display shows them.
@@ -1171,6 +1173,9 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
             setup.startTime = snapshot.wallClock;
             if (showsFrames_) {
                 setup.frames = frames_->Rows().Options();
+                // A file cannot choose Wireshark's decoder: it says which one to choose.
+                setup.comment = WiresharkRecipe(*setup.frames);
+                recipe = QString::fromStdString(setup.comment);
             }
             WriteWholeFile(path.toStdString(),
                            [&](ByteSink& sink) { ExportSnapshot(snapshot, setup, sink); });
@@ -1187,7 +1192,8 @@ bool CMainFrame::ExportTo(const QString& path, ExportFormat format) {
     QApplication::restoreOverrideCursor();
     // The file's name first, whole: its folder is what gives way in a narrow status bar.
     const QFileInfo file(path);
-    ShowMessage(QString("Exported to %1 in %2").arg(file.fileName(), file.absolutePath()));
+    ShowMessage(QString("Exported to %1 in %2").arg(file.fileName(), file.absolutePath()) +
+                (recipe.isEmpty() ? QString() : ". " + recipe));
     return true;
 }
 

@@ -20,7 +20,7 @@ bool HoldsIgnoringCase(const std::string& haystack, const std::string& needle) {
 }  // namespace
 
 bool FrameFilter::Passes(const AnalysedFrame& row, FrameOptions::Protocol protocol,
-                         std::int64_t frequency) const {
+                         std::int64_t frequency, const CustomFraming* custom) const {
     if (port && row.frame.port != *port) {
         return false;
     }
@@ -36,8 +36,8 @@ bool FrameFilter::Passes(const AnalysedFrame& row, FrameOptions::Protocol protoc
     }
     if (!text.empty()) {
         const std::string cells = frameCells::Bytes(row) + '\t' +
-                                  frameCells::Summary(row, protocol) + '\t' +
-                                  frameCells::Status(row, protocol, frequency);
+                                  frameCells::Summary(row, protocol, custom) + '\t' +
+                                  frameCells::Status(row, protocol, frequency, custom);
         if (!HoldsIgnoringCase(cells, text)) {
             return false;
         }

@@ -27,9 +27,10 @@ struct FrameFilter {
         return port.has_value() || unit.has_value() || function.has_value() || status.has_value() ||
                !text.empty();
     }
-    // `frequency` is the capture's counter's, for the times the status cell shows.
+    // `frequency` is the capture's counter's, for the times the status cell shows; `custom` the
+    // custom protocol's framing, whose fields the summary and status cells show.
     [[nodiscard]] bool Passes(const AnalysedFrame& row, FrameOptions::Protocol protocol,
-                              std::int64_t frequency) const;
+                              std::int64_t frequency, const CustomFraming* custom = nullptr) const;
 };
 
 }  // namespace korvane

@@ -39,6 +39,11 @@ FrameOptions Read(const Profile& profile) {
             FrameOptions::ProtocolNamed(profile.ReadString(kSection, "Protocol", ""))) {
         options.protocol = *protocol;
     }
+    std::string wrong;
+    if (!options.DescribeCustom(profile.ReadString(kSection, "CustomFraming", ""), wrong) &&
+        options.protocol == FrameOptions::Protocol::Custom) {
+        options.protocol = FrameOptions().protocol;  // a description edited wrong by hand
+    }
     options.masterChannel = profile.ReadInt(kSection, "Master", 1) == 2 ? 1 : 0;
     if (const auto gap = Positive(profile.ReadString(kSection, "Gap", ""))) {
         if (profile.ReadString(kSection, "GapUnit", "ms") == "chars") {
@@ -58,6 +63,9 @@ FrameOptions Read(const Profile& profile) {
 void Write(Profile& profile, const FrameOptions& options) {
     profile.WriteString(kSection, "Protocol", FrameOptions::NameOf(options.protocol));
     profile.WriteInt(kSection, "Master", options.masterChannel + 1);
+    if (!options.customText.empty()) {
+        profile.WriteString(kSection, "CustomFraming", options.customText);
+    }
     if (options.gapMicroseconds) {
         profile.WriteString(kSection, "Gap",
                             Number(static_cast<double>(*options.gapMicroseconds) / 1000.0));

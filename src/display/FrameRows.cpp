@@ -48,7 +48,7 @@ bool FrameRows::Judge(Clock::time_point deadline) {
         if (done % 256 == 255 && Clock::now() > deadline) {
             return true;
         }
-        if (filter_.Passes(rows_[judged_], options_.protocol, frequency_)) {
+        if (filter_.Passes(rows_[judged_], options_.protocol, frequency_, options_.custom.get())) {
             shown_.push_back(judged_);
             overview_.Append(KindsOf(rows_[judged_]), 0);
         }
@@ -186,7 +186,7 @@ void FrameRows::Amend(const FrameAmendment& amendment) {
     // A judged frame may pass the filter now, or no longer.
     const std::size_t place = shown_.LowerBound(index);
     const bool shown = place < shown_.size() && shown_[place] == index;
-    const bool passes = filter_.Passes(row, options_.protocol, frequency_);
+    const bool passes = filter_.Passes(row, options_.protocol, frequency_, options_.custom.get());
     const std::size_t position = place;
     if (passes && !shown) {
         shown_.insert(place, index);
@@ -285,11 +285,13 @@ std::optional<std::size_t> FrameRows::ShownRowOfFrame(std::size_t index) const {
 }
 
 std::string FrameRows::CellText(std::size_t row, int column) const {
-    return frameCells::Cell(Row(row), column, options_.protocol, origin_.value_or(0), frequency_);
+    return frameCells::Cell(Row(row), column, options_.protocol, origin_.value_or(0), frequency_,
+                            options_.custom.get());
 }
 
 std::string FrameRows::RowText(std::size_t row) const {
-    return frameCells::Row(Row(row), options_.protocol, origin_.value_or(0), frequency_);
+    return frameCells::Row(Row(row), options_.protocol, origin_.value_or(0), frequency_,
+                           options_.custom.get());
 }
 
 std::optional<std::size_t> FrameRows::FirstRowAtOrAfter(double seconds) const {

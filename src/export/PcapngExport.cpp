@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CKovBloc.h"
+#include "CustomFrameFields.h"
 #include "FrameAnalyzer.h"
 #include "ModbusAsciiText.h"
 #include "PrintableText.h"
@@ -27,7 +28,7 @@ constexpr std::size_t kChangesLimit = 4096;
 }  // namespace
 
 PcapngExport::PcapngExport(ByteSink& sink, const Setup& setup)
-    : writer_(sink, "Korvane"), setup_(setup), clock_(setup.startTime) {
+    : writer_(sink, "Korvane", setup.comment), setup_(setup), clock_(setup.startTime) {
     for (int channel = 0; channel < 2; ++channel) {
         const Channel& on = setup_.channels[static_cast<std::size_t>(channel)];
         if (on.port == 0) {
@@ -204,8 +205,13 @@ void PcapngExport::WriteFrames() {
         // Wireshark reads Modbus RTU, not ASCII: a whole ASCII frame goes as the RTU frame that
         // says the same, its CRC holding where the LRC held; bytes that make no frame go as
         // they came.
-        const bool rtu = setup_.frames->protocol == FrameOptions::Protocol::ModbusAscii &&
-                         ModbusAsciiText::RtuEquivalent(frame.bytes, rtu_);
+        // A described framing's whole frame goes as its payload (what a dissector of the
+        // protocol it carries reads), a frame that is not whole as it came.
+        const bool rtu =
+            (setup_.frames->protocol == FrameOptions::Protocol::ModbusAscii &&
+             ModbusAsciiText::RtuEquivalent(frame.bytes, rtu_)) ||
+            (setup_.frames->protocol == FrameOptions::Protocol::Custom && setup_.frames->custom &&
+             CustomFrameFields::Payload(*setup_.frames->custom, frame.bytes, unstuffed_, rtu_));
         Write(
             interface, frame.firstTicks,
             fromMaster ? rtacSerial::eventType::kDataTxStart : rtacSerial::eventType::kDataRxStart,

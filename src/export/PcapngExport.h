@@ -22,7 +22,8 @@ struct AnalysedFrame;
 
 // A capture as a pcapng stream for Wireshark, link type 250 (RTAC serial): one interface per
 // channel, one packet per record (or, with a protocol, per frame and per record that is no
-// received data; a Modbus ASCII frame as the Modbus RTU frame that says the same), written as they
+// received data; a Modbus ASCII frame as the Modbus RTU frame that says the same, a described
+// framing's frame as its payload), written as they
 // come so that a live capture or a file of any size streams through with bounded memory.
 //
 // Times are the capture's wall-clock times; a capture that does not say when it started starts at
@@ -42,6 +43,9 @@ class PcapngExport {
         std::optional<WallClock> startTime;
         // Each frame of this protocol is one packet.
         std::optional<FrameOptions> frames;
+        // The section's comment (Wireshark shows it in Statistics > Capture File Properties);
+        // none when empty.
+        std::string comment;
     };
 
     // Writes the section header and one interface per channel that is on.
@@ -104,7 +108,9 @@ class PcapngExport {
     std::vector<AnalysedFrame> frames_;
     std::deque<Waiting> waiting_;
     std::vector<std::uint8_t> packet_;
-    std::vector<std::uint8_t> rtu_;  // a Modbus ASCII frame's Modbus RTU equivalent
+    // A Modbus ASCII frame's Modbus RTU equivalent, or a described framing's payload.
+    std::vector<std::uint8_t> rtu_;
+    std::vector<std::uint8_t> unstuffed_;  // a stuffed frame's content
     std::uint64_t packets_ = 0;
     std::uint64_t lastNanoseconds_ = 0;  // of the packet written last
 };

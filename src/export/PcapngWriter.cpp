@@ -11,6 +11,7 @@ constexpr std::uint32_t kInterfaceDescription = 1;
 constexpr std::uint32_t kEnhancedPacket = 6;
 constexpr std::uint32_t kByteOrderMagic = 0x1A2B3C4D;
 constexpr std::uint16_t kEndOfOptions = 0;
+constexpr std::uint16_t kComment = 1;
 constexpr std::uint16_t kShbUserApplication = 4;
 constexpr std::uint16_t kIfName = 2;
 constexpr std::uint16_t kIfDescription = 3;
@@ -21,13 +22,18 @@ constexpr std::uint32_t kSnapLength = 0;  // no limit
 
 }  // namespace
 
-PcapngWriter::PcapngWriter(ByteSink& sink, const std::string& application) : sink_(sink) {
+PcapngWriter::PcapngWriter(ByteSink& sink, const std::string& application,
+                           const std::string& comment)
+    : sink_(sink) {
     Begin(kSectionHeader);
     U32(kByteOrderMagic);
     U16(1);           // major version
     U16(0);           // minor version
     U32(0xFFFFFFFF);  // section length unknown: written as a stream
     U32(0xFFFFFFFF);
+    if (!comment.empty()) {
+        OptionText(kComment, comment);
+    }
     if (!application.empty()) {
         OptionText(kShbUserApplication, application);
     }

@@ -19,8 +19,8 @@ class PcapngWriter {
     enum class Direction : std::uint32_t { Unknown = 0, Inbound = 1, Outbound = 2 };
 
     // Writes the Section Header Block (version 1.0, section length unknown) with `application`
-    // as shb_userappl when it is not empty.
-    PcapngWriter(ByteSink& sink, const std::string& application);
+    // as shb_userappl and `comment` as opt_comment, each when it is not empty.
+    PcapngWriter(ByteSink& sink, const std::string& application, const std::string& comment = {});
 
     // Writes an Interface Description Block of link type `linkType` with nanosecond timestamps;
     // returns the interface's number, counted from 0.

@@ -1,21 +1,54 @@
 #include "CheckCalculator.h"
 
+#include "CheckCatalogue.h"
+
 namespace korvane {
 
 CheckCalculator::CheckCalculator(const CheckParameters& parameters) : parameters_(parameters) {
+    const CheckParameters& modbus = checkCatalogue::kCrc16Modbus;
+    modbus_ = parameters_.kind == modbus.kind && parameters_.width == modbus.width &&
+              parameters_.polynomial == modbus.polynomial &&
+              parameters_.initial == modbus.initial && parameters_.reflectIn == modbus.reflectIn &&
+              parameters_.reflectOut == modbus.reflectOut &&
+              parameters_.finalXor == modbus.finalXor;
     if (parameters_.kind == CheckParameters::Kind::Crc) {
-        tables_[0] = CrcTable(parameters_);
+        table_ = CrcTable(parameters_);
         fourAStep_ = parameters_.reflectIn && parameters_.width == 16;
-        for (std::size_t k = 1; fourAStep_ && k < tables_.size(); ++k) {
+        for (std::size_t byte = 0; fourAStep_ && byte < 256; ++byte) {
+            narrow_[0][byte] = static_cast<std::uint16_t>(table_[byte]);
+        }
+        for (std::size_t k = 1; fourAStep_ && k < narrow_.size(); ++k) {
             for (std::size_t byte = 0; byte < 256; ++byte) {
-                const std::uint32_t before = tables_[k - 1][byte];
-                tables_[k][byte] = (before >> 8) ^ tables_[0][before & 0xFF];
+                const std::uint16_t before = narrow_[k - 1][byte];
+                narrow_[k][byte] =
+                    static_cast<std::uint16_t>((before >> 8) ^ narrow_[0][before & 0xFF]);
             }
         }
     }
 }
 
+std::uint32_t CheckCalculator::Reflected16(std::span<const std::uint8_t> bytes) const {
+    const CheckParameters& p = parameters_;
+    std::uint32_t crc = Reflected(p.initial & 0xFFFF, 16);
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+        crc ^= static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);
+        crc = narrow_[3][crc & 0xFF] ^ narrow_[2][crc >> 8] ^ narrow_[1][bytes[i + 2]] ^
+              narrow_[0][bytes[i + 3]];
+    }
+    for (; i < bytes.size(); ++i) {
+        crc = (crc >> 8) ^ narrow_[0][(crc ^ bytes[i]) & 0xFF];
+    }
+    if (!p.reflectOut) {
+        crc = Reflected(crc, 16);
+    }
+    return (crc ^ p.finalXor) & 0xFFFF;
+}
+
 std::uint32_t CheckCalculator::Compute(std::span<const std::uint8_t> bytes) const {
+    if (fourAStep_) {
+        return Reflected16(bytes);
+    }
     const CheckParameters& p = parameters_;
     switch (p.kind) {
         case CheckParameters::Kind::Sum8:
@@ -38,19 +71,11 @@ std::uint32_t CheckCalculator::Compute(std::span<const std::uint8_t> bytes) cons
     }
     const std::uint32_t mask = p.Mask();
     std::uint32_t crc = 0;
-    const auto& table = tables_[0];
+    const auto& table = table_;
     if (p.reflectIn) {
         crc = Reflected(p.initial & mask, p.width);
-        std::size_t i = 0;
-        if (fourAStep_) {
-            for (; i + 4 <= bytes.size(); i += 4) {
-                crc ^= static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);
-                crc = tables_[3][crc & 0xFF] ^ tables_[2][crc >> 8] ^ tables_[1][bytes[i + 2]] ^
-                      table[bytes[i + 3]];
-            }
-        }
-        for (; i < bytes.size(); ++i) {
-            crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+        for (const std::uint8_t byte : bytes) {
+            crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
         }
     } else {
         crc = p.initial & mask;

@@ -7,8 +7,9 @@
 
 namespace korvane {
 
-// A frame's bytes: a Modbus RTU frame of a few registers fits without an allocation.
-using FrameBytes = InlineVector<std::uint8_t, 24>;
+// A frame's bytes: a Modbus RTU frame of a few registers, a Modbus ASCII one and a DNP3 link frame
+// of one data block (33 bytes) fit without an allocation.
+using FrameBytes = InlineVector<std::uint8_t, 40>;
 
 // The most bytes a frame holds, with room for the 12 bytes an exported packet adds before them.
 inline constexpr std::size_t kLongestFrame = 65536;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "CustomFrameFields.h"
 #include "Dnp3Message.h"
 #include "Ft12Message.h"
 #include "ModbusAsciiText.h"
@@ -115,7 +116,8 @@ void AppendBytes(std::string& out, const AnalysedFrame& row) {
     }
 }
 
-void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Protocol protocol) {
+void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Protocol protocol,
+                   const CustomFraming* custom) {
     switch (protocol) {
         case FrameOptions::Protocol::ModbusRtu:
             if (row.modbus && (row.status & frameStatus::kIncomplete) == 0) {
@@ -151,6 +153,15 @@ void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Pro
                 }
             }
             break;
+        case FrameOptions::Protocol::Custom:
+            if (custom != nullptr && (row.status & frameStatus::kIncomplete) == 0 &&
+                !row.frame.cut) {
+                std::vector<std::uint8_t> scratch;
+                CustomFrameFields::Read(*custom, row.frame.bytes, scratch)
+                    .AppendSummary(*custom, out);
+                return;
+            }
+            break;
         case FrameOptions::Protocol::Silence:
             break;
     }
@@ -159,7 +170,8 @@ void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Pro
 }
 
 void AppendCell(std::string& out, const AnalysedFrame& row, int column,
-                FrameOptions::Protocol protocol, std::int64_t origin, std::int64_t frequency) {
+                FrameOptions::Protocol protocol, std::int64_t origin, std::int64_t frequency,
+                const CustomFraming* custom) {
     switch (column) {
         case 0: {
             char text[12];
@@ -181,12 +193,12 @@ void AppendCell(std::string& out, const AnalysedFrame& row, int column,
             AppendBytes(out, row);
             return;
         case 5:
-            AppendSummary(out, row, protocol);
+            AppendSummary(out, row, protocol, custom);
             return;
         case 6:
             // A sound frame says nothing, but for a sentence outside the standard's form.
             if (row.status != 0 || protocol == FrameOptions::Protocol::Nmea) {
-                out += Status(row, protocol, frequency);
+                out += Status(row, protocol, frequency, custom);
             }
             return;
         case 7:
@@ -219,17 +231,30 @@ std::string Bytes(const AnalysedFrame& row) {
     return text;
 }
 
-std::string Summary(const AnalysedFrame& row, FrameOptions::Protocol protocol) {
+std::string Summary(const AnalysedFrame& row, FrameOptions::Protocol protocol,
+                    const CustomFraming* custom) {
     std::string text;
-    AppendSummary(text, row, protocol);
+    AppendSummary(text, row, protocol, custom);
     return text;
 }
 
 std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
-                   std::int64_t frequency) {
+                   std::int64_t frequency, const CustomFraming* custom) {
     std::string text;
     auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
-    if ((row.status & frameStatus::kCheckBad) != 0) {
+    // A described frame's findings name the field that does not hold.
+    const bool described =
+        protocol == FrameOptions::Protocol::Custom && custom != nullptr &&
+        (row.status & (frameStatus::kCheckBad | frameStatus::kIncomplete)) != 0 && !row.frame.cut;
+    if (described) {
+        std::vector<std::uint8_t> scratch;
+        const std::string problems =
+            CustomFrameFields::Read(*custom, row.frame.bytes, scratch).Problems(*custom);
+        if (!problems.empty()) {
+            add(problems);
+        }
+    }
+    if ((row.status & frameStatus::kCheckBad) != 0 && !described) {
         if (protocol == FrameOptions::Protocol::ModbusRtu && row.modbus) {
             char crc[48];
             std::snprintf(crc, sizeof crc, "CRC bad (expected %02X %02X)",
@@ -283,26 +308,26 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
 }
 
 std::string Cell(const AnalysedFrame& row, int column, FrameOptions::Protocol protocol,
-                 std::int64_t origin, std::int64_t frequency) {
+                 std::int64_t origin, std::int64_t frequency, const CustomFraming* custom) {
     std::string text;
-    AppendCell(text, row, column, protocol, origin, frequency);
+    AppendCell(text, row, column, protocol, origin, frequency, custom);
     return text;
 }
 
 void AppendRow(std::string& out, const AnalysedFrame& row, FrameOptions::Protocol protocol,
-               std::int64_t origin, std::int64_t frequency) {
+               std::int64_t origin, std::int64_t frequency, const CustomFraming* custom) {
     for (int column = 0; column < kColumnCount; ++column) {
         if (column != 0) {
             out += '\t';
         }
-        AppendCell(out, row, column, protocol, origin, frequency);
+        AppendCell(out, row, column, protocol, origin, frequency, custom);
     }
 }
 
 std::string Row(const AnalysedFrame& row, FrameOptions::Protocol protocol, std::int64_t origin,
-                std::int64_t frequency) {
+                std::int64_t frequency, const CustomFraming* custom) {
     std::string text;
-    AppendRow(text, row, protocol, origin, frequency);
+    AppendRow(text, row, protocol, origin, frequency, custom);
     return text;
 }
 

@@ -1,11 +1,13 @@
 #include "FrameOptions.h"
 
+#include "CustomFraming.h"
+
 namespace korvane {
 
 std::optional<FrameOptions::Protocol> FrameOptions::ProtocolNamed(const std::string& name) {
-    for (const Protocol protocol :
-         {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines, Protocol::Silence,
-          Protocol::ModbusAscii, Protocol::Dnp3, Protocol::Iec101, Protocol::Iec103}) {
+    for (const Protocol protocol : {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines,
+                                    Protocol::Silence, Protocol::ModbusAscii, Protocol::Dnp3,
+                                    Protocol::Iec101, Protocol::Iec103, Protocol::Custom}) {
         if (name == NameOf(protocol)) {
             return protocol;
         }
@@ -31,8 +33,20 @@ const char* FrameOptions::NameOf(Protocol protocol) {
             return "iec101";
         case Protocol::Iec103:
             return "iec103";
+        case Protocol::Custom:
+            return "custom";
     }
     return "";
+}
+
+bool FrameOptions::DescribeCustom(const std::string& text, std::string& problem) {
+    auto framing = CustomFraming::Parse(text, problem);
+    if (!framing) {
+        return false;
+    }
+    customText = text;
+    custom = std::make_shared<const CustomFraming>(std::move(*framing));
+    return true;
 }
 
 }  // namespace korvane

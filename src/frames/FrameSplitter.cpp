@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "CharacterTime.h"
+#include "CustomFramer.h"
+#include "CustomFraming.h"
 #include "Dnp3Framer.h"
 #include "Ft12Framer.h"
 #include "LineFramer.h"
@@ -67,6 +69,22 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettin
             return std::make_unique<Ft12Framer>(
                 std::max(gap, kBatchPauseMicroseconds * frequency / 1'000'000),
                 options.protocol == FrameOptions::Protocol::Iec101 ? options.linkAddressSize : 1);
+        case FrameOptions::Protocol::Custom:
+            if (options.custom) {
+                // The gap given for the capture overrides the description's silence.
+                const CustomFraming& framing = *options.custom;
+                std::int64_t silence = INT64_MAX;
+                if (options.gapMicroseconds || options.gapCharacters) {
+                    silence = gap;
+                } else if (framing.silenceMicroseconds) {
+                    silence = *framing.silenceMicroseconds * frequency / 1'000'000;
+                } else if (framing.silenceCharacters) {
+                    silence = static_cast<std::int64_t>(*framing.silenceCharacters *
+                                                        static_cast<double>(character));
+                }
+                return std::make_unique<CustomFramer>(options.custom, silence);
+            }
+            break;
         case FrameOptions::Protocol::Silence:
             break;
     }

@@ -42,14 +42,19 @@ bool ModbusAsciiText::Decode(std::span<const std::uint8_t> ascii, Binary& out) {
         (n - 3) % 2 != 0) {
         return false;
     }
+    // The room first, then each pair written in place: no check of room a byte.
+    out.resize((n - 3) / 2);
+    std::uint8_t* into = out.data();
+    int bad = 0;
     for (std::size_t i = 1; i + 2 < n; i += 2) {
         const int high = HexDigit(ascii[i]);
         const int low = HexDigit(ascii[i + 1]);
-        if (high < 0 || low < 0) {
-            out.clear();
-            return false;
-        }
-        out.push_back(static_cast<std::uint8_t>(high << 4 | low));
+        bad |= high | low;  // negative once a character is no digit
+        *into++ = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (bad < 0) {
+        out.clear();
+        return false;
     }
     return true;
 }

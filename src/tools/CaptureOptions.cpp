@@ -222,6 +222,9 @@ std::optional<std::string> CaptureOptions::Parse(const std::vector<std::string>&
     const bool onFrames =
         std::any_of(options.triggers.begin(), options.triggers.end(),
                     [](const TriggerCondition& condition) { return condition.NeedsFrames(); });
+    if (frames.options.protocol == FrameOptions::Protocol::Custom && !frames.options.custom) {
+        return "--protocol custom takes --frame-spec FILE";
+    }
     if (onFrames && !frames.protocolChosen) {
         return "--trigger with status= or response> needs --protocol";
     }

@@ -150,6 +150,12 @@ std::optional<std::string> ExtcapArguments::TakeArgument(const std::vector<std::
         std::size_t at = 0;
         std::optional<std::string> problem;
         (void)frames.TakeOption(option, at, problem);
+        // Wireshark's dialog offers no framing description: no custom protocol here.
+        if (arg == "--protocol" &&
+            (problem || frames.options.protocol == FrameOptions::Protocol::Custom)) {
+            return "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, lines "
+                   "or silence";
+        }
         if (problem) {
             return problem;
         }

@@ -1,6 +1,8 @@
 #include "FrameArguments.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "CaptureFileStream.h"
 
@@ -14,7 +16,10 @@ const char* const FrameArguments::kHelp =
     "                    (IEC 60870-5-101 and -103 FT 1.2 frames: E5, 10 or 68 L L 68,\n"
     "                    checksum and 16), nmea (NMEA 0183\n"
     "                    sentences, checksums checked), lines (text lines ended by CR, LF or\n"
-    "                    CR LF) or silence (any binary protocol: a frame ends at a gap)\n"
+    "                    CR LF), silence (any binary protocol: a frame ends at a gap) or\n"
+    "                    custom (the framing --frame-spec describes)\n"
+    "  --frame-spec FILE the custom framing's description (start, stuffing, length, end,\n"
+    "                    check, silence; see the documentation); implies --protocol custom\n"
     "  --gap MS          the silence that ends a frame, in milliseconds (silence; for\n"
     "                    modbus-rtu instead of 3.5 character times)\n"
     "  --gap-chars N     the same in character times of the port's line settings\n"
@@ -47,6 +52,9 @@ std::optional<std::string> FrameArguments::Parse(const std::vector<std::string>&
     if (file.empty()) {
         return "no capture file given";
     }
+    if (options.protocol == FrameOptions::Protocol::Custom && !options.custom) {
+        return "--protocol custom takes --frame-spec FILE";
+    }
     return std::nullopt;
 }
 
@@ -75,9 +83,28 @@ bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_
         if (!protocol) {
             problem =
                 "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, "
-                "lines or silence";
+                "lines, silence or custom";
         } else {
             options.protocol = *protocol;
+            protocolChosen = true;
+        }
+    } else if (arg == "--frame-spec") {
+        const auto path = value();
+        std::ifstream in;
+        if (path) {
+            in.open(*path, std::ios::binary);
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string wrong;
+        if (!path) {
+            problem = "--frame-spec takes a file";
+        } else if (!in || in.bad()) {
+            problem = "--frame-spec: cannot read " + *path;
+        } else if (!options.DescribeCustom(text.str(), wrong)) {
+            problem = *path + ": " + wrong;
+        } else if (!protocolChosen) {
+            options.protocol = FrameOptions::Protocol::Custom;
             protocolChosen = true;
         }
     } else if (arg == "--gap") {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kFramesHelp =
     "Usage: kovtool frames [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|nmea|lines|\n"
-    "                                  silence] [--link-address 1|2]\n"
+    "                                  silence|custom] [--link-address 1|2] [--frame-spec FILE]\n"
     "                      [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's frames, one line per frame in the order their first bytes arrived,\n"
@@ -30,7 +30,7 @@ constexpr const char* kFramesHelp =
 
 constexpr const char* kStatsHelp =
     "Usage: kovtool stats [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|nmea|lines|\n"
-    "                                 silence] [--link-address 1|2]\n"
+    "                                 silence|custom] [--link-address 1|2] [--frame-spec FILE]\n"
     "                     [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's statistics: per Modbus unit and function the requests, responses,\n"
@@ -112,7 +112,8 @@ int RunFrames(const std::vector<std::string>& args, std::ostream& out, std::ostr
         Analyse("frames", parsed, err,
                 [&](const AnalysedFrame& row, std::int64_t origin, std::int64_t frequency) {
                     line.clear();
-                    frameCells::AppendRow(line, row, parsed.options.protocol, origin, frequency);
+                    frameCells::AppendRow(line, row, parsed.options.protocol, origin, frequency,
+                                          parsed.options.custom.get());
                     line += '\n';
                     out.write(line.data(), static_cast<std::streamsize>(line.size()));
                 });

@@ -83,6 +83,19 @@ TEST_F(ExportTest, TheFramesViewExportsOneModbusFramePerPacketThatTsharkDecodes)
                                        "0|1.900000000|0x01|1|3||",
                                        "1|1.923000000|0x02|1|3|2|",
                                    }));
+    // A file cannot choose Wireshark's decoder: its comment and the window say which to choose.
+    const std::string recipe =
+        "Each packet is a Modbus RTU frame (modbus-rtu) on link type 250, RTAC serial. Wireshark: "
+        "Analyze > Decode As..., RTAC Serial Data as Modbus RTU; tshark: -d rtacser.data,mbrtu -o "
+        "mbrtu.crc_verification:TRUE";
+    EXPECT_TRUE(frame.MessageText().endsWith(QString::fromStdString(". " + recipe)))
+        << frame.MessageText().toStdString();
+    const std::string capinfos = test::FindProgram("capinfos");
+    if (!capinfos.empty()) {
+        const std::string info =
+            test::RunProgram(dir / "capinfos", capinfos, {"-k", file.string()});
+        EXPECT_NE(info.find(recipe), std::string::npos) << info;
+    }
 }
 
 TEST_F(ExportTest, CsvHoldsTheRowsShownAsTheDisplayShowsThem) {

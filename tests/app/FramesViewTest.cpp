@@ -21,8 +21,10 @@
 #include "CMainFrame.h"
 #include "CaptureListView.h"
 #include "CommBits.h"
+#include "CustomFraming.h"
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "FrameProfile.h"
 #include "FrameRows.h"
 #include "FramesFilterBar.h"
 #include "FramesListView.h"
@@ -357,7 +359,9 @@ TEST(FramesDialog, OffersEveryProtocol) {
         {"NMEA 0183", FrameOptions::Protocol::Nmea},
         {"Text lines", FrameOptions::Protocol::Lines},
         {"Silence only", FrameOptions::Protocol::Silence},
+        {"Custom", FrameOptions::Protocol::Custom},
     };
+    dialog.options.customText = "stuffing slip";  // what Custom needs
     ASSERT_EQ(dialog.protocol->count(), static_cast<int>(std::size(choices)));
     for (const auto& [text, protocol] : choices) {
         dialog.options.protocol = protocol;
@@ -368,6 +372,41 @@ TEST(FramesDialog, OffersEveryProtocol) {
         dialog.accept();
         EXPECT_EQ(dialog.options.protocol, protocol) << text;
     }
+}
+
+// The custom protocol takes its framing's description from the dialog's text box: a wrong one
+// keeps the dialog open with its problem named; a sound one is kept in the profile and read back.
+TEST_F(FramesViewTest, TheCustomFramingIsDescribedInTheDialogAndKeptInTheProfile) {
+    CFramesDlg dialog;
+    dialog.LoadControls();
+    dialog.protocol->setCurrentIndex(dialog.protocol->findText("Custom"));
+    dialog.description->setPlainText("stuffing slip\ncheck CRC-99");
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.options.protocol, FrameOptions::Protocol::ModbusRtu);
+    EXPECT_TRUE(
+        dialog.problem->text().startsWith("Custom framing: line 2: check: unknown check "
+                                          "'CRC-99' ("))
+        << dialog.problem->text().toStdString();
+    dialog.description->setPlainText("stuffing slip\ncheck sum-8");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.problem->text(), "");
+    EXPECT_EQ(dialog.options.protocol, FrameOptions::Protocol::Custom);
+    ASSERT_TRUE(dialog.options.custom);
+    EXPECT_EQ(dialog.options.custom->stuffing, Stuffing::Slip);
+
+    test::MemoryProfile stored;
+    frameProfile::Write(stored, dialog.options);
+    EXPECT_EQ(stored.entries["Frames/Protocol"], "custom");
+    EXPECT_EQ(stored.entries["Frames/CustomFraming"], "stuffing slip\ncheck sum-8");
+    const FrameOptions read = frameProfile::Read(stored);
+    EXPECT_EQ(read.protocol, FrameOptions::Protocol::Custom);
+    ASSERT_TRUE(read.custom);
+    EXPECT_EQ(read.customText, "stuffing slip\ncheck sum-8");
+    // A description edited wrong by hand leaves the protocol the default one.
+    stored.entries["Frames/CustomFraming"] = "stuffing none";
+    EXPECT_EQ(frameProfile::Read(stored).protocol, FrameOptions::Protocol::ModbusRtu);
 }
 
 // View > Statistics shows the table kovtool stats prints, the response times' percentiles

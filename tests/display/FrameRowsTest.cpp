@@ -368,6 +368,41 @@ TEST_F(FrameRowsTest, TheFilterShowsTheFramesThatPassEveryPartSet) {
     }
 }
 
+// A described framing's rows are found by the fields their cells show.
+TEST_F(FrameRowsTest, TheFilterFindsTheFieldsOfADescribedFramingsRows) {
+    FrameOptions options;
+    options.protocol = FrameOptions::Protocol::Custom;
+    std::string problem;
+    ASSERT_TRUE(options.DescribeCustom("check CRC-16/MODBUS\nsilence 3.5 chars", problem))
+        << problem;
+    rows.SetOptions(options);
+    for (const Timed& record : kExchange) {
+        Capture(record);
+    }
+    ReadAll(std::nullopt);
+    ASSERT_EQ(rows.RowCount(), 7u);
+    const struct {
+        const char* text;
+        std::vector<std::size_t> shown;
+    } cases[] = {
+        {"payload 01 83 02,", {4}},
+        {"crc-16/modbus bad (expected", {6}},
+        {"F9 87 bad", {6}},
+    };
+    const std::vector<std::string> all = Texts();
+    for (const auto& c : cases) {
+        FrameFilter filter;
+        filter.text = c.text;
+        rows.SetFilter(filter);
+        ReadAll(std::nullopt);
+        std::vector<std::string> expected;
+        for (const std::size_t row : c.shown) {
+            expected.push_back(all[row]);
+        }
+        EXPECT_EQ(Texts(), expected) << c.text;
+    }
+}
+
 TEST_F(FrameRowsTest, AFilteredLiveCaptureShowsNewFramesThatPassAndCountsOnlyThem) {
     FrameFilter faults;
     faults.status = FrameFilter::kAnyFault;

@@ -38,9 +38,10 @@ inline std::vector<std::string> AnalysedRows(const FrameOptions& options, const 
     analyzer.Finish(frames);
     std::vector<std::string> rows;
     for (const AnalysedFrame& row : frames) {
-        std::string text = std::to_string(row.frame.port) + ": " +
-                           frameCells::Summary(row, options.protocol) + " | " +
-                           frameCells::Status(row, options.protocol, kFrequency);
+        std::string text =
+            std::to_string(row.frame.port) + ": " +
+            frameCells::Summary(row, options.protocol, options.custom.get()) + " | " +
+            frameCells::Status(row, options.protocol, kFrequency, options.custom.get());
         if (row.frame.role == FrameRole::Request) {
             text += " <req>";
         } else if (row.frame.role == FrameRole::Response) {

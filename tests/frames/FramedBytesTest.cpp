@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AnalysedRows.h"
+#include "CustomFramer.h"
 #include "Dnp3Framer.h"
 #include "Ft12Framer.h"
 #include "ModbusAsciiFramer.h"
@@ -27,7 +28,11 @@ std::string HexText(const FrameBytes& bytes) {
     return text;
 }
 
-std::unique_ptr<Framer> MakeFramer(FrameOptions::Protocol protocol) {
+std::unique_ptr<Framer> MakeFramer(const FrameOptions& options) {
+    const FrameOptions::Protocol protocol = options.protocol;
+    if (protocol == FrameOptions::Protocol::Custom) {
+        return std::make_unique<CustomFramer>(options.custom, 1'000'000);
+    }
     if (protocol == FrameOptions::Protocol::Dnp3) {
         return std::make_unique<Dnp3Framer>(1'000'000);
     }
@@ -42,6 +47,7 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
     const struct {
         FrameOptions::Protocol protocol;
         std::vector<std::vector<std::uint8_t>> pieces;  // sound frames and fragments of them
+        const char* description = "";                   // of the custom framing
     } cases[] = {
         {FrameOptions::Protocol::ModbusAscii,
          {Bytes(":1103006B00037E\r\n"), Bytes(":110306AE4156524340CC\r\n"), Bytes(":"),
@@ -54,6 +60,24 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
         {FrameOptions::Protocol::Iec101,
          {Hex("E5"), Hex("10 49 01 4A 16"), Hex("68 09 09 68 73 01 64 01 06 01 00 00 14 F4 16"),
           Hex("68 09"), Hex("10"), Hex("68 09 0A 68 73"), Hex("16 68 68 68 68")}},
+        {FrameOptions::Protocol::Custom,
+         {Hex("C0 01 DB DC C1 C0"), Hex("C0"), Hex("DB"), Hex("DB DD 05 C0")},
+         "stuffing slip\ncheck sum-8\nsilence 1 ms"},
+        {FrameOptions::Protocol::Custom,
+         {Hex("03 11 22 02 33 00"), Hex("00"), Hex("05 11"), Hex("01 01 00")},
+         "stuffing cobs"},
+        {FrameOptions::Protocol::Custom,
+         {Hex("7E 01 7D 5E 02 7D 5D 7E"), Hex("7E"), Hex("7D"), Hex("7E 01 02 04 7E")},
+         "stuffing hdlc\ncheck XOR-8"},
+        {FrameOptions::Protocol::Custom,
+         {Hex("AA 02 10 20 32"), Hex("AA"), Hex("AA 00"), Hex("AA FF 01")},
+         "start AA\nlength offset=1 size=1 counts=payload\ncheck sum-8 from=1"},
+        {FrameOptions::Protocol::Custom,
+         {Hex("3A 41 0D 0A"), Hex("3A"), Hex("0D"), Hex("0A 3A 0D 0A")},
+         "start 3A\nend 0D 0A\nsilence 5 ms"},
+        {FrameOptions::Protocol::Custom,
+         {Hex("11 22 0D 33"), Hex("0D"), Hex("0D 0D")},
+         "end 0D\ncheck XOR-8 at=last"},
     };
     std::mt19937 random(12345);  // the same line on every run
     for (const auto& c : cases) {
@@ -83,6 +107,10 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
             }
             FrameOptions options;
             options.protocol = c.protocol;
+            std::string wrong;
+            if (c.protocol == FrameOptions::Protocol::Custom) {
+                ASSERT_TRUE(options.DescribeCustom(c.description, wrong)) << wrong;
+            }
             std::array<FrameSplitter::Port, 2> ports{};
             ports[0] = {1, LineSettings{9600, 8, 'N', 1}};
             FrameAnalyzer analyzer(options, ports, 1'000'000);
@@ -97,15 +125,16 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
                 EXPECT_FALSE(row.frame.bytes.empty());
                 framed.insert(framed.end(), row.frame.bytes.begin(), row.frame.bytes.end());
                 // Every row reads without a fault, whatever its bytes.
-                (void)frameCells::Row(row, c.protocol, 0, 1'000'000);
+                (void)frameCells::Row(row, c.protocol, 0, 1'000'000, options.custom.get());
             }
-            ASSERT_EQ(framed, sent) << FrameOptions::NameOf(c.protocol) << " line " << line;
+            ASSERT_EQ(framed, sent)
+                << FrameOptions::NameOf(c.protocol) << c.description << " line " << line;
             // A framer given the bytes one at a time cuts the same frames as given them a record
             // at a time.
             std::vector<std::string> byRecord;
             std::vector<std::string> byByte;
             for (const bool oneAtATime : {false, true}) {
-                const auto framer = MakeFramer(c.protocol);
+                const auto framer = MakeFramer(options);
                 std::vector<Frame> cut;
                 std::int64_t last = -1;
                 for (std::size_t r = 0; r < records.size(); ++r) {
@@ -135,7 +164,8 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
                                    (frame.incomplete ? " incomplete" : ""));
                 }
             }
-            ASSERT_EQ(byByte, byRecord) << FrameOptions::NameOf(c.protocol) << " line " << line;
+            ASSERT_EQ(byByte, byRecord)
+                << FrameOptions::NameOf(c.protocol) << c.description << " line " << line;
         }
     }
 }

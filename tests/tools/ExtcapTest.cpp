@@ -212,6 +212,8 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--protocol=can"},
          "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, lines or silence"},
+        {{"--protocol=custom"},
+         "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, lines or silence"},
         {{"--master", "3"}, "--master takes 1 or 2"},
         {{"--stop-bits", "1.5"},
          "a port does not take 1.5 stop bits with 8 data bits (1.5 stop bits go with 5 data bits "

@@ -1,4 +1,5 @@
-// DNP3, Modbus ASCII and IEC 60870-5-101 and -103 through a pty tap: a script plays a master and an
+// DNP3, Modbus ASCII, IEC 60870-5-101 and -103 and a described SLIP framing through a pty tap: a
+// script plays a master and an
 // outstation writing real frames (tests/tools/serial_exchange.py, one frame damaged on the line),
 // kovtool capture records both directions (its trigger on a bad check fires on the damaged frame),
 // and kovtool frames, stats and export read them; tshark reads the export and its decoding of each
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -46,7 +48,8 @@ struct Expected {
 };
 
 struct Exchange {
-    const char* protocol;
+    const char* protocol;   // the script's name of it, and kovtool's but for a described one
+    const char* spec;       // a described framing's description; kovtool reads it by --frame-spec
     const char* dissector;  // for -d rtacser.data,...
     std::vector<std::string> tsharkArgs;
     std::vector<Expected> frames;
@@ -62,6 +65,7 @@ const std::string kAnswer = "Unconfirmed User Data from outstation 1 to 1024, tr
 
 const Exchange kDnp3{
     "dnp3",
+    "",
     "dnp3",
     // source, destination, direction, primary, its function or the secondary's, the header's
     // CRC status and each data block's (1 good, 0 bad), the application's function
@@ -93,6 +97,7 @@ const Exchange kDnp3{
 // Exported as the Modbus RTU frames that say the same: tshark checks their CRCs when told to.
 const Exchange kModbusAscii{
     "modbus-ascii",
+    "",
     "mbrtu",
     // unit, function, CRC status (1 good, 0 bad), exception code
     {"-o", "mbrtu.crc_verification:TRUE", "-e", "mbrtu.unit_id", "-e", "modbus.func_code", "-e",
@@ -140,6 +145,7 @@ const std::string kPoint =
 // Station 3: the checksums are the sums of control, address and ASDU, added up by hand.
 const Exchange kIec101{
     "iec101",
+    "",
     "iec60870_101",
     kIec101Fields,
     {
@@ -221,6 +227,7 @@ const std::string kMessage =
 // function type, information number, and the checksum.
 const Exchange kIec103{
     "iec103",
+    "",
     "iec60870_5_103",
     {"-e", "iec60870_5_103.header",
      "-e", "iec60870_5_103.ctrl_prm",
@@ -268,16 +275,31 @@ const Exchange kIec103{
     true,
 };
 
+// SLIP frames of a payload and its sum-8, described: each exported as its payload.
+const Exchange kSlip{
+    "slip",
+    "# SLIP, a sum of the payload after it\nstuffing slip\ncheck sum-8\n",
+    "data",
+    {"-e", "data.data"},
+    {
+        {"1", "payload 01 C0 02, sum-8 C3 good", "", "01c002"},
+        {"2", "payload DB 10, sum-8 EB good", "", "db10"},
+        {"1", "payload 05, sum-8 05 good", "", "05"},
+        // 11 22 went with the sum 33; its 22 came as 23.
+        {"2", "payload 11 23, sum-8 33 bad", "sum-8 bad (expected 34)", "1123"},
+    },
+    "trigger: CRC bad on COM2 (record ",
+};
+
 void PrintTo(const Exchange* exchange, std::ostream* out) {
     *out << (exchange->script != nullptr ? exchange->script : exchange->protocol);
 }
 
-// A kovtool command's arguments: the command, the protocol and its options, then the rest.
-std::vector<std::string> Command(const Exchange& exchange, std::vector<std::string> head,
+// A kovtool command's arguments: the command, how it is told the protocol, then the rest.
+std::vector<std::string> Command(const std::vector<std::string>& protocol,
+                                 std::vector<std::string> head,
                                  const std::vector<std::string>& rest) {
-    head.push_back("--protocol");
-    head.push_back(exchange.protocol);
-    head.insert(head.end(), exchange.options.begin(), exchange.options.end());
+    head.insert(head.end(), protocol.begin(), protocol.end());
     head.insert(head.end(), rest.begin(), rest.end());
     return head;
 }
@@ -308,10 +330,18 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
             ptys[cells[0]] = cells[1];
         }
     }
+    // How kovtool is told the protocol.
+    std::vector<std::string> protocol{"--protocol", exchange.protocol};
+    protocol.insert(protocol.end(), exchange.options.begin(), exchange.options.end());
+    if (*exchange.spec != '\0') {
+        const auto spec = dir.path() / "framing.txt";
+        std::ofstream(spec) << exchange.spec;
+        protocol = {"--frame-spec", spec.string()};
+    }
     const auto capture = dir.path() / "exchange.kov";
     test::ChildProcess kovtool(
         kKovtool,
-        Command(exchange,
+        Command(protocol,
                 {"capture", "--port1", "1", "--port2", "2", "--device", "1=" + ptys["tap1"],
                  "--device", "2=" + ptys["tap2"], "--line", "9600,8,N,1", "--no-detect"},
                 {"--trigger", "status=crc", "-o", capture.string()}),
@@ -332,7 +362,7 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
         SCOPED_TRACE("kovtool frames");
         std::vector<std::string> rows;
         for (const std::string& line : Lines(test::RunProgram(
-                 scratch("frames"), kKovtool, Command(exchange, {"frames"}, {capture.string()})))) {
+                 scratch("frames"), kKovtool, Command(protocol, {"frames"}, {capture.string()})))) {
             auto cells = Cells(line, '\t');
             cells.resize(8);
             rows.push_back(cells[0] + " | " + cells[5] + " | " + cells[6]);
@@ -350,7 +380,7 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
         SCOPED_TRACE("kovtool stats: frames and bad checks per port");
         std::vector<std::string> ports;
         for (const std::string& line : Lines(test::RunProgram(
-                 scratch("stats"), kKovtool, Command(exchange, {"stats"}, {capture.string()})))) {
+                 scratch("stats"), kKovtool, Command(protocol, {"stats"}, {capture.string()})))) {
             const auto cells = Cells(line, '\t');
             if (cells.size() == 6 && cells[0].rfind("COM", 0) == 0) {
                 ports.push_back(cells[0] + " " + cells[2] + " " + cells[5]);
@@ -372,7 +402,7 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     SCOPED_TRACE("the export read by tshark");
     const auto pcapng = dir.path() / "exchange.pcapng";
     (void)test::RunProgram(scratch("export"), kKovtool,
-                           Command(exchange, {"export", "--format", "pcapng"},
+                           Command(protocol, {"export", "--format", "pcapng"},
                                    {capture.string(), "-o", pcapng.string()}));
     std::vector<std::string> args{"-r", pcapng.string(),
                                   "-d", std::string("rtacser.data,") + exchange.dissector,
@@ -395,20 +425,44 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     EXPECT_EQ(packets, expected);
 }
 
+// A wrong description is refused before the capture is read, naming its file, line and setting.
+TEST(KovtoolFrameSpec, AWrongDescriptionIsNamedByFileLineAndSetting) {
+    const test::TempDir dir;
+    const auto spec = dir.path() / "framing.txt";
+    std::ofstream(spec) << "# ours\nstuffing slip\ncheck CRC-16/MODBUS order=sideways\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"frames", "--frame-spec", spec.string(), "none.kov"},
+         spec.string() + ": line 3: check: order takes big or little"},
+        {{"export", "--format", "pcapng", "--frame-spec", spec.string(), "none.kov", "-o", "x"},
+         spec.string() + ": line 3: check: order takes big or little"},
+        {{"stats", "--frame-spec", (dir.path() / "missing.txt").string(), "none.kov"},
+         "--frame-spec: cannot read " + (dir.path() / "missing.txt").string()},
+        {{"frames", "--protocol", "custom", "none.kov"},
+         "--protocol custom takes --frame-spec FILE"},
+    };
+    for (const auto& c : cases) {
+        test::ChildProcess kovtool(kKovtool, c.args, dir.path());
+        EXPECT_EQ(test::DescribeStatus(kovtool.Wait(20s)), "exit 2") << c.args[0];
+        EXPECT_NE(kovtool.Stderr().find(c.problem), std::string::npos) << kovtool.Stderr();
+    }
+}
+
 std::string TestName(const testing::TestParamInfo<const Exchange*>& info) {
     const std::string name =
         info.param->script != nullptr ? info.param->script : info.param->protocol;
-    const std::map<std::string, std::string> names{{"dnp3", "Dnp3"},
-                                                   {"modbus-ascii", "ModbusAscii"},
-                                                   {"iec101", "Iec101"},
-                                                   {"iec101-2", "Iec101TwoByteAddresses"},
-                                                   {"iec103", "Iec103"}};
+    const std::map<std::string, std::string> names{
+        {"dnp3", "Dnp3"},     {"modbus-ascii", "ModbusAscii"},
+        {"iec101", "Iec101"}, {"iec101-2", "Iec101TwoByteAddresses"},
+        {"iec103", "Iec103"}, {"slip", "Slip"}};
     return names.at(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, KovtoolProtocols,
                          testing::Values(&kDnp3, &kModbusAscii, &kIec101, &kIec101TwoByteAddresses,
-                                         &kIec103),
+                                         &kIec103, &kSlip),
                          TestName);
 
 }  // namespace

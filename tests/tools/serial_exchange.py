@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A master and an outstation (or a Modbus unit) on a serial line of pseudo-terminals.
 
-    serial_exchange.py dnp3|modbus-ascii|iec101|iec103|iec101-2 [--baud B]
+    serial_exchange.py dnp3|modbus-ascii|iec101|iec103|iec101-2|slip [--baud B]
 
 Opens two pseudo-terminals and prints "tap1 PATH" (what the master sends) and "tap2 PATH" (what
 the outstation sends), then "ready". Once SIGUSR1 comes (the captures are listening) it plays
@@ -9,8 +9,9 @@ the exchange: each frame takes its time on the line (10 bits a byte at
 --baud) before it is written, and the answer comes 20 ms after the question. One frame of the
 exchange is damaged on the line: in DNP3 a byte of the response's second data block, in Modbus
 ASCII a digit of a response (its LRC then fails), in IEC 60870-5-101 and -103 a byte of a
-response's ASDU (its checksum then fails). iec101-2 is IEC 60870-5-101 with link addresses of two
-bytes. Once the captures have read every byte it
+response's ASDU (its checksum then fails), in SLIP (frames of a payload and its sum-8, escapes
+and all) a byte of a payload. iec101-2 is IEC 60870-5-101 with link addresses of two bytes. Once
+the captures have read every byte it
 prints "done" and exits.
 
 The frames are made here, with their checks computed bit by bit as the standards define them.
@@ -83,6 +84,13 @@ def ft12_variable(control, address, asdu, address_size):
     """A variable frame: 68 L L 68, control, link address, ASDU, checksum, 16."""
     body = bytes([control]) + address.to_bytes(address_size, "little") + asdu
     return bytes([0x68, len(body), len(body), 0x68]) + body + bytes([sum(body) & 0xFF]) + b"\x16"
+
+
+def slip(payload):
+    """A SLIP frame of the payload and its sum-8, C0 before and after."""
+    content = bytes(payload) + bytes([sum(payload) & 0xFF])
+    stuffed = content.replace(b"\xDB", b"\xDB\xDD").replace(b"\xC0", b"\xDB\xDC")
+    return b"\xC0" + stuffed + b"\xC0"
 
 
 MASTER, OUTSTATION = 1024, 1
@@ -174,12 +182,22 @@ def iec103_exchange():
     ]
 
 
+def slip_exchange():
+    return [
+        (True, slip(bytes.fromhex("01 C0 02")), False),
+        (False, slip(bytes.fromhex("DB 10")), False),
+        (True, slip(bytes.fromhex("05")), False),
+        (False, slip(bytes.fromhex("11 22")), True),  # its 22 comes as 23
+    ]
+
+
 EXCHANGES = {
     "dnp3": dnp3_exchange,
     "modbus-ascii": modbus_ascii_exchange,
     "iec101": lambda: iec101_exchange(1),
     "iec101-2": lambda: iec101_exchange(2),
     "iec103": iec103_exchange,
+    "slip": slip_exchange,
 }
 
 
@@ -187,6 +205,8 @@ def damage(protocol, frame):
     frame = bytearray(frame)
     if protocol.startswith("iec"):
         frame[-5] ^= 0x01  # a byte of the ASDU
+    elif protocol == "slip":
+        frame[2] ^= 0x01
     elif protocol == "dnp3":
         frame[10 + 16 + 2] ^= 0x01  # the second data block's first byte
     else:
