@@ -15,18 +15,20 @@ _kovtool() {
         dump:--format) COMPREPLY=($(compgen -W "text csv" -- "$cur")); return ;;
         export:--format) COMPREPLY=($(compgen -W "pcapng csv" -- "$cur")); return ;;
         capture:--format) COMPREPLY=($(compgen -W "kov pcapng" -- "$cur")); return ;;
-        export:--protocol | capture:--protocol) COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 nmea lines silence" -- "$cur")); return ;;
+        export:--protocol | capture:--protocol) COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 nmea lines silence custom" -- "$cur")); return ;;
         export:--master | capture:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
         export:--link-address | capture:--link-address | frames:--link-address | \
         stats:--link-address)
             COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
+        export:--frame-spec | capture:--frame-spec | frames:--frame-spec | stats:--frame-spec)
+            COMPREPLY=($(compgen -f -- "$cur")); return ;;
         export:--gap | export:--gap-chars | export:--timeout) return ;;
         capture:--gap | capture:--gap-chars | capture:--timeout) return ;;
         dump:--time) COMPREPLY=($(compgen -W "relative delta wall" -- "$cur")); return ;;
         dump:--ascii-bloc | dump:--binary-bloc | dump:--port | dump:--match | dump:--match-hex)
             return ;;
         frames:--protocol | stats:--protocol)
-            COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 nmea lines silence" -- "$cur")); return ;;
+            COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 nmea lines silence custom" -- "$cur")); return ;;
         frames:--master | stats:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
         frames:--gap | frames:--gap-chars | frames:--timeout | stats:--gap | stats:--gap-chars | \
         stats:--timeout)
@@ -41,16 +43,16 @@ _kovtool() {
             options="--mode --ascii-bloc --binary-bloc --port --kind --match --match-hex
                      --ignore-case --time --format --help" ;;
         export)
-            options="--format -o --protocol --gap --gap-chars --link-address --master --timeout --mode --ascii-bloc
+            options="--format -o --protocol --frame-spec --gap --gap-chars --link-address --master --timeout --mode --ascii-bloc
                      --binary-bloc --port --kind --match --match-hex --ignore-case --time --help" ;;
         capture)
             options="--port1 --port2 --device --line --no-detect --no-sync --dsr --cts
                      --duration --rotate-size --rotate-time --demo --live --no-resume --format -o
-                     --protocol --gap --gap-chars --link-address --master --timeout --trigger --run
+                     --protocol --frame-spec --gap --gap-chars --link-address --master --timeout --trigger --run
                      --stop-after --pre --post --help" ;;
         recover) options="-o --help" ;;
         frames | stats)
-            options="--protocol --gap --gap-chars --link-address --master --timeout --help" ;;
+            options="--protocol --frame-spec --gap --gap-chars --link-address --master --timeout --help" ;;
         info | convert) options="--help" ;;
         *) return ;;
     esac
