@@ -21,6 +21,7 @@
 #include "StoredLineSettings.h"
 #include "TestRecords.h"
 #include "ThreadState.h"
+#include "WiresharkRecipe.h"
 
 namespace korvane {
 namespace {
@@ -430,6 +431,41 @@ TEST(KovtoolCsv, DumpAndExportWriteRowsThatPythonsCsvModuleReads) {
         "[\"2\", \" (0001)  EV_RXCHAR |\", \" (   0) \", \"cdbr|cdrxyet 0 0 \", \"4F 4B \", "
         "\"OK\", \"\", \" 0.000000000\"]";
     EXPECT_EQ(parsed(dir / "out.csv"), "[" + header + ", " + row2Delta + "]\n");
+}
+
+// What a frames export tells Wireshark to decode its packets as, per protocol and link address.
+TEST(WiresharkRecipeTest, NamesTheDecoderOfEachProtocol) {
+    const std::string start =
+        " on link type 250, RTAC serial. Wireshark: Analyze > Decode As..., "
+        "RTAC Serial Data as ";
+    const struct {
+        FrameOptions::Protocol protocol;
+        int linkAddressSize;
+        std::string recipe;
+    } cases[] = {
+        {FrameOptions::Protocol::Dnp3, 1,
+         "Each packet is a DNP3 link frame (dnp3)" + start +
+             "DNP 3.0; tshark: -d rtacser.data,dnp3"},
+        {FrameOptions::Protocol::Iec101, 1,
+         "Each packet is an IEC 60870-5-101 FT 1.2 frame (iec101)" + start +
+             "IEC 60870-5-101; tshark: -d rtacser.data,iec60870_101"},
+        {FrameOptions::Protocol::Iec101, 2,
+         "Each packet is an IEC 60870-5-101 FT 1.2 frame (iec101)" + start +
+             "IEC 60870-5-101; tshark: -d rtacser.data,iec60870_101 -o "
+             "\"iec60870_101.linkaddr_len:2 "
+             "octet\""},
+        {FrameOptions::Protocol::Iec103, 1,
+         "Each packet is an IEC 60870-5-103 FT 1.2 frame (iec103)" + start +
+             "IEC 60870-5-103; tshark: -d rtacser.data,iec60870_5_103"},
+        {FrameOptions::Protocol::Nmea, 1,
+         "Each packet is a frame (nmea)" + start + "Data; tshark: -d rtacser.data,data"},
+    };
+    for (const auto& c : cases) {
+        FrameOptions options;
+        options.protocol = c.protocol;
+        options.linkAddressSize = c.linkAddressSize;
+        EXPECT_EQ(WiresharkRecipe(options), c.recipe);
+    }
 }
 
 }  // namespace
