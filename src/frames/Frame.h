@@ -35,6 +35,8 @@ struct Frame {
     std::uint64_t firstRecord = 0;
     std::uint64_t lastRecord = 0;
     std::uint32_t firstOffset = 0;
+    // Line errors of the records it came from.
+    std::uint32_t lineErrors = 0;
     FrameBytes bytes;
     std::int64_t firstTicks = 0;
     std::int64_t lastTicks = 0;
@@ -43,8 +45,6 @@ struct Frame {
     // The longest pause between two of its bytes; the Modbus RTU framer keeps it only where it
     // is longer than the protocol allows (0 otherwise).
     std::int64_t pauseTicks = 0;
-    // Line errors of the records it came from.
-    std::uint32_t lineErrors = 0;
     // The framing's own finding: a check value that does not hold, or bytes that make no whole
     // frame.
     bool checkFailed = false;

@@ -35,15 +35,13 @@ void ModbusTransactions::HandDecided(std::vector<AnalysedFrame>& out) {
     settled_ = held_.size();
 }
 
-std::optional<ModbusTransactions::Turn> ModbusTransactions::TurnOf(
-    const AnalysedFrame& frame) const {
+bool ModbusTransactions::TurnOf(const AnalysedFrame& frame, Turn& turn) const {
     if ((frame.status & frameStatus::kIncomplete) != 0) {
-        return std::nullopt;
+        return false;
     }
-    Turn turn;
     if (pairing_ == Pairing::Modbus) {
         if (!frame.modbus) {
-            return std::nullopt;
+            return false;
         }
         const ModbusMessage& message = *frame.modbus;
         turn.role = message.role;
@@ -51,45 +49,45 @@ std::optional<ModbusTransactions::Turn> ModbusTransactions::TurnOf(
         turn.function = message.function;
         turn.expectsAnswer = message.unit != 0;  // a broadcast is never answered
         turn.quantity = message.quantity;
-        return turn;
+        return true;
     }
     // The standard does not matter to the control field and the link address.
     const Ft12Message message = Ft12Message::Read(frame.frame.bytes, Ft12Message::Standard::Iec101,
                                                   frame.frame.addressSize);
     if (message.kind == Ft12Message::Kind::None) {
-        return std::nullopt;
+        return false;
     }
     if (message.kind == Ft12Message::Kind::Single) {
         turn.role = FrameRole::Response;
         turn.anyUnit = true;
-        return turn;
+        return true;
     }
     const std::uint16_t broadcast = message.addressSize == 2 ? 0xFFFF : 0xFF;
     turn.role = message.Primary() ? FrameRole::Request : FrameRole::Response;
     turn.unit = message.address;
     turn.expectsAnswer = message.Function() != 4 && message.address != broadcast;
-    return turn;
+    return true;
 }
 
 void ModbusTransactions::Pair(AnalysedFrame& frame, std::size_t index) {
     if (waiting_ && frame.frame.firstTicks - waiting_->lastTicks > timeoutTicks_) {
         GiveUp();
     }
-    const std::optional<Turn> turn = TurnOf(frame);
-    if (!turn) {
+    Turn turn;
+    if (!TurnOf(frame, turn)) {
         return;
     }
-    if (turn->role == FrameRole::Request) {
+    if (turn.role == FrameRole::Request) {
         GiveUp();  // a new request: the one before gets no answer any more
-        if (turn->expectsAnswer) {
-            waiting_ = Waiting{index,          handedOut_ + index, turn->unit,
-                               turn->function, turn->quantity,     frame.frame.lastTicks};
+        if (turn.expectsAnswer) {
+            waiting_ = Waiting{index,         handedOut_ + index, turn.unit,
+                               turn.function, turn.quantity,      frame.frame.lastTicks};
         }
         return;
     }
     // A response.
-    if (waiting_ && (turn->anyUnit || waiting_->unit == turn->unit) &&
-        waiting_->function == turn->function) {
+    if (waiting_ && (turn.anyUnit || waiting_->unit == turn.unit) &&
+        waiting_->function == turn.function) {
         // Estimates of when bytes came may overlap the two; an answer never comes before.
         const std::int64_t time =
             std::max<std::int64_t>(0, frame.frame.firstTicks - waiting_->lastTicks);

@@ -73,7 +73,8 @@ class ModbusTransactions {
         bool anyUnit = false;       // a response that names no unit (E5)
         std::optional<std::uint16_t> quantity;
     };
-    [[nodiscard]] std::optional<Turn> TurnOf(const AnalysedFrame& frame) const;
+    // False for a frame that takes no part in pairing.
+    [[nodiscard]] bool TurnOf(const AnalysedFrame& frame, Turn& turn) const;
     void Pair(AnalysedFrame& frame, std::size_t index);
     void GiveUp();
     // Hands over the frames before the waiting request (all when none waits or frames go as they
