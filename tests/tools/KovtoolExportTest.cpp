@@ -459,6 +459,11 @@ TEST(WiresharkRecipeTest, NamesTheDecoderOfEachProtocol) {
              "IEC 60870-5-103; tshark: -d rtacser.data,iec60870_5_103"},
         {FrameOptions::Protocol::Nmea, 1,
          "Each packet is a frame (nmea)" + start + "Data; tshark: -d rtacser.data,data"},
+        {FrameOptions::Protocol::Mstp, 1,
+         "Each packet is a BACnet MS/TP frame (mstp) on link type 165, BACnet MS/TP, its data "
+         "frames' NPDUs decoded as BACnet: Wireshark and tshark decode it as it is, without "
+         "Decode As. Line events are packets of link type 250, RTAC serial, on an interface of "
+         "their own beside each port's"},
     };
     for (const auto& c : cases) {
         FrameOptions options;
