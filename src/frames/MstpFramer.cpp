@@ -26,7 +26,8 @@ void MstpFramer::Emit(std::size_t count, bool checkFailed, bool incomplete,
 void MstpFramer::Mark(Frame& frame, bool checkFailed, bool incomplete) {
     frame.pauseTicks = 0;
     frame.checkFailed = checkFailed;
-    frame.incomplete = incomplete;
+    // The pad a station may send after a frame, 0xFF, is no damage.
+    frame.incomplete = incomplete && !MstpMessage::IsPad(frame.bytes);
 }
 
 void MstpFramer::Settle(bool all, std::vector<Frame>& out) {

@@ -12,7 +12,8 @@ namespace korvane {
 // CRC checked). Bytes before a preamble are a frame of their own, marked incomplete; a header
 // whose CRC does not hold runs to the next preamble, and one that tells a length too long for
 // its type is a frame of its own. A frame the line leaves unfinished for the silence given ends
-// there, marked incomplete. MS/TP's stations are peers: a frame tells no direction.
+// there, marked incomplete. Bytes 0xFF between frames are their pad, a frame of their own that is
+// sound. MS/TP's stations are peers: a frame tells no direction.
 class MstpFramer final : public Framer {
   public:
     explicit MstpFramer(std::int64_t silenceTicks) : silenceTicks_(silenceTicks) {}

@@ -91,8 +91,21 @@ bool MstpMessage::DataHolds(std::span<const std::uint8_t> frame) {
     return DataCrc().HoldsLowFirst(data, frame.data() + frame.size() - 2);
 }
 
+bool MstpMessage::IsPad(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) {
+        if (byte != 0xFF) {
+            return false;
+        }
+    }
+    return !bytes.empty();
+}
+
 MstpMessage MstpMessage::Read(std::span<const std::uint8_t> bytes) {
     MstpMessage message;
+    if (IsPad(bytes)) {
+        message.pad = bytes.size();
+        return message;
+    }
     if (bytes.size() < kHeader || bytes[0] != 0x55 || bytes[1] != 0xFF) {
         return message;
     }
@@ -145,6 +158,10 @@ std::string MstpMessage::TypeName(std::uint8_t type) {
 }
 
 void MstpMessage::AppendSummary(std::string& out) const {
+    if (pad != 0) {
+        out += "pad, " + std::to_string(pad) + (pad == 1 ? " byte" : " bytes");
+        return;
+    }
     if (!headerCrcGood) {
         out += "MS/TP frame, header damaged";
         return;
@@ -158,6 +175,9 @@ void MstpMessage::AppendSummary(std::string& out) const {
 
 std::string MstpMessage::Problem() const {
     std::string problem;
+    if (pad != 0) {
+        return problem;
+    }
     if (!headerCrcGood) {
         problem = "header CRC bad (expected ";
         AppendHex8(problem, headerCrcExpected);

@@ -18,7 +18,8 @@ struct MstpMessage {
     static constexpr std::size_t kLongestEncoded = 1506;
     static constexpr std::size_t kLongest = kHeader + kLongestEncoded + 2;
 
-    bool whole = false;  // the header is there and its CRC holds
+    bool whole = false;   // the header is there and its CRC holds
+    std::size_t pad = 0;  // bytes of a pad (0xFF only) between frames
     std::uint8_t type = 0;
     std::uint8_t destination = 0;
     std::uint8_t source = 0;
@@ -48,10 +49,13 @@ struct MstpMessage {
     [[nodiscard]] static bool HeaderHolds(const std::uint8_t* bytes);
     // Whether the data and CRC of a whole frame (of the size its sound header tells) hold.
     [[nodiscard]] static bool DataHolds(std::span<const std::uint8_t> frame);
+    // Whether the bytes are 0xFF only: the pad a station may send after a frame.
+    [[nodiscard]] static bool IsPad(std::span<const std::uint8_t> bytes);
     // Reads a frame; what is missing or wrong shows in its fields.
     [[nodiscard]] static MstpMessage Read(std::span<const std::uint8_t> bytes);
 
-    // "Token from 1 to 2", "BACnet Data Expecting Reply from 3 to 5, 12 bytes"; appended.
+    // "Token from 1 to 2", "BACnet Data Expecting Reply from 3 to 5, 12 bytes", "pad, 1 byte";
+    // appended.
     void AppendSummary(std::string& out) const;
     // What is wrong with the frame's checks ("header CRC bad (expected 73)", "data CRC bad
     // (expected 5A 1C)"); empty when nothing is.

@@ -85,6 +85,8 @@ TEST(MstpMessage, ReadsEveryTypeAndTellsABadCheckWithTheValueExpected) {
         // frame(0x80, 4, 3, b"\x07") and frame(9, 4, 3).
         {"55 FF 80 04 03 00 01 48 07 C7 84", "Proprietary Frame 0x80 from 3 to 4, 1 byte", ""},
         {"55 FF 09 04 03 00 00 C9", "Frame Type 9 from 3 to 4", ""},
+        {"FF", "pad, 1 byte", ""},
+        {"FF FF", "pad, 2 bytes", ""},
         // The token's destination changed: crc(00 03 01 00 00) is FA.
         {"55 FF 00 03 01 00 00 73", "MS/TP frame, header damaged", "header CRC bad (expected FA)"},
         // The request's last data byte 55 made 56: crc of its data is B33E, low byte first.
@@ -151,6 +153,10 @@ TEST(MstpFramer, CutsFramesByTheirLengthAndEndsDamagedOnesWhereTheyCanEnd) {
         {"noise before a preamble, a lone 55 and FF among it",
          {{1, 100'000, std::string("FF 55 00 FF ") + kToken}},
          {"1: 4 bytes | incomplete", "1: Token from 1 to 2 | "}},
+        {"a pad after a frame, and at the capture's end, is sound",
+         {{1, 100'000, token + " FF " + kTestRequest + " FF"}, {1, 110'000, "FF"}},
+         {"1: Token from 1 to 2 | ", "1: pad, 1 byte | ", "1: Test Request from 1 to 3, 2 bytes | ",
+          "1: pad, 2 bytes | "}},
         {"a bad data CRC; the frame still ends by its length",
          {{1, 100'000,
            std::string("55 FF 05 05 03 00 0D 98 01 04 00 05 01 0C 0C 02 00 00 01 19 56 A5 81 ") +
