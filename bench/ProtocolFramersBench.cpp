@@ -1,10 +1,10 @@
 // Each framer of the frames box on a capture of 1M records of its protocol beside Modbus RTU's on
 // the frames benches' poll in the same run: the same master polling three units (one never
-// answers, every 101st answer damaged), as Modbus RTU, Modbus ASCII, DNP3 and IEC 60870-5-101 and
-// -103 (FT 1.2 frames), and the Modbus RTU poll cut by a description of Modbus RTU's framing
-// (custom). Each is cut, checked, read and paired as the window and kovtool do it. Goal: each at
-// most as slow as Modbus RTU (ratio <= 1.00); their frames are longer (ASCII twice the bytes,
-// DNP3 three times), so the bytes per second are told too.
+// answers, every 101st answer damaged), as Modbus RTU, Modbus ASCII, DNP3, IEC 60870-5-101 and
+// -103 (FT 1.2 frames) and BACnet MS/TP (data frames), and the Modbus RTU poll cut by a description
+// of Modbus RTU's framing (custom). Each is cut, checked, read and paired as the window and kovtool
+// do it. Goal: each at most as slow as Modbus RTU (ratio <= 1.00); their frames are longer (ASCII
+// twice the bytes, DNP3 three times), so the bytes per second are told too.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -92,6 +92,29 @@ std::vector<std::uint8_t> Ft12Frame(std::uint8_t control, std::uint8_t address,
     return frame;
 }
 
+// A BACnet MS/TP frame: `55 FF`, type, destination, source, length, header CRC, then the data and
+// their CRC where there are any.
+std::vector<std::uint8_t> MstpFrame(std::uint8_t type, std::uint8_t destination,
+                                    std::uint8_t source, const std::vector<std::uint8_t>& data) {
+    static const CheckCalculator header(checkCatalogue::kCrc8Mstp);
+    static const CheckCalculator crc(checkCatalogue::kCrc16X25);
+    std::vector<std::uint8_t> frame{0x55,
+                                    0xFF,
+                                    type,
+                                    destination,
+                                    source,
+                                    static_cast<std::uint8_t>(data.size() >> 8),
+                                    static_cast<std::uint8_t>(data.size())};
+    frame.push_back(static_cast<std::uint8_t>(header.Compute(std::span(frame.data() + 2, 5))));
+    if (!data.empty()) {
+        frame.insert(frame.end(), data.begin(), data.end());
+        const std::uint32_t value = crc.Compute(data);
+        frame.push_back(static_cast<std::uint8_t>(value));
+        frame.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    return frame;
+}
+
 std::unique_ptr<CKovBloc> Record(std::int64_t now, std::int32_t port,
                                  const std::vector<std::uint8_t>& bytes) {
     auto record = std::make_unique<CKovBloc>(now);
@@ -142,6 +165,29 @@ Records Capture(FrameOptions::Protocol protocol) {
                                     {0x09, 0x01, 0x03, station, 0x01, 0x40, value, 0x12, 0x00});
             if (i % 101 == 0) {
                 answer[10] ^= 0x10;
+            }
+            records.push_back(Record(now, 2, answer));
+            now += 20'000'000;
+            continue;
+        }
+        if (protocol == FrameOptions::Protocol::Mstp) {
+            // Station 1 reads a present value of three stations; the third never answers.
+            const auto station = static_cast<std::uint8_t>(2 + i % 3);
+            records.push_back(Record(now, 1,
+                                     MstpFrame(5, station, 1,
+                                               {0x01, 0x04, 0x00, 0x05, 0x01, 0x0C, 0x0C, 0x02,
+                                                0x00, 0x00, station, 0x19, 0x55})));
+            now += 5'000'000;
+            if (station == 4) {
+                now += 100'000'000;
+                continue;
+            }
+            const auto value = static_cast<std::uint8_t>(i);
+            auto answer = MstpFrame(6, 1, station,
+                                    {0x01, 0x00, 0x30, 0x01, 0x0C, 0x0C, 0x02, 0x00, 0x00, station,
+                                     0x19, 0x55, 0x3E, 0x44, 0x42, 0x28, value, 0x00, 0x3F});
+            if (i % 101 == 0) {
+                answer[20] ^= 0x10;
             }
             records.push_back(Record(now, 2, answer));
             now += 20'000'000;
@@ -219,10 +265,10 @@ int main() {
                 kRecords);
     const Figures rtu = Analyse(FrameOptions::Protocol::ModbusRtu);
     int status = 0;
-    for (const auto protocol :
-         {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::ModbusAscii,
-          FrameOptions::Protocol::Dnp3, FrameOptions::Protocol::Iec101,
-          FrameOptions::Protocol::Iec103, FrameOptions::Protocol::Custom}) {
+    for (const auto protocol : {FrameOptions::Protocol::ModbusRtu,
+                                FrameOptions::Protocol::ModbusAscii, FrameOptions::Protocol::Dnp3,
+                                FrameOptions::Protocol::Iec101, FrameOptions::Protocol::Iec103,
+                                FrameOptions::Protocol::Mstp, FrameOptions::Protocol::Custom}) {
         const Figures figures =
             protocol == FrameOptions::Protocol::ModbusRtu ? rtu : Analyse(protocol);
         const double ratio = figures.seconds / rtu.seconds;

@@ -19,6 +19,7 @@ const std::pair<FrameOptions::Protocol, const char*> kProtocols[] = {
     {FrameOptions::Protocol::Dnp3, "DNP3"},
     {FrameOptions::Protocol::Iec101, "IEC 60870-5-101"},
     {FrameOptions::Protocol::Iec103, "IEC 60870-5-103"},
+    {FrameOptions::Protocol::Mstp, "BACnet MS/TP"},
     {FrameOptions::Protocol::Nmea, "NMEA 0183"},
     {FrameOptions::Protocol::Lines, "Text lines"},
     {FrameOptions::Protocol::Silence, "Silence only"},

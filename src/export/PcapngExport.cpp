@@ -19,6 +19,8 @@ constexpr std::size_t kWaitingLimit = 4096;
 // Changes of a port's control lines kept for frames not yet written beyond this many are
 // forgotten, the oldest first.
 constexpr std::size_t kChangesLimit = 4096;
+// LINKTYPE_BACNET_MS_TP: a packet is an MS/TP frame from its preamble on.
+constexpr std::uint16_t kBacnetMstpLinkType = 165;
 
 [[nodiscard]] bool IsData(std::uint8_t event) {
     return event == rtacSerial::eventType::kDataTxStart ||
@@ -28,7 +30,12 @@ constexpr std::size_t kChangesLimit = 4096;
 }  // namespace
 
 PcapngExport::PcapngExport(ByteSink& sink, const Setup& setup)
-    : writer_(sink, "Korvane", setup.comment), setup_(setup), clock_(setup.startTime) {
+    : writer_(sink, "Korvane", setup.comment),
+      setup_(setup),
+      clock_(setup.startTime),
+      linkType_(setup.frames && setup.frames->protocol == FrameOptions::Protocol::Mstp
+                    ? kBacnetMstpLinkType
+                    : rtacSerial::kLinkType) {
     for (int channel = 0; channel < 2; ++channel) {
         const Channel& on = setup_.channels[static_cast<std::size_t>(channel)];
         if (on.port == 0) {
@@ -36,8 +43,7 @@ PcapngExport::PcapngExport(ByteSink& sink, const Setup& setup)
         }
         const std::string description = "Channel " + std::to_string(channel + 1) +
                                         (channel == setup_.masterChannel ? " (master)" : "");
-        (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(on.port, on.device),
-                                   description);
+        (void)writer_.AddInterface(linkType_, InterfaceName(on.port, on.device), description);
         Interface added;
         added.port = on.port;
         added.channel = channel;
@@ -89,7 +95,7 @@ void PcapngExport::Add(std::uint64_t number, const CKovBloc& record) {
         }
     }
     const std::uint8_t event = rtacSerial::EventOf(record, at.channel == setup_.masterChannel);
-    if (!analyzer_) {
+    if (!analyzer_) {  // the interfaces are RTAC serial ones
         Write(interface, record.startTicks, event, at.lines, record.data.get(),
               record.HasBytes() ? record.length : 0);
         return;
@@ -110,8 +116,8 @@ void PcapngExport::Add(std::uint64_t number, const CKovBloc& record) {
     if (waiting_.size() > kWaitingLimit) {
         const Waiting oldest = std::move(waiting_.front());
         waiting_.pop_front();
-        Write(oldest.interface, oldest.ticks, oldest.event, oldest.lines, oldest.bytes.data(),
-              oldest.bytes.size());
+        Write(NotFrameInterface(oldest.interface), oldest.ticks, oldest.event, oldest.lines,
+              oldest.bytes.data(), oldest.bytes.size());
     }
 }
 
@@ -139,7 +145,7 @@ void PcapngExport::Finish() {
 
 std::size_t PcapngExport::InterfaceOf(std::int32_t port, int channel) {
     for (std::size_t i = 0; i < interfaces_.size(); ++i) {
-        if (interfaces_[i].port == port) {
+        if (interfaces_[i].port == port && !interfaces_[i].isBeside) {
             return i;
         }
     }
@@ -149,7 +155,7 @@ std::size_t PcapngExport::InterfaceOf(std::int32_t port, int channel) {
                                         ? std::string()
                                         : "Channel " + std::to_string(channel + 1) +
                                               (channel == setup_.masterChannel ? " (master)" : "");
-    (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(port, {}), description);
+    (void)writer_.AddInterface(linkType_, InterfaceName(port, {}), description);
     Interface added;
     added.port = port;
     added.channel = channel;
@@ -195,12 +201,47 @@ void PcapngExport::Write(std::size_t interface, std::int64_t ticks, std::uint8_t
     ++packets_;
 }
 
+std::size_t PcapngExport::NotFrameInterface(std::size_t interface) {
+    if (linkType_ == rtacSerial::kLinkType) {
+        return interface;
+    }
+    if (!interfaces_[interface].beside) {
+        const std::int32_t port = interfaces_[interface].port;
+        const int channel = interfaces_[interface].channel;
+        (void)writer_.AddInterface(rtacSerial::kLinkType, InterfaceName(port, {}),
+                                   channel < 0
+                                       ? "Line events"
+                                       : "Channel " + std::to_string(channel + 1) + " line events");
+        Interface added;
+        added.port = port;
+        added.channel = channel;
+        added.isBeside = true;
+        interfaces_.push_back(std::move(added));
+        interfaces_[interface].beside = interfaces_.size() - 1;
+    }
+    return *interfaces_[interface].beside;
+}
+
+void PcapngExport::WriteFrame(std::size_t interface, std::int64_t ticks,
+                              std::span<const std::uint8_t> bytes) {
+    const std::uint64_t nanoseconds = std::max(Nanoseconds(ticks), lastNanoseconds_);
+    lastNanoseconds_ = nanoseconds;
+    writer_.WritePacket(static_cast<std::uint32_t>(interface), nanoseconds, DirectionOf(interface),
+                        bytes);
+    ++packets_;
+}
+
 void PcapngExport::WriteFrames() {
     analyzer_->Amendments().clear();  // a packet does not tell what was found of its frame
     for (const AnalysedFrame& analysed : frames_) {
         const Frame& frame = analysed.frame;
         WriteWaiting(frame.firstTicks);
         const std::size_t interface = InterfaceOf(frame.port, frame.channel);
+        if (linkType_ == kBacnetMstpLinkType) {
+            WriteFrame(interface, frame.firstTicks,
+                       std::span(frame.bytes.data(), frame.bytes.size()));
+            continue;
+        }
         const bool fromMaster = frame.channel == setup_.masterChannel;
         // Wireshark reads Modbus RTU, not ASCII: a whole ASCII frame goes as the RTU frame that
         // says the same, its CRC holding where the LRC held; bytes that make no frame go as
@@ -225,8 +266,8 @@ void PcapngExport::WriteWaiting(std::optional<std::int64_t> upTo) {
     while (!waiting_.empty() && (!upTo || waiting_.front().ticks <= *upTo)) {
         const Waiting next = std::move(waiting_.front());
         waiting_.pop_front();
-        Write(next.interface, next.ticks, next.event, next.lines, next.bytes.data(),
-              next.bytes.size());
+        Write(NotFrameInterface(next.interface), next.ticks, next.event, next.lines,
+              next.bytes.data(), next.bytes.size());
     }
 }
 

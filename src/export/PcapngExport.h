@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct AnalysedFrame;
 // channel, one packet per record (or, with a protocol, per frame and per record that is no
 // received data; a Modbus ASCII frame as the Modbus RTU frame that says the same, a described
 // framing's frame as its payload), written as they
-// come so that a live capture or a file of any size streams through with bounded memory.
+// come so that a live capture or a file of any size streams through with bounded memory. BACnet
+// MS/TP frames go on link type 165 (LINKTYPE_BACNET_MS_TP, the frame from its preamble on), and
+// what else a port's records tell on an RTAC serial interface of the port's beside it.
 //
 // Times are the capture's wall-clock times; a capture that does not say when it started starts at
 // 0 (its first record). Received bytes are data events: the master's channel as "TX start" and
@@ -77,6 +80,9 @@ class PcapngExport {
         // the lines before the first of them: a frame's packet carries the lines of its start.
         std::deque<std::pair<std::uint64_t, std::uint8_t>> changes;
         std::uint8_t linesBefore = 0;
+        // Of link type 165: its port's packets that are no frame go on this RTAC serial one.
+        std::optional<std::size_t> beside;
+        bool isBeside = false;  // it is one such, found by its frames' interface only
     };
     // A packet of a record waiting for the frames before it: one without bytes, or the bytes of
     // a port on neither channel.
@@ -97,6 +103,10 @@ class PcapngExport {
     [[nodiscard]] PcapngWriter::Direction DirectionOf(std::size_t interface) const;
     void Write(std::size_t interface, std::int64_t ticks, std::uint8_t event, std::uint8_t lines,
                const std::uint8_t* bytes, std::size_t count);
+    // An MS/TP frame's packet: its bytes alone.
+    void WriteFrame(std::size_t interface, std::int64_t ticks, std::span<const std::uint8_t> bytes);
+    // Where a packet that is no frame of `interface` goes.
+    [[nodiscard]] std::size_t NotFrameInterface(std::size_t interface);
     void WriteFrames();
     void WriteWaiting(std::optional<std::int64_t> upTo);
 
@@ -113,6 +123,8 @@ class PcapngExport {
     std::vector<std::uint8_t> unstuffed_;  // a stuffed frame's content
     std::uint64_t packets_ = 0;
     std::uint64_t lastNanoseconds_ = 0;  // of the packet written last
+    // The link type of the ports' interfaces: 165 for MS/TP frames, 250 (RTAC serial) otherwise.
+    std::uint16_t linkType_ = 0;
 };
 
 }  // namespace korvane

@@ -28,6 +28,7 @@ Decoder DecoderOf(const FrameOptions& options) {
             return {"an IEC 60870-5-103 FT 1.2 frame", "IEC 60870-5-103", "iec60870_5_103", ""};
         case FrameOptions::Protocol::Custom:
             return {"a described frame's payload", "the protocol it carries", "PROTOCOL", ""};
+        case FrameOptions::Protocol::Mstp:  // told apart below: a link type of its own
         case FrameOptions::Protocol::Nmea:
         case FrameOptions::Protocol::Lines:
         case FrameOptions::Protocol::Silence:
@@ -39,6 +40,12 @@ Decoder DecoderOf(const FrameOptions& options) {
 }  // namespace
 
 std::string WiresharkRecipe(const FrameOptions& options) {
+    if (options.protocol == FrameOptions::Protocol::Mstp) {
+        return "Each packet is a BACnet MS/TP frame (mstp) on link type 165, BACnet MS/TP, its "
+               "data frames' NPDUs decoded as BACnet: Wireshark and tshark decode it as it is, "
+               "without Decode As. Line events are packets of link type 250, RTAC serial, on "
+               "an interface of their own beside each port's";
+    }
     const Decoder decoder = DecoderOf(options);
     return std::string("Each packet is ") + decoder.what + " (" +
            FrameOptions::NameOf(options.protocol) +

@@ -8,14 +8,16 @@ namespace korvane::checkCatalogue {
 
 namespace {
 
-constexpr std::array kAll{kCrc16Modbus, kCrc16CcittFalse, kCrc16Kermit, kCrc16Xmodem, kCrc16Dnp,
-                          kCrc8,        kCrc32,           kSum8,        kXor8,        kLrc};
+constexpr std::array kAll{
+    kCrc16Modbus, kCrc16CcittFalse, kCrc16Kermit, kCrc16Xmodem, kCrc16Dnp, kCrc8, kCrc32,
+    kCrc8Mstp,    kCrc16X25,        kCrc32K,      kSum8,        kXor8,     kLrc};
 
 // Other names the same checks go by.
-constexpr std::array<std::pair<std::string_view, const CheckParameters*>, 3> kAliases{{
+constexpr std::array<std::pair<std::string_view, const CheckParameters*>, 4> kAliases{{
     {"CRC-16/IBM-3740", &kAll[1]},
     {"CRC-8/SMBUS", &kAll[5]},
     {"CRC-32/ISO-HDLC", &kAll[6]},
+    {"CRC-16/IBM-SDLC", &kAll[8]},
 }};
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -9,6 +9,7 @@
 #include "Ft12Message.h"
 #include "ModbusAsciiText.h"
 #include "ModbusFunctions.h"
+#include "MstpMessage.h"
 #include "NmeaFramer.h"
 #include "PrintableText.h"
 
@@ -153,6 +154,12 @@ void AppendSummary(std::string& out, const AnalysedFrame& row, FrameOptions::Pro
                 }
             }
             break;
+        case FrameOptions::Protocol::Mstp:
+            if ((row.status & frameStatus::kIncomplete) == 0) {
+                MstpMessage::Read(row.frame.bytes).AppendSummary(out);
+                return;
+            }
+            break;
         case FrameOptions::Protocol::Custom:
             if (custom != nullptr && (row.status & frameStatus::kIncomplete) == 0 &&
                 !row.frame.cut) {
@@ -266,6 +273,8 @@ std::string Status(const AnalysedFrame& row, FrameOptions::Protocol protocol,
             add(lrc);
         } else if (protocol == FrameOptions::Protocol::Dnp3) {
             add(Dnp3Message::Read(row.frame.bytes).Problem());
+        } else if (protocol == FrameOptions::Protocol::Mstp) {
+            add(MstpMessage::Read(row.frame.bytes).Problem());
         } else if (const std::string problem = protocol == FrameOptions::Protocol::Iec101 ||
                                                        protocol == FrameOptions::Protocol::Iec103
                                                    ? Ft12Of(row, protocol).Problem()

@@ -5,9 +5,10 @@
 namespace korvane {
 
 std::optional<FrameOptions::Protocol> FrameOptions::ProtocolNamed(const std::string& name) {
-    for (const Protocol protocol : {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines,
-                                    Protocol::Silence, Protocol::ModbusAscii, Protocol::Dnp3,
-                                    Protocol::Iec101, Protocol::Iec103, Protocol::Custom}) {
+    for (const Protocol protocol :
+         {Protocol::ModbusRtu, Protocol::Nmea, Protocol::Lines, Protocol::Silence,
+          Protocol::ModbusAscii, Protocol::Dnp3, Protocol::Iec101, Protocol::Iec103,
+          Protocol::Custom, Protocol::Mstp}) {
         if (name == NameOf(protocol)) {
             return protocol;
         }
@@ -35,6 +36,8 @@ const char* FrameOptions::NameOf(Protocol protocol) {
             return "iec103";
         case Protocol::Custom:
             return "custom";
+        case Protocol::Mstp:
+            return "mstp";
     }
     return "";
 }

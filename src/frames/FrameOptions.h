@@ -20,7 +20,8 @@ struct FrameOptions {
         Dnp3,
         Iec101,
         Iec103,
-        Custom
+        Custom,
+        Mstp
     };
     Protocol protocol = Protocol::ModbusRtu;
     // The silence that ends a frame of the silence-only protocol (and, when given, of Modbus RTU
@@ -41,7 +42,7 @@ struct FrameOptions {
     std::shared_ptr<const CustomFraming> custom;
 
     // "modbus-rtu", "nmea", "lines", "silence", "modbus-ascii", "dnp3", "iec101", "iec103",
-    // "custom"; nullopt for another name.
+    // "custom", "mstp"; nullopt for another name.
     [[nodiscard]] static std::optional<Protocol> ProtocolNamed(const std::string& name);
     [[nodiscard]] static const char* NameOf(Protocol protocol);
     // Whether frames of the protocol carry Modbus messages, read and paired as Modbus RTU's.

@@ -10,6 +10,7 @@
 #include "LineFramer.h"
 #include "ModbusAsciiFramer.h"
 #include "ModbusRtuFramer.h"
+#include "MstpFramer.h"
 #include "NmeaFramer.h"
 #include "SilenceFramer.h"
 
@@ -69,6 +70,10 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options, const LineSettin
             return std::make_unique<Ft12Framer>(
                 std::max(gap, kBatchPauseMicroseconds * frequency / 1'000'000),
                 options.protocol == FrameOptions::Protocol::Iec101 ? options.linkAddressSize : 1);
+        case FrameOptions::Protocol::Mstp:
+            // As DNP3's: the frames' preambles and sizes decide.
+            return std::make_unique<MstpFramer>(
+                std::max(gap, kBatchPauseMicroseconds * frequency / 1'000'000));
         case FrameOptions::Protocol::Custom:
             if (options.custom) {
                 // The gap given for the capture overrides the description's silence.

@@ -153,8 +153,8 @@ std::optional<std::string> ExtcapArguments::TakeArgument(const std::vector<std::
         // Wireshark's dialog offers no framing description: no custom protocol here.
         if (arg == "--protocol" &&
             (problem || frames.options.protocol == FrameOptions::Protocol::Custom)) {
-            return "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, lines "
-                   "or silence";
+            return "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, mstp, nmea, "
+                   "lines or silence";
         }
         if (problem) {
             return problem;

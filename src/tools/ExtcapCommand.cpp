@@ -41,8 +41,8 @@ constexpr const char* kHelp =
     "  --no-resume          a port that vanishes ends its channel's capture\n"
     "  --dsr, --cts         record DSR / CTS changes\n"
     "  --master 1|2         the channel whose bytes are sent (default 1)\n"
-    "  --protocol NAME      each frame of modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea,\n"
-    "                       lines or silence is one packet\n"
+    "  --protocol NAME      each frame of modbus-rtu, modbus-ascii, dnp3, iec101, iec103, mstp,\n"
+    "                       nmea, lines or silence is one packet\n"
     "                       (none: each record)\n";
 
 // A capture refused before it began: Wireshark shows this program's standard error as the cause

@@ -123,11 +123,11 @@ void ExtcapInterfaces::WriteConfig(const ExtcapInterface& interface, std::ostrea
            "{tooltip=Each frame of the protocol is one packet, so that Wireshark's decoders see "
            "whole frames (Decode As: rtacser.data as Modbus RTU)}\n";
     Value(out, 10, "none", "None (a packet per read)", true);
-    for (const auto protocol :
-         {FrameOptions::Protocol::ModbusRtu, FrameOptions::Protocol::ModbusAscii,
-          FrameOptions::Protocol::Dnp3, FrameOptions::Protocol::Iec101,
-          FrameOptions::Protocol::Iec103, FrameOptions::Protocol::Nmea,
-          FrameOptions::Protocol::Lines, FrameOptions::Protocol::Silence}) {
+    for (const auto protocol : {FrameOptions::Protocol::ModbusRtu,
+                                FrameOptions::Protocol::ModbusAscii, FrameOptions::Protocol::Dnp3,
+                                FrameOptions::Protocol::Iec101, FrameOptions::Protocol::Iec103,
+                                FrameOptions::Protocol::Mstp, FrameOptions::Protocol::Nmea,
+                                FrameOptions::Protocol::Lines, FrameOptions::Protocol::Silence}) {
         Value(out, 10, FrameOptions::NameOf(protocol), FrameOptions::NameOf(protocol), false);
     }
     out << "arg {number=11}{call=--master}{display=Master's channel}{type=selector}"

@@ -14,7 +14,8 @@ const char* const FrameArguments::kHelp =
     "                    hex pairs, LRC, CR LF; read and paired as modbus-rtu), dnp3 (DNP3\n"
     "                    link frames: 05 64, header and block CRCs), iec101 and iec103\n"
     "                    (IEC 60870-5-101 and -103 FT 1.2 frames: E5, 10 or 68 L L 68,\n"
-    "                    checksum and 16), nmea (NMEA 0183\n"
+    "                    checksum and 16), mstp (BACnet MS/TP frames: 55 FF, header and\n"
+    "                    data CRCs), nmea (NMEA 0183\n"
     "                    sentences, checksums checked), lines (text lines ended by CR, LF or\n"
     "                    CR LF), silence (any binary protocol: a frame ends at a gap) or\n"
     "                    custom (the framing --frame-spec describes)\n"
@@ -82,8 +83,8 @@ bool FrameArguments::TakeOption(const std::vector<std::string>& args, std::size_
         const auto protocol = name ? FrameOptions::ProtocolNamed(*name) : std::nullopt;
         if (!protocol) {
             problem =
-                "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, "
-                "lines, silence or custom";
+                "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, mstp, "
+                "nmea, lines, silence or custom";
         } else {
             options.protocol = *protocol;
             protocolChosen = true;

@@ -18,8 +18,9 @@ namespace korvane::kovtool {
 namespace {
 
 constexpr const char* kFramesHelp =
-    "Usage: kovtool frames [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|nmea|lines|\n"
-    "                                  silence|custom] [--link-address 1|2] [--frame-spec FILE]\n"
+    "Usage: kovtool frames [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|mstp|nmea|\n"
+    "                                  lines|silence|custom] [--link-address 1|2]\n"
+    "                      [--frame-spec FILE]\n"
     "                      [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's frames, one line per frame in the order their first bytes arrived,\n"
@@ -29,8 +30,9 @@ constexpr const char* kFramesHelp =
     "\n";
 
 constexpr const char* kStatsHelp =
-    "Usage: kovtool stats [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|nmea|lines|\n"
-    "                                 silence|custom] [--link-address 1|2] [--frame-spec FILE]\n"
+    "Usage: kovtool stats [--protocol modbus-rtu|modbus-ascii|dnp3|iec101|iec103|mstp|nmea|\n"
+    "                                 lines|silence|custom] [--link-address 1|2]\n"
+    "                     [--frame-spec FILE]\n"
     "                     [--gap MS | --gap-chars N] [--master 1|2] [--timeout MS] FILE.kov\n"
     "\n"
     "Prints the capture's statistics: per Modbus unit and function the requests, responses,\n"

@@ -15,7 +15,7 @@ _kovtool() {
         dump:--format) COMPREPLY=($(compgen -W "text csv" -- "$cur")); return ;;
         export:--format) COMPREPLY=($(compgen -W "pcapng csv" -- "$cur")); return ;;
         capture:--format) COMPREPLY=($(compgen -W "kov pcapng" -- "$cur")); return ;;
-        export:--protocol | capture:--protocol) COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 nmea lines silence custom" -- "$cur")); return ;;
+        export:--protocol | capture:--protocol) COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 mstp nmea lines silence custom" -- "$cur")); return ;;
         export:--master | capture:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
         export:--link-address | capture:--link-address | frames:--link-address | \
         stats:--link-address)
@@ -28,7 +28,7 @@ _kovtool() {
         dump:--ascii-bloc | dump:--binary-bloc | dump:--port | dump:--match | dump:--match-hex)
             return ;;
         frames:--protocol | stats:--protocol)
-            COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 nmea lines silence custom" -- "$cur")); return ;;
+            COMPREPLY=($(compgen -W "modbus-rtu modbus-ascii dnp3 iec101 iec103 mstp nmea lines silence custom" -- "$cur")); return ;;
         frames:--master | stats:--master) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
         frames:--gap | frames:--gap-chars | frames:--timeout | stats:--gap | stats:--gap-chars | \
         stats:--timeout)

@@ -356,6 +356,7 @@ TEST(FramesDialog, OffersEveryProtocol) {
         {"DNP3", FrameOptions::Protocol::Dnp3},
         {"IEC 60870-5-101", FrameOptions::Protocol::Iec101},
         {"IEC 60870-5-103", FrameOptions::Protocol::Iec103},
+        {"BACnet MS/TP", FrameOptions::Protocol::Mstp},
         {"NMEA 0183", FrameOptions::Protocol::Nmea},
         {"Text lines", FrameOptions::Protocol::Lines},
         {"Silence only", FrameOptions::Protocol::Silence},

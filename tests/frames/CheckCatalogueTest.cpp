@@ -22,13 +22,24 @@ TEST(CheckCatalogue, EveryCheckGivesItsPublishedValueFor123456789) {
         std::uint32_t check;
     };
     // The CRCs' published check values; the sums by hand: the digits' bytes 0x31..0x39 add up
-    // to 0x1DD, their XOR is 0x31.
+    // to 0x1DD, their XOR is 0x31. CRC-8/MSTP's and CRC-32K's by a bit-at-a-time Python
+    // register, independent of the tables: crc ^= byte, then 8 times crc = crc >> 1 ^ (poly if
+    // crc & 1), with the reflected polynomials 0x81 and 0xEB31D82E, from all ones, complemented;
+    // CRC-8/MSTP's also by its standard's shift-XOR formula.
     const Case cases[] = {
-        {"CRC-16/MODBUS", 0x4B37}, {"CRC-16/CCITT-FALSE", 0x29B1},
-        {"CRC-16/KERMIT", 0x2189}, {"CRC-16/XMODEM", 0x31C3},
-        {"CRC-16/DNP", 0xEA82},    {"CRC-8", 0xF4},
-        {"CRC-32", 0xCBF43926},    {"sum-8", 0xDD},
-        {"XOR-8", 0x31},           {"LRC", 0x23},
+        {"CRC-16/MODBUS", 0x4B37},
+        {"CRC-16/CCITT-FALSE", 0x29B1},
+        {"CRC-16/KERMIT", 0x2189},
+        {"CRC-16/XMODEM", 0x31C3},
+        {"CRC-16/DNP", 0xEA82},
+        {"CRC-8", 0xF4},
+        {"CRC-32", 0xCBF43926},
+        {"CRC-8/MSTP", 0x89},
+        {"CRC-16/X-25", 0x906E},
+        {"CRC-32K", 0x2D3DD0AE},
+        {"sum-8", 0xDD},
+        {"XOR-8", 0x31},
+        {"LRC", 0x23},
     };
     EXPECT_EQ(checkCatalogue::All().size(), std::size(cases));
     for (const Case& c : cases) {
@@ -47,6 +58,7 @@ TEST(CheckCatalogue, OtherNamesAndCaseFindTheSameCheck) {
         {"CRC-16/IBM-3740", "CRC-16/CCITT-FALSE"},
         {"CRC-8/SMBUS", "CRC-8"},
         {"crc-32/iso-hdlc", "CRC-32"},
+        {"CRC-16/IBM-SDLC", "CRC-16/X-25"},
         {"lrc", "LRC"},
         {"CRC-16", nullptr},
         {"", nullptr},

@@ -93,7 +93,8 @@ TEST(CustomFraming, AWrongDescriptionIsNamedByItsLineAndField) {
          "line 1: length: unknown field 'width' (offset, size, order, counts, adjust)"},
         {"silence 1 ms\ncheck CRC-17",
          "line 2: check: unknown check 'CRC-17' (CRC-16/MODBUS, CRC-16/CCITT-FALSE, "
-         "CRC-16/KERMIT, CRC-16/XMODEM, CRC-16/DNP, CRC-8, CRC-32, sum-8, XOR-8, LRC, or "
+         "CRC-16/KERMIT, CRC-16/XMODEM, CRC-16/DNP, CRC-8, CRC-32, CRC-8/MSTP, CRC-16/X-25, "
+         "CRC-32K, sum-8, XOR-8, LRC, or "
          "width=... poly=...)"},
         {"silence 1 ms\ncheck width=16 poly=0x8004",
          "line 2: check: poly must be odd (its "

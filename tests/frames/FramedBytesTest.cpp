@@ -11,6 +11,7 @@
 #include "Dnp3Framer.h"
 #include "Ft12Framer.h"
 #include "ModbusAsciiFramer.h"
+#include "MstpFramer.h"
 #include "TestRecords.h"
 
 namespace korvane {
@@ -36,6 +37,9 @@ std::unique_ptr<Framer> MakeFramer(const FrameOptions& options) {
     if (protocol == FrameOptions::Protocol::Dnp3) {
         return std::make_unique<Dnp3Framer>(1'000'000);
     }
+    if (protocol == FrameOptions::Protocol::Mstp) {
+        return std::make_unique<MstpFramer>(1'000'000);
+    }
     if (protocol == FrameOptions::Protocol::Iec101) {
         return std::make_unique<Ft12Framer>(1'000'000, 1);
     }
@@ -60,6 +64,11 @@ TEST(FramedBytes, EveryByteIsInOneFrameInOrderWhateverTheLineCarries) {
         {FrameOptions::Protocol::Iec101,
          {Hex("E5"), Hex("10 49 01 4A 16"), Hex("68 09 09 68 73 01 64 01 06 01 00 00 14 F4 16"),
           Hex("68 09"), Hex("10"), Hex("68 09 0A 68 73"), Hex("16 68 68 68 68")}},
+        {FrameOptions::Protocol::Mstp,
+         {Hex("55 FF 00 02 01 00 00 73"), Hex("55 FF 03 03 01 00 02 8C 01 02 8D 35"),
+          Hex("55 FF 20 05 03 00 11 05 56 54 51 53 50 54 59 59 57 54 51 54 4C 00 50 E4 A9 01 68"),
+          Hex("55 FF"), Hex("55"), Hex("FF 55 FF 00 03"), Hex("55 FF 00 03 01 00 00 73"),
+          Hex("55 FF 05 05 03 01 F6 9B")}},
         {FrameOptions::Protocol::Custom,
          {Hex("C0 01 DB DC C1 C0"), Hex("C0"), Hex("DB"), Hex("DB DD 05 C0")},
          "stuffing slip\ncheck sum-8\nsilence 1 ms"},

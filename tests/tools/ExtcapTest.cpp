@@ -85,6 +85,9 @@ TEST(Extcap, ConfigurationHasLineSettingsAndTheSecondChannelsDevice) {
           "arg {number=10}{call=--protocol}{display=Protocol}{type=selector}",
           "value {arg=10}{value=none}{display=None (a packet per read)}{default=true}\n"
           "value {arg=10}{value=modbus-rtu}{display=modbus-rtu}\n",
+          "value {arg=10}{value=iec103}{display=iec103}\n"
+          "value {arg=10}{value=mstp}{display=mstp}\n"
+          "value {arg=10}{value=nmea}{display=nmea}\n",
           "value {arg=11}{value=1}{display=Channel 1}{default=true}\n"
           "value {arg=11}{value=2}{display=Channel 2}\n",
           "arg {number=12}{call=--link-address}{display=IEC 101 link address}{type=selector}",
@@ -177,6 +180,9 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
     ExtcapArguments none;
     ASSERT_EQ(none.Parse({"--protocol", "none"}), std::nullopt);
     EXPECT_FALSE(none.frames.protocolChosen);
+    ExtcapArguments mstp;
+    ASSERT_EQ(mstp.Parse({"--protocol=mstp"}), std::nullopt);
+    EXPECT_EQ(mstp.frames.options.protocol, FrameOptions::Protocol::Mstp);
 
     const struct {
         std::vector<std::string> args;
@@ -211,9 +217,11 @@ TEST(Extcap, ArgumentsInWiresharksFormsAndWhatIsWrong) {
         {{"--device1"}, "--device1 needs a device"},
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--protocol=can"},
-         "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, lines or silence"},
+         "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, mstp, nmea, lines or "
+         "silence"},
         {{"--protocol=custom"},
-         "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, nmea, lines or silence"},
+         "--protocol takes modbus-rtu, modbus-ascii, dnp3, iec101, iec103, mstp, nmea, lines or "
+         "silence"},
         {{"--master", "3"}, "--master takes 1 or 2"},
         {{"--stop-bits", "1.5"},
          "a port does not take 1.5 stop bits with 8 data bits (1.5 stop bits go with 5 data bits "

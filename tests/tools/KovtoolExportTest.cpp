@@ -262,6 +262,46 @@ TEST_F(KovtoolExport, FramePacketsCarryTheirStartsLinesAndAThirdPortKeepsItsReco
         << frames.err;
 }
 
+// BACnet MS/TP frames go on link type 165, the frame alone, which tshark decodes with no Decode
+// As; a control line's change, which that link type cannot carry, goes on an RTAC serial interface
+// of its port's beside it, and so do the bytes of a port on neither channel.
+TEST_F(KovtoolExport, MstpFramesAreOnTheirOwnLinkTypeAndLineEventsBesideThem) {
+    std::mutex lock;
+    CKorvaneDoc doc(lock);
+    doc.counterFrequency = 1'000'000'000;
+    doc.wallClock = WallClock{1'700'000'000'000'000'000, 0};
+    // A token from 1 to 2 (its header CRC 73), CTS on in the middle of it.
+    doc.AddCapturedRecord(Record(1, 1'000'000'000, event::kRxChar, "55 FF 00 02"));
+    auto cts = Record(1, 1'001'000'000, event::kCts);
+    cts->modemStatus = modemLine::kCtsOn;
+    doc.AddCapturedRecord(std::move(cts));
+    doc.AddCapturedRecord(Record(1, 1'005'000'000, event::kRxChar, "01 00 00 73"));
+    // A Test Request from 1 to 3 of data 01 02 (header CRC 8C, data CRC 8D 35), then one whose
+    // data CRC is damaged.
+    doc.AddCapturedRecord(
+        Record(2, 1'030'000'000, event::kRxChar, "55 FF 03 03 01 00 02 8C 01 02 8D 35"));
+    doc.AddCapturedRecord(Record(7, 1'500'000'000, event::kRxChar, "41 42"));
+    doc.AddCapturedRecord(
+        Record(2, 2'000'000'000, event::kRxChar, "55 FF 03 03 01 00 02 8C 01 02 8D 36"));
+    StoredLineSettings lines;
+    (void)CaptureFile::Save(dir / "mstp.kov", doc, lines);
+    const auto r =
+        test::RunKovtool({"export", "--format", "pcapng", "--protocol", "mstp",
+                          (dir / "mstp.kov").string(), "-o", (dir / "mstp.pcapng").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Fields(dir / "mstp.pcapng",
+                     {"frame.interface_name", "frame.interface_description", "frame.protocols",
+                      "mstp.frame_type", "mstp.dst", "mstp.src", "mstp.checksum.status",
+                      "rtacser.eventtype", "rtacser.cts", "data.data"}),
+              (std::vector<std::string>{
+                  "COM1|Channel 1 (master)|mstp|0|2|1|1|||",
+                  "COM1|Channel 1 line events|rtacser|||||0x00|1|",
+                  "COM2|Channel 2|mstp:data|3|3|1|1,1|||0102",
+                  "COM7|Line events|rtacser:data|||||0x02|0|4142",
+                  "COM2|Channel 2|mstp:data|3|3|1|1,0|||0102",
+              }));
+}
+
 // A line that stays unfinished while more control-line changes come than the export keeps
 // waiting behind it: the changes that cannot wait go out first, and the line's packet, begun
 // before them, is still not written earlier in time than they are (capinfos: strict time order).
@@ -459,6 +499,11 @@ TEST(WiresharkRecipeTest, NamesTheDecoderOfEachProtocol) {
              "IEC 60870-5-103; tshark: -d rtacser.data,iec60870_5_103"},
         {FrameOptions::Protocol::Nmea, 1,
          "Each packet is a frame (nmea)" + start + "Data; tshark: -d rtacser.data,data"},
+        {FrameOptions::Protocol::Mstp, 1,
+         "Each packet is a BACnet MS/TP frame (mstp) on link type 165, BACnet MS/TP, its data "
+         "frames' NPDUs decoded as BACnet: Wireshark and tshark decode it as it is, without "
+         "Decode As. Line events are packets of link type 250, RTAC serial, on an interface of "
+         "their own beside each port's"},
     };
     for (const auto& c : cases) {
         FrameOptions options;

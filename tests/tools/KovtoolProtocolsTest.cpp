@@ -1,4 +1,5 @@
-// DNP3, Modbus ASCII, IEC 60870-5-101 and -103 and a described SLIP framing through a pty tap: a
+// DNP3, Modbus ASCII, IEC 60870-5-101 and -103, BACnet MS/TP and a described SLIP framing through
+// a pty tap: a
 // script plays a master and an
 // outstation writing real frames (tests/tools/serial_exchange.py, one frame damaged on the line),
 // kovtool capture records both directions (its trigger on a bad check fires on the damaged frame),
@@ -50,7 +51,7 @@ struct Expected {
 struct Exchange {
     const char* protocol;   // the script's name of it, and kovtool's but for a described one
     const char* spec;       // a described framing's description; kovtool reads it by --frame-spec
-    const char* dissector;  // for -d rtacser.data,...
+    const char* dissector;  // for -d rtacser.data,...; none for a link type of its own
     std::vector<std::string> tsharkArgs;
     std::vector<Expected> frames;
     const char* trigger;  // what the capture's trigger on a bad check says of the damaged frame
@@ -291,6 +292,36 @@ const Exchange kSlip{
     "trigger: CRC bad on COM2 (record ",
 };
 
+// Stations 1 and 3 pass the token and read a property of each other; its own link type needs
+// no Decode As. The frame's type, destination, source, length, then the checksum status of its
+// header and of its data (1 good, 0 bad), then the BACnet APDU's type and confirmed service
+// (12, ReadProperty) where it carries one.
+const Exchange kMstp{
+    "mstp",
+    "",
+    "",
+    {"-e", "mstp.frame_type", "-e", "mstp.dst", "-e", "mstp.src", "-e", "mstp.len", "-e",
+     "mstp.checksum.status", "-e", "bacapp.type", "-e", "bacapp.confirmed_service"},
+    {
+        {"1", "Poll For Master from 1 to 3", "", "1|3|1|0|1||"},
+        {"2", "Reply To Poll For Master from 3 to 1", "", "2|1|3|0|1||"},
+        {"1", "Token from 1 to 3", "", "0|3|1|0|1||"},
+        // The script changes the data's last byte from 55 to 54: the frame still carries A5 81,
+        // the CRC of the data it had; the data that came make 902C (by the bit-at-a-time CRC of
+        // serial_exchange.py, sent 2C 90).
+        {"2", "BACnet Data Expecting Reply from 3 to 1, 13 bytes", "data CRC bad (expected 2C 90)",
+         "5|1|3|13|1,0|0|12"},
+        {"2", "BACnet Data Expecting Reply from 3 to 1, 13 bytes", "", "5|1|3|13|1,1|0|12"},
+        {"1", "BACnet Data Not Expecting Reply from 1 to 3, 19 bytes", "", "6|3|1|19|1,1|3|12"},
+        {"2", "Token from 3 to 1", "", "0|1|3|0|1||"},
+        {"1", "BACnet Data Expecting Reply from 1 to 3, 13 bytes", "", "5|3|1|13|1,1|0|12"},
+        {"2", "Reply Postponed from 3 to 1", "", "7|1|3|0|1||"},
+        {"1", "Test Request from 1 to 3, 2 bytes", "", "3|3|1|2|1,1||"},
+        {"2", "Test Response from 3 to 1, 2 bytes", "", "4|1|3|2|1,1||"},
+    },
+    "trigger: CRC bad on COM2 (record ",
+};
+
 void PrintTo(const Exchange* exchange, std::ostream* out) {
     *out << (exchange->script != nullptr ? exchange->script : exchange->protocol);
 }
@@ -404,11 +435,11 @@ TEST_P(KovtoolProtocols, FramesStatsAndTsharkAgreeOnACaptureThroughATap) {
     (void)test::RunProgram(scratch("export"), kKovtool,
                            Command(protocol, {"export", "--format", "pcapng"},
                                    {capture.string(), "-o", pcapng.string()}));
-    std::vector<std::string> args{"-r", pcapng.string(),
-                                  "-d", std::string("rtacser.data,") + exchange.dissector,
-                                  "-T", "fields",
-                                  "-E", "separator=|",
-                                  "-e", "frame.interface_name"};
+    std::vector<std::string> args{"-r", pcapng.string(), "-T", "fields",
+                                  "-E", "separator=|",   "-e", "frame.interface_name"};
+    if (*exchange.dissector != '\0') {
+        args.insert(args.begin() + 2, {"-d", std::string("rtacser.data,") + exchange.dissector});
+    }
     args.insert(args.end(), exchange.tsharkArgs.begin(), exchange.tsharkArgs.end());
     std::vector<std::string> packets;
     for (const std::string& line : Lines(test::RunProgram(scratch("tshark"), tshark, args))) {
@@ -456,13 +487,14 @@ std::string TestName(const testing::TestParamInfo<const Exchange*>& info) {
     const std::map<std::string, std::string> names{
         {"dnp3", "Dnp3"},     {"modbus-ascii", "ModbusAscii"},
         {"iec101", "Iec101"}, {"iec101-2", "Iec101TwoByteAddresses"},
-        {"iec103", "Iec103"}, {"slip", "Slip"}};
+        {"iec103", "Iec103"}, {"slip", "Slip"},
+        {"mstp", "Mstp"}};
     return names.at(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, KovtoolProtocols,
                          testing::Values(&kDnp3, &kModbusAscii, &kIec101, &kIec101TwoByteAddresses,
-                                         &kIec103, &kSlip),
+                                         &kIec103, &kSlip, &kMstp),
                          TestName);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A master and an outstation (or a Modbus unit) on a serial line of pseudo-terminals.
 
-    serial_exchange.py dnp3|modbus-ascii|iec101|iec103|iec101-2|slip [--baud B]
+    serial_exchange.py dnp3|modbus-ascii|iec101|iec103|iec101-2|slip|mstp [--baud B]
 
 Opens two pseudo-terminals and prints "tap1 PATH" (what the master sends) and "tap2 PATH" (what
 the outstation sends), then "ready". Once SIGUSR1 comes (the captures are listening) it plays
@@ -10,7 +10,8 @@ the exchange: each frame takes its time on the line (10 bits a byte at
 exchange is damaged on the line: in DNP3 a byte of the response's second data block, in Modbus
 ASCII a digit of a response (its LRC then fails), in IEC 60870-5-101 and -103 a byte of a
 response's ASDU (its checksum then fails), in SLIP (frames of a payload and its sum-8, escapes
-and all) a byte of a payload. iec101-2 is IEC 60870-5-101 with link addresses of two bytes. Once
+and all) a byte of a payload, in BACnet MS/TP (station 1 on the first tap, station 3 on the
+second) a byte of a data frame's data (its data CRC then fails). iec101-2 is IEC 60870-5-101 with link addresses of two bytes. Once
 the captures have read every byte it
 prints "done" and exits.
 
@@ -84,6 +85,27 @@ def ft12_variable(control, address, asdu, address_size):
     """A variable frame: 68 L L 68, control, link address, ASDU, checksum, 16."""
     body = bytes([control]) + address.to_bytes(address_size, "little") + asdu
     return bytes([0x68, len(body), len(body), 0x68]) + body + bytes([sum(body) & 0xFF]) + b"\x16"
+
+
+def crc_reflected(data, width, polynomial):
+    """A reflected CRC from all ones, complemented: the register shifts right, a byte enters at
+    its low end, and the polynomial (reflected) goes in where a 1 falls out."""
+    register = (1 << width) - 1
+    for byte in data:
+        register ^= byte
+        for _ in range(8):
+            register = (register >> 1) ^ polynomial if register & 1 else register >> 1
+    return register ^ ((1 << width) - 1)
+
+
+def mstp(frame_type, destination, source, data=b""):
+    """A BACnet MS/TP frame: its header's CRC-8 (x^8 + x^7 + 1), its data's CRC-16 (x^16 + x^12
+    + x^5 + 1), low byte first."""
+    header = bytes([frame_type, destination, source]) + len(data).to_bytes(2, "big")
+    frame = b"\x55\xFF" + header + bytes([crc_reflected(header, 8, 0x81)])
+    if data:
+        frame += data + crc_reflected(data, 16, 0x8408).to_bytes(2, "little")
+    return frame
 
 
 def slip(payload):
@@ -182,6 +204,26 @@ def iec103_exchange():
     ]
 
 
+def mstp_exchange():
+    """Station 1 (the first tap) and station 3 pass the token and read a property of each
+    other."""
+    read_property = bytes.fromhex("01 04 00 05 01 0C 0C 02 00 00 01 19 55")
+    complex_ack = bytes.fromhex("01 00 30 01 0C 0C 02 00 00 01 19 55 3E 44 42 28 00 00 3F")
+    return [
+        (True, mstp(1, 3, 1), False),                   # Poll For Master
+        (False, mstp(2, 1, 3), False),                  # Reply To Poll For Master
+        (True, mstp(0, 3, 1), False),                   # Token
+        (False, mstp(5, 1, 3, read_property), True),    # Data Expecting Reply, damaged
+        (False, mstp(5, 1, 3, read_property), False),   # again
+        (True, mstp(6, 3, 1, complex_ack), False),      # Data Not Expecting Reply
+        (False, mstp(0, 1, 3), False),                  # Token
+        (True, mstp(5, 3, 1, read_property), False),
+        (False, mstp(7, 1, 3), False),                  # Reply Postponed
+        (True, mstp(3, 3, 1, b"\x01\x02"), False),      # Test Request
+        (False, mstp(4, 1, 3, b"\x01\x02"), False),     # Test Response
+    ]
+
+
 def slip_exchange():
     return [
         (True, slip(bytes.fromhex("01 C0 02")), False),
@@ -198,6 +240,7 @@ EXCHANGES = {
     "iec101-2": lambda: iec101_exchange(2),
     "iec103": iec103_exchange,
     "slip": slip_exchange,
+    "mstp": mstp_exchange,
 }
 
 
@@ -207,6 +250,8 @@ def damage(protocol, frame):
         frame[-5] ^= 0x01  # a byte of the ASDU
     elif protocol == "slip":
         frame[2] ^= 0x01
+    elif protocol == "mstp":
+        frame[8 + 12] ^= 0x01  # the data's last byte
     elif protocol == "dnp3":
         frame[10 + 16 + 2] ^= 0x01  # the second data block's first byte
     else:
