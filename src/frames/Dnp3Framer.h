@@ -1,42 +1,43 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
-#include "FrameBuilder.h"
-#include "Framer.h"
+#include "Dnp3Message.h"
+#include "StartSizeFramer.h"
 
 namespace korvane {
 
-// DNP3 link frames: content decides. A frame begins with `05 64`; a header whose CRC holds tells
-// the frame's size, and the frame goes as soon as its last byte came (its blocks' CRCs checked).
-// Bytes before a start are a frame of their own, marked incomplete; a header whose CRC does not
-// hold runs to the next start. A frame the line leaves unfinished for the silence given ends
-// there, marked incomplete. Which way a frame went is its control's direction bit.
-class Dnp3Framer final : public Framer {
-  public:
-    explicit Dnp3Framer(std::int64_t silenceTicks) : silenceTicks_(silenceTicks) {}
-    void Add(const StreamByte& byte, std::vector<Frame>& out) override;
-    // The frames whole in a record go without passing through the buffer.
-    void AddRun(const ByteRun& run, std::vector<Frame>& out) override;
-    void Silence(std::int64_t silence, std::vector<Frame>& out) override;
-    void Finish(std::vector<Frame>& out) override;
-    [[nodiscard]] std::int64_t PendingSince() const override { return buffer_.FirstTicks(); }
+// What DNP3 link frames tell the start-and-size framer: they begin with `05 64`, their header's
+// length below 5 is no frame's, their blocks' CRCs are checked, and which way a frame went is its
+// control's direction bit.
+struct Dnp3Link {
+    static constexpr std::uint8_t kFirst = 0x05;
+    static constexpr std::uint8_t kSecond = 0x64;
+    static constexpr std::size_t kHeader = Dnp3Message::kHeader;
+    static constexpr std::size_t kLongest = Dnp3Message::kLongest;
 
-  private:
-    // Hands over what the buffer's bytes make sure of; at the end (`all`) everything.
-    void Settle(bool all, std::vector<Frame>& out);
-    // Where the next `05 64` begins from `from` on; the buffer's size when none does.
-    [[nodiscard]] std::size_t NextStart(std::size_t from) const;
-    void Emit(std::size_t count, bool checkFailed, bool incomplete, std::vector<Frame>& out);
-    // Names a frame just made: its findings and its direction.
-    static void Mark(Frame& frame, bool checkFailed, bool incomplete);
-
-    std::int64_t silenceTicks_;
-    FrameBuilder buffer_;
-    // The size of the frame the buffer begins, once its header was found sound; 0 before.
-    std::size_t whole_ = 0;
-    // The buffer begins with a header whose CRC does not hold: it runs to the next start.
-    bool toNextStart_ = false;
+    [[nodiscard]] static bool HeaderHolds(const std::uint8_t* header) {
+        return Dnp3Message::HeaderHolds(header);
+    }
+    [[nodiscard]] static std::optional<std::size_t> SizeOf(const std::uint8_t* header) {
+        if (header[2] < 5) {
+            return std::nullopt;
+        }
+        return Dnp3Message::FrameSize(header[2]);
+    }
+    [[nodiscard]] static bool Fails(std::span<const std::uint8_t> frame) {
+        return Dnp3Message::BadBlock(frame) != 0;
+    }
+    static void Name(Frame& frame) {
+        if (frame.bytes.size() >= 4 && frame.bytes[0] == kFirst && frame.bytes[1] == kSecond) {
+            frame.role = (frame.bytes[3] & 0x80) != 0 ? FrameRole::Request : FrameRole::Response;
+        }
+    }
 };
+
+// DNP3 link frames: content decides (see StartSizeFramer).
+using Dnp3Framer = StartSizeFramer<Dnp3Link>;
 
 }  // namespace korvane

@@ -1,44 +1,44 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
-#include "FrameBuilder.h"
-#include "Framer.h"
+#include "MstpMessage.h"
+#include "StartSizeFramer.h"
 
 namespace korvane {
 
-// BACnet MS/TP frames: content decides. A frame begins with the preamble `55 FF`; a header whose
-// CRC holds tells the frame's size, and the frame goes as soon as its last byte came (its data's
-// CRC checked). Bytes before a preamble are a frame of their own, marked incomplete; a header
-// whose CRC does not hold runs to the next preamble, and one that tells a length too long for
-// its type is a frame of its own. A frame the line leaves unfinished for the silence given ends
-// there, marked incomplete. Bytes 0xFF between frames are their pad, a frame of their own that is
-// sound. MS/TP's stations are peers: a frame tells no direction.
-class MstpFramer final : public Framer {
-  public:
-    explicit MstpFramer(std::int64_t silenceTicks) : silenceTicks_(silenceTicks) {}
-    void Add(const StreamByte& byte, std::vector<Frame>& out) override;
-    // The frames whole in a record go without passing through the buffer.
-    void AddRun(const ByteRun& run, std::vector<Frame>& out) override;
-    void Silence(std::int64_t silence, std::vector<Frame>& out) override;
-    void Finish(std::vector<Frame>& out) override;
-    [[nodiscard]] std::int64_t PendingSince() const override { return buffer_.FirstTicks(); }
+// What BACnet MS/TP frames tell the start-and-size framer: they begin with the preamble `55 FF`,
+// a header that tells a length too long for its type is a frame of its own, the data's CRC is
+// checked, and bytes 0xFF between frames are their pad, a frame of its own that is sound. MS/TP's
+// stations are peers: a frame tells no direction.
+struct MstpLink {
+    static constexpr std::uint8_t kFirst = 0x55;
+    static constexpr std::uint8_t kSecond = 0xFF;
+    static constexpr std::size_t kHeader = MstpMessage::kHeader;
+    static constexpr std::size_t kLongest = MstpMessage::kLongest;
 
-  private:
-    // Hands over what the buffer's bytes make sure of; at the end (`all`) everything.
-    void Settle(bool all, std::vector<Frame>& out);
-    // Where the next `55 FF` begins from `from` on; the buffer's size when none does.
-    [[nodiscard]] std::size_t NextStart(std::size_t from) const;
-    void Emit(std::size_t count, bool checkFailed, bool incomplete, std::vector<Frame>& out);
-    // Names a frame just made: its findings.
-    static void Mark(Frame& frame, bool checkFailed, bool incomplete);
-
-    std::int64_t silenceTicks_;
-    FrameBuilder buffer_;
-    // The size of the frame the buffer begins, once its header was found sound; 0 before.
-    std::size_t whole_ = 0;
-    // The buffer begins with a header whose CRC does not hold: it runs to the next start.
-    bool toNextStart_ = false;
+    [[nodiscard]] static bool HeaderHolds(const std::uint8_t* header) {
+        return MstpMessage::HeaderHolds(header);
+    }
+    [[nodiscard]] static std::optional<std::size_t> SizeOf(const std::uint8_t* header) {
+        const auto length = static_cast<std::uint16_t>(header[5] << 8 | header[6]);
+        if (length > MstpMessage::LongestLength(header[2])) {
+            return std::nullopt;
+        }
+        return MstpMessage::FrameSize(length);
+    }
+    [[nodiscard]] static bool Fails(std::span<const std::uint8_t> frame) {
+        return !MstpMessage::DataHolds(frame);
+    }
+    static void Name(Frame& frame) {
+        // The pad a station may send after a frame, 0xFF, is no damage.
+        frame.incomplete = frame.incomplete && !MstpMessage::IsPad(frame.bytes);
+    }
 };
+
+// BACnet MS/TP frames: content decides (see StartSizeFramer).
+using MstpFramer = StartSizeFramer<MstpLink>;
 
 }  // namespace korvane
