@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "AddressSpaceLimit.h"
 #include "CaptureFile.h"
 #include "CaptureSession.h"
 #include "RecordedSoFar.h"
@@ -595,16 +595,7 @@ TEST_F(CaptureSessionTest, MemoryRunningOutWhileCapturingIsNeverAnAbort) {
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        long size = 0;
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmSize:", 0) == 0) {
-                size = std::stol(line.substr(7)) * 1024;
-            }
-        }
-        const auto most = static_cast<rlim_t>(size + (64L << 20));
-        const rlimit limit{most, most};
-        if (size == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0 ||
+        if (!test::LimitAddressSpace(64L << 20) ||
             session.StartJournal(scratch / "state").has_value() || session.OpenChannels() ||
             !session.StartChannels()) {
             ::_exit(2);

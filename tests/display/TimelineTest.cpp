@@ -3,16 +3,15 @@
 // columns draws at several zooms, and what lies at a time.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "AddressSpaceLimit.h"
 #include "CommBits.h"
 #include "FrameAnalyzer.h"
 #include "Sanitized.h"
@@ -475,20 +474,7 @@ TEST(TimelineTest, MemoryRunningOutKeepsTheBoxesSoFarAndIsNeverAnAbort) {
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        long size = 0;
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmSize:", 0) == 0) {
-                size = std::stol(line.substr(7)) * 1024;
-            }
-        }
-        rlimit limit{};
-        if (size == 0 || ::getrlimit(RLIMIT_AS, &limit) != 0) {
-            ::_exit(2);
-        }
-        const rlim_t most = limit.rlim_max;
-        limit.rlim_cur = static_cast<rlim_t>(size + (64L << 20));
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        if (!test::LimitAddressSpace(64L << 20)) {
             ::_exit(2);
         }
         Timeline timeline = RecordsTimeline(kLine, kMicroseconds);
@@ -502,9 +488,8 @@ TEST(TimelineTest, MemoryRunningOutKeepsTheBoxesSoFarAndIsNeverAnAbort) {
         const std::size_t kept = timeline.Lane(0).Size();
         record->startTicks += 1000;
         timeline.AddRecord(number, *record);
-        limit.rlim_cur = most;
         if (!timeline.OutOfMemory() || kept == 0 || timeline.Lane(0).Size() != kept ||
-            ::setrlimit(RLIMIT_AS, &limit) != 0) {
+            !test::LiftAddressSpaceLimit()) {
             ::_exit(3);
         }
         // Every box kept is summed, the last one found where it is.
